@@ -1,0 +1,24 @@
+import QtQuick
+import QtQuick.Window
+import Merovox.Account
+
+Window {
+    id: root
+
+    property var launchArguments: []
+
+    title: "Merovox"
+    width: 400
+    height: 662
+    minimumWidth: 400
+    maximumWidth: 400
+    minimumHeight: 662
+    maximumHeight: 662
+    flags: Qt.Window | Qt.FramelessWindowHint
+    color: "white"
+    visible: true
+
+    SplashScreen {
+        anchors.fill: parent
+    }
+}
