@@ -1,0 +1,30 @@
+#pragma once
+
+#include "contact.h"
+#include "orderedmap.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace merovox {
+
+// A member of the company PBX, offered as a transfer target; built from the kind-3 contacts.
+struct Extension {
+    std::optional<qint64> member_id;
+    std::optional<QString> member_name;
+    std::optional<QString> lastName;
+    qint64 member_extension = 0;
+
+    // Only a contact of kind 3 whose phone number is a decimal whole number makes an extension.
+    static std::optional<Extension> fromContact(const Contact& contact);
+    // The extensions among `contacts`, in their order; contacts that cannot be one are skipped.
+    static QList<Extension> fromContacts(const QList<Contact>& contacts);
+
+    // `member_id`, `member_name`, `member_extension`; the last name is not written.
+    OrderedMap toJson() const;
+
+    friend bool operator==(const Extension&, const Extension&) = default;
+};
+
+} // namespace merovox

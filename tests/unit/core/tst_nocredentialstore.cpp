@@ -1,0 +1,62 @@
+#include "core/initsharedpreferences.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace merovox;
+
+namespace {
+
+QStringList g_messages;
+
+void collect(QtMsgType, const QMessageLogContext&, const QString& message) {
+    g_messages.append(message);
+}
+
+} // namespace
+
+// Runs with a session bus address that leads nowhere, as on a headless machine without a Secret Service.
+class NoCredentialStoreTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void passwordIsWrittenNowhere() {
+        QTemporaryDir dir;
+        const QString fileName = dir.filePath(QStringLiteral("preferences.ini"));
+        const QString password = QStringLiteral("never-on-disk-42");
+        const auto data =
+            QJsonDocument::fromJson(R"({"username":"201","token":"tok","member_id":17})").object();
+
+        qInstallMessageHandler(collect);
+        {
+            InitSharedPreferences preferences(fileName, QStringLiteral("merovox-test"));
+            QVERIFY(!preferences.initSP());
+            const auto stored = preferences.setUser(data, password, QStringLiteral("alex@demo.merovox.test"));
+            QVERIFY(QTest::qWaitFor([&] { return stored.isFinished(); }, 30000));
+            QVERIFY(stored.result());
+            // This session still knows the password, so it can keep registering.
+            QCOMPARE(preferences.getUser()->password, password);
+        }
+        qInstallMessageHandler(nullptr);
+
+        QCOMPARE(g_messages.size(), 1);
+        QVERIFY2(g_messages.first().contains(QStringLiteral("No credential store")),
+                 qPrintable(g_messages.first()));
+        QVERIFY(!g_messages.first().contains(password));
+
+        QFile file(fileName);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains(password.toUtf8()));
+
+        // After a restart the user has to sign in again.
+        InitSharedPreferences restarted(fileName, QStringLiteral("merovox-test"));
+        QVERIFY(!restarted.initSP());
+        QVERIFY(QTest::qWaitFor([&] { return restarted.whenReady().isFinished(); }, 30000));
+        QVERIFY(!restarted.getUser());
+    }
+};
+
+QTEST_GUILESS_MAIN(NoCredentialStoreTest)
+#include "tst_nocredentialstore.moc"
