@@ -113,6 +113,8 @@ int main(int argc, char* argv[])
         return 1;
     }
     server->set_payload_max_length(16 * 1024 * 1024);
+    // Idle connections close soon, so that a stop does not wait long for them.
+    server->set_keep_alive_timeout(1);
 
     AccountApi api(*store, settings, nullptr);
     api.install(*server);
