@@ -8,10 +8,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-
-#include <httplib.h>
-
 #include <cstdio>
+#include <httplib.h>
 
 namespace accountservice {
 namespace {
@@ -21,17 +19,16 @@ constexpr char kApi[] = "/public/api/mobile";
 // Fields of an application/x-www-form-urlencoded body ('+' is a space, %XX a UTF-8 byte).
 class Form {
 public:
-    explicit Form(const std::string& body)
-    {
+    explicit Form(const std::string& body) {
         for (const QByteArray& pair : QByteArray::fromStdString(body).split('&')) {
             if (pair.isEmpty())
                 continue;
             const qsizetype eq = pair.indexOf('=');
-            m_fields.append({decode(pair.left(eq < 0 ? pair.size() : eq)), eq < 0 ? QString() : decode(pair.mid(eq + 1))});
+            m_fields.append({decode(pair.left(eq < 0 ? pair.size() : eq)),
+                             eq < 0 ? QString() : decode(pair.mid(eq + 1))});
         }
     }
-    std::optional<QString> value(const char* name) const
-    {
+    std::optional<QString> value(const char* name) const {
         for (const auto& [key, value] : m_fields)
             if (key == QLatin1String(name))
                 return value;
@@ -40,29 +37,25 @@ public:
     QString text(const char* name) const { return value(name).value_or(QString()); }
 
 private:
-    static QString decode(QByteArray part)
-    {
+    static QString decode(QByteArray part) {
         part.replace('+', ' ');
         return QString::fromUtf8(QByteArray::fromPercentEncoding(part));
     }
     QList<QPair<QString, QString>> m_fields;
 };
 
-QJsonObject failure(const QString& message)
-{
+QJsonObject failure(const QString& message) {
     return {{QStringLiteral("success"), false}, {QStringLiteral("message"), message}};
 }
 
-QJsonObject success(const QJsonValue& data, const QString& message = QString())
-{
+QJsonObject success(const QJsonValue& data, const QString& message = QString()) {
     QJsonObject body{{QStringLiteral("success"), true}, {QStringLiteral("data"), data}};
     if (!message.isEmpty())
         body.insert(QStringLiteral("message"), message);
     return body;
 }
 
-QJsonObject contactJson(const ContactEntry& c)
-{
+QJsonObject contactJson(const ContactEntry& c) {
     return {{QStringLiteral("id"), c.id},
             {QStringLiteral("first_name"), c.firstName},
             {QStringLiteral("last_name"), c.lastName},
@@ -72,25 +65,21 @@ QJsonObject contactJson(const ContactEntry& c)
             {QStringLiteral("owner_id"), QString::number(c.ownerId)}};
 }
 
-QJsonValue textOrNull(const QString& text)
-{
+QJsonValue textOrNull(const QString& text) {
     return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
 }
 
-std::optional<int> sharedFlag(const QString& text)
-{
+std::optional<int> sharedFlag(const QString& text) {
     if (text == QLatin1String("0") || text == QLatin1String("1"))
         return text.toInt();
     return std::nullopt;
 }
 
-qint64 now()
-{
+qint64 now() {
     return QDateTime::currentSecsSinceEpoch();
 }
 
-QJsonObject describe(const httplib::Request& request)
-{
+QJsonObject describe(const httplib::Request& request) {
     QJsonObject headers;
     for (const auto& [name, value] : request.headers)
         headers.insert(QString::fromStdString(name), QString::fromStdString(value));
@@ -108,13 +97,12 @@ QJsonObject describe(const httplib::Request& request)
     return {{QStringLiteral("method"), QString::fromStdString(request.method)},
             {QStringLiteral("path"), QString::fromStdString(request.path)},
             {QStringLiteral("headers"), headers},
-            {QStringLiteral("body"), request.is_multipart_form_data() ? QString()
-                                                                      : QString::fromStdString(request.body)},
+            {QStringLiteral("body"),
+             request.is_multipart_form_data() ? QString() : QString::fromStdString(request.body)},
             {QStringLiteral("files"), files}};
 }
 
-void sendJson(httplib::Response& response, int status, const QJsonObject& body)
-{
+void sendJson(httplib::Response& response, int status, const QJsonObject& body) {
     response.status = status;
     response.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(),
                          "application/json; charset=utf-8");
@@ -125,15 +113,13 @@ void sendJson(httplib::Response& response, int status, const QJsonObject& body)
 AccountApi::AccountApi(Store& store, ServiceSettings settings, LogoutHook logout)
     : m_store(store)
     , m_settings(std::move(settings))
-    , m_logout(std::move(logout))
-{
-}
+    , m_logout(std::move(logout)) {}
 
-void AccountApi::install(httplib::Server& server)
-{
+void AccountApi::install(httplib::Server& server) {
     const auto route = [this](auto method) {
         return [this, method](const httplib::Request& request, httplib::Response& response) {
-            serve(request, response, [this, method](const httplib::Request& r) { return (this->*method)(r); });
+            serve(request, response,
+                  [this, method](const httplib::Request& r) { return (this->*method)(r); });
         };
     };
     const std::string api = kApi;
@@ -147,18 +133,16 @@ void AccountApi::install(httplib::Server& server)
     server.Post("/api/kazoo/send_notify_to_kz_device.php", route(&AccountApi::forceLogin));
     server.Post("/api/mobile_softphone/softphone_mobile_fcm_registration.php",
                 route(&AccountApi::registerPushToken));
-    server.Get(R"(/app-downloads/Merovox\+Contacts\+Template\.csv)",
-               [this](const httplib::Request& request, httplib::Response& response) {
-                   m_log.record(describe(request));
-                   response.set_header("Content-Disposition",
-                                       "attachment; filename=\"Merovox Contacts Template.csv\"");
-                   response.set_content(contactsCsvTemplate().toStdString(), "text/csv; charset=utf-8");
-               });
+    server.Get(R"(/app-downloads/Merovox\+Contacts\+Template\.csv)", [this](const httplib::Request& request,
+                                                                            httplib::Response& response) {
+        m_log.record(describe(request));
+        response.set_header("Content-Disposition", "attachment; filename=\"Merovox Contacts Template.csv\"");
+        response.set_content(contactsCsvTemplate().toStdString(), "text/csv; charset=utf-8");
+    });
     installAdmin(server);
 }
 
-void AccountApi::serve(const httplib::Request& request, httplib::Response& response, const Handler& handler)
-{
+void AccountApi::serve(const httplib::Request& request, httplib::Response& response, const Handler& handler) {
     m_log.record(describe(request));
     if (const std::optional<Fault> fault =
             m_faults.take(QString::fromStdString(request.method), QString::fromStdString(request.path))) {
@@ -179,8 +163,7 @@ void AccountApi::serve(const httplib::Request& request, httplib::Response& respo
     }
 }
 
-std::optional<Member> AccountApi::authenticated(const httplib::Request& request)
-{
+std::optional<Member> AccountApi::authenticated(const httplib::Request& request) {
     const std::string header = request.get_header_value("Authorization");
     static const std::string scheme = "Bearer ";
     if (header.compare(0, scheme.size(), scheme) != 0)
@@ -188,8 +171,7 @@ std::optional<Member> AccountApi::authenticated(const httplib::Request& request)
     return m_store.memberByToken(QString::fromStdString(header.substr(scheme.size())), now());
 }
 
-AccountApi::Answer AccountApi::signIn(const httplib::Request& request)
-{
+AccountApi::Answer AccountApi::signIn(const httplib::Request& request) {
     const Form form(request.body);
     const std::optional<Member> member = m_store.memberByEmail(form.text("email"));
     // Hash even for an unknown address, so that timing does not tell which addresses exist.
@@ -199,7 +181,8 @@ AccountApi::Answer AccountApi::signIn(const httplib::Request& request)
         return {401, failure(QStringLiteral("These credentials do not match our records."))};
 
     const QString token = m_store.openSession(member->id, now(), m_settings.tokenLifetimeSeconds);
-    const QString fullName = QStringList{member->firstName, member->lastName}.join(QLatin1Char(' ')).trimmed();
+    const QString fullName =
+        QStringList{member->firstName, member->lastName}.join(QLatin1Char(' ')).trimmed();
     return {200, success(QJsonObject{{QStringLiteral("username"), member->sipUsername},
                                      {QStringLiteral("realm"), member->realm},
                                      {QStringLiteral("server_id"), member->serverId},
@@ -216,8 +199,7 @@ AccountApi::Answer AccountApi::signIn(const httplib::Request& request)
                                      {QStringLiteral("kz_device_uuid"), member->kzDeviceUuid}})};
 }
 
-AccountApi::Answer AccountApi::listContacts(const httplib::Request& request)
-{
+AccountApi::Answer AccountApi::listContacts(const httplib::Request& request) {
     const std::optional<Member> member = authenticated(request);
     if (!member)
         return {401, failure(QStringLiteral("Unauthenticated."))};
@@ -227,23 +209,27 @@ AccountApi::Answer AccountApi::listContacts(const httplib::Request& request)
     return {200, success(list)};
 }
 
-AccountApi::Answer AccountApi::addContact(const httplib::Request& request)
-{
+AccountApi::Answer AccountApi::addContact(const httplib::Request& request) {
     const std::optional<Member> member = authenticated(request);
     if (!member)
         return {401, failure(QStringLiteral("Unauthenticated."))};
     const Form form(request.body);
-    ContactEntry entry{0, form.text("first_name").trimmed(), form.text("last_name").trimmed(),
-                       form.text("company_name").trimmed(), 0, form.text("phone_number").trimmed(), member->id};
+    ContactEntry entry{0,
+                       form.text("first_name").trimmed(),
+                       form.text("last_name").trimmed(),
+                       form.text("company_name").trimmed(),
+                       0,
+                       form.text("phone_number").trimmed(),
+                       member->id};
     const std::optional<int> shared = sharedFlag(form.text("shared"));
     if (entry.firstName.isEmpty() || entry.phoneNumber.isEmpty() || !shared)
-        return {422, failure(QStringLiteral("first_name and phone_number are required and shared is 0 or 1."))};
+        return {422,
+                failure(QStringLiteral("first_name and phone_number are required and shared is 0 or 1."))};
     entry.shared = *shared;
     return {201, success(contactJson(m_store.addContact(*member, entry)))};
 }
 
-AccountApi::Answer AccountApi::updateContact(const httplib::Request& request)
-{
+AccountApi::Answer AccountApi::updateContact(const httplib::Request& request) {
     const std::optional<Member> member = authenticated(request);
     if (!member)
         return {401, failure(QStringLiteral("Unauthenticated."))};
@@ -259,18 +245,19 @@ AccountApi::Answer AccountApi::updateContact(const httplib::Request& request)
     entry->companyName = form.text("company_name").trimmed();
     entry->phoneNumber = form.text("phone_number").trimmed();
     if (entry->firstName.isEmpty() || entry->phoneNumber.isEmpty() || !shared)
-        return {422, failure(QStringLiteral("first_name and phone_number are required and shared is 0 or 1."))};
+        return {422,
+                failure(QStringLiteral("first_name and phone_number are required and shared is 0 or 1."))};
     entry->shared = *shared;
     m_store.updateContact(*entry);
     return {200, success(contactJson(*entry))};
 }
 
-AccountApi::Answer AccountApi::deleteContact(const httplib::Request& request)
-{
+AccountApi::Answer AccountApi::deleteContact(const httplib::Request& request) {
     const std::optional<Member> member = authenticated(request);
     if (!member)
         return {401, failure(QStringLiteral("Unauthenticated."))};
-    const std::optional<ContactEntry> entry = m_store.contact(member->companyId, std::stoll(request.matches[1]));
+    const std::optional<ContactEntry> entry =
+        m_store.contact(member->companyId, std::stoll(request.matches[1]));
     if (!entry || (entry->shared == 0 && entry->ownerId != member->id))
         return {404, failure(QStringLiteral("No such contact."))};
     if (entry->ownerId != member->id || entry->shared == 3)
@@ -279,14 +266,14 @@ AccountApi::Answer AccountApi::deleteContact(const httplib::Request& request)
     return {200, success(QJsonValue::Null, QStringLiteral("Contact deleted."))};
 }
 
-AccountApi::Answer AccountApi::importContacts(const httplib::Request& request)
-{
+AccountApi::Answer AccountApi::importContacts(const httplib::Request& request) {
     const std::optional<Member> member = authenticated(request);
     if (!member)
         return {401, failure(QStringLiteral("Unauthenticated."))};
     if (!request.has_file("contacts"))
         return {422, failure(QStringLiteral("Attach the CSV file as the form field \"contacts\"."))};
-    const auto parsed = parseContactsCsv(QByteArray::fromStdString(request.get_file_value("contacts").content));
+    const auto parsed =
+        parseContactsCsv(QByteArray::fromStdString(request.get_file_value("contacts").content));
     if (const QString* error = std::get_if<QString>(&parsed))
         return {422, failure(*error)};
     const int imported = m_store.importContacts(*member, std::get<QList<ContactEntry>>(parsed));
@@ -294,23 +281,22 @@ AccountApi::Answer AccountApi::importContacts(const httplib::Request& request)
                          QStringLiteral("%1 contacts imported.").arg(imported))};
 }
 
-AccountApi::Answer AccountApi::forceLogin(const httplib::Request& request)
-{
+AccountApi::Answer AccountApi::forceLogin(const httplib::Request& request) {
     // The two identifiers come only with a sign-in of the member, so knowing them is the credential here.
     const Form form(request.body);
     const std::optional<Member> member =
         m_store.memberByDevice(form.text("kz_company_uuid"), form.text("kz_device_uuid"));
     if (!member)
         return {404, failure(QStringLiteral("No such device."))};
-    std::printf("force login requested for %s@%s\n", qPrintable(member->sipUsername), qPrintable(member->realm));
+    std::printf("force login requested for %s@%s\n", qPrintable(member->sipUsername),
+                qPrintable(member->realm));
     std::fflush(stdout);
     if (m_logout && !m_logout(*member))
         return {502, failure(QStringLiteral("The PBX did not log the other device out."))};
     return {200, success(QJsonValue::Null, QStringLiteral("The other device has been notified."))};
 }
 
-AccountApi::Answer AccountApi::softphoneUpdates(const httplib::Request& request)
-{
+AccountApi::Answer AccountApi::softphoneUpdates(const httplib::Request& request) {
     static const QRegularExpression platform(QStringLiteral("^[1-4]$"));
     if (!platform.match(Form(request.body).text("device_id")).hasMatch())
         return {422, failure(QStringLiteral("device_id must be a platform code from 1 to 4."))};
@@ -319,8 +305,7 @@ AccountApi::Answer AccountApi::softphoneUpdates(const httplib::Request& request)
                                      {QStringLiteral("app_url"), m_settings.appUrl}})};
 }
 
-AccountApi::Answer AccountApi::registerPushToken(const httplib::Request& request)
-{
+AccountApi::Answer AccountApi::registerPushToken(const httplib::Request& request) {
     const QByteArray presented = QByteArray::fromStdString(request.get_header_value("Authorization"));
     if (m_settings.pushToken.isEmpty() || !secretsEqual(presented, "Bearer " + m_settings.pushToken))
         return {401, failure(QStringLiteral("Unauthenticated."))};
@@ -335,8 +320,7 @@ AccountApi::Answer AccountApi::registerPushToken(const httplib::Request& request
     return {200, success(QJsonValue::Null, QStringLiteral("Registered."))};
 }
 
-void AccountApi::installAdmin(httplib::Server& server)
-{
+void AccountApi::installAdmin(httplib::Server& server) {
     server.Post("/__admin/faults", [this](const httplib::Request& request, httplib::Response& response) {
         const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(request.body));
         const QJsonArray list = document.isArray() ? document.array() : QJsonArray{document.object()};
@@ -344,7 +328,8 @@ void AccountApi::installAdmin(httplib::Server& server)
         for (const QJsonValue& value : list) {
             const std::optional<Fault> fault = Fault::fromJson(value.toObject());
             if (!fault)
-                return sendJson(response, 400, failure(QStringLiteral("A fault needs a path and sane values.")));
+                return sendJson(response, 400,
+                                failure(QStringLiteral("A fault needs a path and sane values.")));
             faults.append(*fault);
         }
         for (const Fault& fault : faults)

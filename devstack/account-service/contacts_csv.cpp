@@ -2,7 +2,6 @@
 
 #include <QStringConverter>
 #include <QStringDecoder>
-
 #include <array>
 #include <optional>
 
@@ -12,8 +11,7 @@ namespace {
 using Row = QStringList;
 
 // Splits the text into rows of fields. Returns nothing when a quoted field is never closed.
-std::optional<QList<Row>> splitRows(const QString& text)
-{
+std::optional<QList<Row>> splitRows(const QString& text) {
     QList<Row> rows;
     Row row;
     QString field;
@@ -62,8 +60,7 @@ std::optional<QList<Row>> splitRows(const QString& text)
     return rows;
 }
 
-std::optional<int> readShared(const QString& value)
-{
+std::optional<int> readShared(const QString& value) {
     const QString v = value.trimmed().toLower();
     if (v.isEmpty() || v == QLatin1String("0") || v == QLatin1String("false") || v == QLatin1String("no"))
         return 0;
@@ -74,8 +71,7 @@ std::optional<int> readShared(const QString& value)
 
 } // namespace
 
-std::variant<QList<ContactEntry>, QString> parseContactsCsv(const QByteArray& file)
-{
+std::variant<QList<ContactEntry>, QString> parseContactsCsv(const QByteArray& file) {
     if (file.contains('\0'))
         return QStringLiteral("The file is not a text file.");
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
@@ -115,7 +111,9 @@ std::variant<QList<ContactEntry>, QString> parseContactsCsv(const QByteArray& fi
                 .arg(line)
                 .arg(row.size())
                 .arg(header.size());
-        const auto value = [&](std::size_t n) { return column[n] < 0 ? QString() : row[column[n]].trimmed(); };
+        const auto value = [&](std::size_t n) {
+            return column[n] < 0 ? QString() : row[column[n]].trimmed();
+        };
         ContactEntry entry;
         entry.firstName = value(0);
         entry.lastName = value(1);
@@ -132,8 +130,7 @@ std::variant<QList<ContactEntry>, QString> parseContactsCsv(const QByteArray& fi
     return entries;
 }
 
-QByteArray contactsCsvTemplate()
-{
+QByteArray contactsCsvTemplate() {
     return "first_name,last_name,company_name,phone_number,shared\r\n"
            "Jane,Doe,Example Ltd,+1 555 0100,0\r\n";
 }

@@ -4,34 +4,29 @@
 
 namespace accountservice {
 
-Database::Database(const QString& path)
-{
-    if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK)
+Database::Database(const QString& path) {
+    if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK)
         fail("cannot open the database");
     sqlite3_busy_timeout(m_db, 5000);
     execute("PRAGMA journal_mode=WAL");
     execute("PRAGMA foreign_keys=ON");
 }
 
-Database::~Database()
-{
+Database::~Database() {
     sqlite3_close(m_db);
 }
 
-void Database::fail(const char* what) const
-{
+void Database::fail(const char* what) const {
     throw DatabaseError(std::string(what) + ": " + (m_db ? sqlite3_errmsg(m_db) : "out of memory"));
 }
 
-void Database::execute(const char* sql)
-{
+void Database::execute(const char* sql) {
     if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
         fail("statement failed");
 }
 
-Statement Database::prepare(const char* sql, std::initializer_list<QVariant> bindings)
-{
+Statement Database::prepare(const char* sql, std::initializer_list<QVariant> bindings) {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK)
         fail("cannot prepare a statement");
@@ -52,36 +47,29 @@ Statement Database::prepare(const char* sql, std::initializer_list<QVariant> bin
     return statement;
 }
 
-qint64 Database::lastInsertId() const
-{
+qint64 Database::lastInsertId() const {
     return sqlite3_last_insert_rowid(m_db);
 }
 
-int Database::changes() const
-{
+int Database::changes() const {
     return sqlite3_changes(m_db);
 }
 
 Statement::Statement(Database& db, sqlite3_stmt* stmt)
     : m_db(&db)
-    , m_stmt(stmt)
-{
-}
+    , m_stmt(stmt) {}
 
 Statement::Statement(Statement&& other) noexcept
     : m_db(other.m_db)
-    , m_stmt(other.m_stmt)
-{
+    , m_stmt(other.m_stmt) {
     other.m_stmt = nullptr;
 }
 
-Statement::~Statement()
-{
+Statement::~Statement() {
     sqlite3_finalize(m_stmt);
 }
 
-bool Statement::step()
-{
+bool Statement::step() {
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
@@ -90,31 +78,26 @@ bool Statement::step()
     m_db->fail("statement failed");
 }
 
-qint64 Statement::integer(int column) const
-{
+qint64 Statement::integer(int column) const {
     return sqlite3_column_int64(m_stmt, column);
 }
 
-QString Statement::text(int column) const
-{
+QString Statement::text(int column) const {
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
     return bytes ? QString::fromUtf8(bytes, sqlite3_column_bytes(m_stmt, column)) : QString();
 }
 
 Transaction::Transaction(Database& db)
-    : m_db(db)
-{
+    : m_db(db) {
     m_db.execute("BEGIN IMMEDIATE");
 }
 
-Transaction::~Transaction()
-{
+Transaction::~Transaction() {
     if (!m_done)
         sqlite3_exec(m_db.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-void Transaction::commit()
-{
+void Transaction::commit() {
     m_db.execute("COMMIT");
     m_done = true;
 }

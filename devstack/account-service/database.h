@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QVariant>
-
 #include <initializer_list>
 #include <memory>
 #include <stdexcept>

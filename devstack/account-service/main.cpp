@@ -5,11 +5,9 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QProcessEnvironment>
-
-#include <httplib.h>
-
 #include <csignal>
 #include <cstdio>
+#include <httplib.h>
 #include <memory>
 #include <pthread.h>
 #include <thread>
@@ -18,8 +16,7 @@ using namespace accountservice;
 
 namespace {
 
-void printDemo(Store& store, const QString& demoPassword, bool seeded)
-{
+void printDemo(Store& store, const QString& demoPassword, bool seeded) {
     const QList<Member> members = store.members();
     if (members.isEmpty())
         return;
@@ -27,7 +24,8 @@ void printDemo(Store& store, const QString& demoPassword, bool seeded)
                 qPrintable(members.first().realm));
     for (const Member& member : members) {
         const QString name = (member.firstName + QLatin1Char(' ') + member.lastName).trimmed();
-        std::printf("  %s  %-12s %s\n", qPrintable(member.sipUsername), qPrintable(name), qPrintable(member.email));
+        std::printf("  %s  %-12s %s\n", qPrintable(member.sipUsername), qPrintable(name),
+                    qPrintable(member.email));
     }
     if (seeded)
         std::printf("demo password: %s\n", qPrintable(demoPassword));
@@ -35,29 +33,31 @@ void printDemo(Store& store, const QString& demoPassword, bool seeded)
 
 } // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("merovox-account-service"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The Merovox account web API for the local stack."));
     parser.addHelpOption();
-    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("SQLite file (created and seeded when absent)."),
+    const QCommandLineOption db(QStringLiteral("db"),
+                                QStringLiteral("SQLite file (created and seeded when absent)."),
                                 QStringLiteral("file"));
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1; 0 picks a free one."),
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("Port on 127.0.0.1; 0 picks a free one."),
                                   QStringLiteral("n"), QStringLiteral("0"));
-    const QCommandLineOption primary(QStringLiteral("sip-primary"), QStringLiteral("Primary SIP WebSocket URL."),
-                                     QStringLiteral("url"));
+    const QCommandLineOption primary(QStringLiteral("sip-primary"),
+                                     QStringLiteral("Primary SIP WebSocket URL."), QStringLiteral("url"));
     const QCommandLineOption failover(QStringLiteral("sip-failover"),
                                       QStringLiteral("Failover SIP WebSocket URL."), QStringLiteral("url"));
     const QCommandLineOption demoPassword(QStringLiteral("demo-password"),
                                           QStringLiteral("Password of the seeded demo members."),
                                           QStringLiteral("text"), QStringLiteral("merovox-demo"));
-    const QCommandLineOption tlsCert(QStringLiteral("tls-cert"), QStringLiteral("Serve HTTPS with this certificate."),
+    const QCommandLineOption tlsCert(QStringLiteral("tls-cert"),
+                                     QStringLiteral("Serve HTTPS with this certificate."),
                                      QStringLiteral("pem"));
-    const QCommandLineOption tlsKey(QStringLiteral("tls-key"), QStringLiteral("Private key of the certificate."),
-                                    QStringLiteral("pem"));
+    const QCommandLineOption tlsKey(QStringLiteral("tls-key"),
+                                    QStringLiteral("Private key of the certificate."), QStringLiteral("pem"));
     const QCommandLineOption tokenLifetime(QStringLiteral("token-lifetime"),
                                            QStringLiteral("Seconds an access token stays valid."),
                                            QStringLiteral("s"), QStringLiteral("86400"));
@@ -67,8 +67,9 @@ int main(int argc, char* argv[])
     const QCommandLineOption forceUpdate(QStringLiteral("force-update"),
                                          QStringLiteral("1 makes the announced update mandatory."),
                                          QStringLiteral("0|1"), QStringLiteral("0"));
-    const QCommandLineOption appUrl(QStringLiteral("app-url"), QStringLiteral("Download page of the softphone."),
-                                    QStringLiteral("url"), QStringLiteral("https://merovox.example/download"));
+    const QCommandLineOption appUrl(QStringLiteral("app-url"),
+                                    QStringLiteral("Download page of the softphone."), QStringLiteral("url"),
+                                    QStringLiteral("https://merovox.example/download"));
     parser.addOptions({db, port, primary, failover, demoPassword, tlsCert, tlsKey, tokenLifetime, minVersion,
                        forceUpdate, appUrl});
     parser.process(app);
@@ -92,7 +93,8 @@ int main(int argc, char* argv[])
     settings.minVersion = parser.value(minVersion);
     settings.forceUpdate = parser.value(forceUpdate).toInt();
     settings.appUrl = parser.value(appUrl);
-    settings.pushToken = QProcessEnvironment::systemEnvironment().value(QStringLiteral("MEROVOX_PUSH_TOKEN")).toUtf8();
+    settings.pushToken =
+        QProcessEnvironment::systemEnvironment().value(QStringLiteral("MEROVOX_PUSH_TOKEN")).toUtf8();
 
     std::unique_ptr<Store> store;
     try {

@@ -12,27 +12,20 @@
 #include <QSslConfiguration>
 
 AccountServiceProcess::AccountServiceProcess()
-    : AccountServiceProcess(Options{})
-{
-}
+    : AccountServiceProcess(Options{}) {}
 
 AccountServiceProcess::AccountServiceProcess(Options options)
-    : m_options(std::move(options))
-{
-}
+    : m_options(std::move(options)) {}
 
-AccountServiceProcess::~AccountServiceProcess()
-{
+AccountServiceProcess::~AccountServiceProcess() {
     stop();
 }
 
-QString AccountServiceProcess::executable()
-{
+QString AccountServiceProcess::executable() {
     return QStringLiteral(MEROVOX_ACCOUNT_SERVICE_EXECUTABLE);
 }
 
-bool AccountServiceProcess::start(QString* error)
-{
+bool AccountServiceProcess::start(QString* error) {
     const auto fail = [error](const QString& why) {
         if (error)
             *error = why;
@@ -43,7 +36,8 @@ bool AccountServiceProcess::start(QString* error)
         m_dir = std::make_unique<QTemporaryDir>();
         m_databaseFile = m_dir->filePath(QStringLiteral("accounts.sqlite"));
     }
-    QStringList arguments{QStringLiteral("--db"), m_databaseFile, QStringLiteral("--port"), QStringLiteral("0"),
+    QStringList arguments{QStringLiteral("--db"),          m_databaseFile,
+                          QStringLiteral("--port"),        QStringLiteral("0"),
                           QStringLiteral("--sip-primary"), m_options.sipPrimary};
     if (!m_options.sipFailover.isEmpty())
         arguments << QStringLiteral("--sip-failover") << m_options.sipFailover;
@@ -62,7 +56,8 @@ bool AccountServiceProcess::start(QString* error)
     if (!m_process.waitForStarted(5000))
         return fail(QStringLiteral("cannot start %1").arg(executable()));
 
-    static const QRegularExpression listening(QStringLiteral("^listening on (https?://127\\.0\\.0\\.1:\\d+)$"));
+    static const QRegularExpression listening(
+        QStringLiteral("^listening on (https?://127\\.0\\.0\\.1:\\d+)$"));
     const QDeadlineTimer deadline(15000);
     while (!deadline.hasExpired()) {
         while (m_process.canReadLine()) {
@@ -80,8 +75,7 @@ bool AccountServiceProcess::start(QString* error)
     return fail(QStringLiteral("the account service did not report its port"));
 }
 
-void AccountServiceProcess::stop()
-{
+void AccountServiceProcess::stop() {
     if (m_process.state() == QProcess::NotRunning)
         return;
     m_process.terminate();
@@ -91,8 +85,8 @@ void AccountServiceProcess::stop()
     }
 }
 
-QByteArray AccountServiceProcess::admin(const QByteArray& method, const QString& path, const QByteArray& body)
-{
+QByteArray AccountServiceProcess::admin(const QByteArray& method, const QString& path,
+                                        const QByteArray& body) {
     QNetworkAccessManager network;
     QNetworkRequest request(m_origin.resolved(QUrl(path)));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
@@ -110,28 +104,24 @@ QByteArray AccountServiceProcess::admin(const QByteArray& method, const QString&
     return answer;
 }
 
-bool AccountServiceProcess::addFault(const QJsonObject& fault)
-{
-    const QJsonObject answer =
-        QJsonDocument::fromJson(admin("POST", QStringLiteral("/__admin/faults"), QJsonDocument(fault).toJson()))
-            .object();
+bool AccountServiceProcess::addFault(const QJsonObject& fault) {
+    const QJsonObject answer = QJsonDocument::fromJson(admin("POST", QStringLiteral("/__admin/faults"),
+                                                             QJsonDocument(fault).toJson()))
+                                   .object();
     return answer.value(QLatin1String("success")).toBool();
 }
 
-QJsonArray AccountServiceProcess::requests()
-{
+QJsonArray AccountServiceProcess::requests() {
     return QJsonDocument::fromJson(admin("GET", QStringLiteral("/__admin/requests")))
         .object()
         .value(QLatin1String("data"))
         .toArray();
 }
 
-void AccountServiceProcess::clearRequests()
-{
+void AccountServiceProcess::clearRequests() {
     admin("DELETE", QStringLiteral("/__admin/requests"));
 }
 
-void AccountServiceProcess::expireSessions()
-{
+void AccountServiceProcess::expireSessions() {
     admin("POST", QStringLiteral("/__admin/expire-sessions"));
 }

@@ -6,7 +6,6 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
-
 #include <memory>
 
 // Starts merovox-account-service for a test or a tool: a fresh database in a private folder, a free port,
@@ -18,8 +17,8 @@ public:
         QString sipFailover = QStringLiteral("ws://127.0.0.1:1/failover");
         QString tlsCert;
         QString tlsKey;
-        QString caFile;          // trusted by the admin helpers when the service runs behind TLS
-        QString databaseFile;    // empty: a fresh file in a private folder
+        QString caFile;       // trusted by the admin helpers when the service runs behind TLS
+        QString databaseFile; // empty: a fresh file in a private folder
         QStringList extraArguments;
         QByteArray pushToken;
     };

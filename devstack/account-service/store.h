@@ -4,7 +4,6 @@
 
 #include <QList>
 #include <QString>
-
 #include <mutex>
 #include <optional>
 
@@ -61,7 +60,8 @@ public:
     void deleteContact(qint64 id);
     int importContacts(const Member& owner, const QList<ContactEntry>& entries);
 
-    void recordPushRegistration(qint64 memberId, const QString& fcmToken, const QString& userAgent, qint64 now);
+    void recordPushRegistration(qint64 memberId, const QString& fcmToken, const QString& userAgent,
+                                qint64 now);
 
 private:
     void createSchema();

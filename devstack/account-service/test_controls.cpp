@@ -4,8 +4,7 @@
 
 namespace accountservice {
 
-std::optional<Fault> Fault::fromJson(const QJsonObject& object)
-{
+std::optional<Fault> Fault::fromJson(const QJsonObject& object) {
     if (!object.value(QLatin1String("path")).isString())
         return std::nullopt;
     Fault fault;
@@ -18,25 +17,23 @@ std::optional<Fault> Fault::fromJson(const QJsonObject& object)
     fault.times = object.value(QLatin1String("times")).toInt(1);
     if (fault.contentType.isEmpty())
         fault.contentType = "application/json";
-    if (fault.times < 1 || fault.delayMs < 0 || (fault.status != 0 && (fault.status < 100 || fault.status > 599)))
+    if (fault.times < 1 || fault.delayMs < 0 ||
+        (fault.status != 0 && (fault.status < 100 || fault.status > 599)))
         return std::nullopt;
     return fault;
 }
 
-void FaultPlan::add(const Fault& fault)
-{
+void FaultPlan::add(const Fault& fault) {
     std::lock_guard lock(m_mutex);
     m_faults.append(fault);
 }
 
-void FaultPlan::clear()
-{
+void FaultPlan::clear() {
     std::lock_guard lock(m_mutex);
     m_faults.clear();
 }
 
-std::optional<Fault> FaultPlan::take(const QString& method, const QString& path)
-{
+std::optional<Fault> FaultPlan::take(const QString& method, const QString& path) {
     std::lock_guard lock(m_mutex);
     for (qsizetype i = 0; i < m_faults.size(); ++i) {
         Fault& fault = m_faults[i];
@@ -50,14 +47,12 @@ std::optional<Fault> FaultPlan::take(const QString& method, const QString& path)
     return std::nullopt;
 }
 
-bool FaultPlan::delay(int milliseconds)
-{
+bool FaultPlan::delay(int milliseconds) {
     std::unique_lock lock(m_mutex);
     return !m_stopped.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_stopping; });
 }
 
-void FaultPlan::stop()
-{
+void FaultPlan::stop() {
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
@@ -65,20 +60,17 @@ void FaultPlan::stop()
     m_stopped.notify_all();
 }
 
-void RequestLog::record(QJsonObject request)
-{
+void RequestLog::record(QJsonObject request) {
     std::lock_guard lock(m_mutex);
     m_requests.append(request);
 }
 
-QJsonArray RequestLog::all()
-{
+QJsonArray RequestLog::all() {
     std::lock_guard lock(m_mutex);
     return m_requests;
 }
 
-void RequestLog::clear()
-{
+void RequestLog::clear() {
     std::lock_guard lock(m_mutex);
     m_requests = QJsonArray();
 }

@@ -5,7 +5,6 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
-
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -15,9 +14,9 @@
 namespace accountservice {
 
 struct Fault {
-    QString method;         // empty: any method
-    QString path;           // exact request path
-    int status = 0;         // 0: answer normally after the delay
+    QString method; // empty: any method
+    QString path;   // exact request path
+    int status = 0; // 0: answer normally after the delay
     QByteArray body;
     QByteArray contentType; // defaults to JSON
     int delayMs = 0;

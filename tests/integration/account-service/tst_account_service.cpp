@@ -19,11 +19,11 @@ struct Reply {
     QByteArray body;
 };
 
-QByteArray form(const QList<QPair<QString, QString>>& fields)
-{
+QByteArray form(const QList<QPair<QString, QString>>& fields) {
     QByteArray body;
     for (const auto& [key, value] : fields)
-        body += (body.isEmpty() ? "" : "&") + QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+        body +=
+            (body.isEmpty() ? "" : "&") + QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
     return body;
 }
 
@@ -34,8 +34,8 @@ class AccountServiceTest : public QObject {
 
 private:
     Reply send(const QByteArray& method, const QString& path, const QByteArray& body = {},
-               const QString& token = {}, const QByteArray& contentType = "application/x-www-form-urlencoded")
-    {
+               const QString& token = {},
+               const QByteArray& contentType = "application/x-www-form-urlencoded") {
         QNetworkRequest request(m_service->origin().resolved(QUrl(path)));
         if (!body.isEmpty())
             request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
@@ -45,14 +45,14 @@ private:
         QEventLoop loop;
         connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec();
-        Reply result{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), {}, reply->readAll()};
+        Reply result{
+            reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), {}, reply->readAll()};
         result.json = QJsonDocument::fromJson(result.body).object();
         delete reply;
         return result;
     }
 
-    QJsonObject signIn(const QString& email)
-    {
+    QJsonObject signIn(const QString& email) {
         const Reply reply = send("POST", "/public/api/mobile/login_mobile",
                                  form({{"email", email},
                                        {"password", AccountServiceProcess::demoPassword()},
@@ -65,8 +65,7 @@ private:
     QNetworkAccessManager m_network;
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         AccountServiceProcess::Options options;
         options.pushToken = "push.token.secret";
         m_service = std::make_unique<AccountServiceProcess>(options);
@@ -75,8 +74,7 @@ private slots:
     }
     void cleanupTestCase() { m_service.reset(); }
 
-    void pbxReadsTheSameCredentials()
-    {
+    void pbxReadsTheSameCredentials() {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "pbx");
         db.setDatabaseName(m_service->databaseFile());
         QVERIFY(db.open());
@@ -105,8 +103,7 @@ private slots:
         QCOMPARE(user.value("full_name").toString(), QStringLiteral("Sam Rivera"));
     }
 
-    void refusesWrongPasswordAndExpiredToken()
-    {
+    void refusesWrongPasswordAndExpiredToken() {
         const Reply wrong = send("POST", "/public/api/mobile/login_mobile",
                                  form({{"email", "alex@demo.merovox.test"}, {"password", "nope"}}));
         QCOMPARE(wrong.status, 401);
@@ -120,21 +117,26 @@ private slots:
     }
 
     // Alex sees the extensions, the shared entries and Alex's own; changes only Alex's own.
-    void addressBookOwnership()
-    {
+    void addressBookOwnership() {
         const QString alex = signIn("alex@demo.merovox.test").value("token").toString();
         const QString sam = signIn("sam@demo.merovox.test").value("token").toString();
         const Reply added = send("POST", "/public/api/mobile/contacts",
-                                 form({{"first_name", "Private"}, {"last_name", ""}, {"phone_number", "777"},
-                                       {"company_name", ""}, {"token", sam}, {"shared", "0"}}),
+                                 form({{"first_name", "Private"},
+                                       {"last_name", ""},
+                                       {"phone_number", "777"},
+                                       {"company_name", ""},
+                                       {"token", sam},
+                                       {"shared", "0"}}),
                                  sam);
         QCOMPARE(added.status, 201);
-        const QString samsPrivate = QString::number(added.json.value("data").toObject().value("id").toInteger());
+        const QString samsPrivate =
+            QString::number(added.json.value("data").toObject().value("id").toInteger());
 
         QSet<QString> kinds;
         QString extensionId;
         QString sharedBySomeoneElse;
-        for (const QJsonValue& value : send("GET", "/public/api/mobile/contacts", {}, alex).json.value("data").toArray()) {
+        for (const QJsonValue& value :
+             send("GET", "/public/api/mobile/contacts", {}, alex).json.value("data").toArray()) {
             const QJsonObject contact = value.toObject();
             const QString id = QString::number(contact.value("id").toInteger());
             QVERIFY(id != samsPrivate);
@@ -148,22 +150,26 @@ private slots:
         }
         QCOMPARE(kinds, (QSet<QString>{"0", "1", "3"}));
 
-        const QByteArray change = form({{"first_name", "X"}, {"last_name", ""}, {"phone_number", "1"},
-                                        {"company_name", ""}, {"shared", "1"}});
+        const QByteArray change = form({{"first_name", "X"},
+                                        {"last_name", ""},
+                                        {"phone_number", "1"},
+                                        {"company_name", ""},
+                                        {"shared", "1"}});
         QCOMPARE(send("POST", "/public/api/mobile/contacts/" + samsPrivate, change, alex).status, 404);
         QCOMPARE(send("POST", "/public/api/mobile/contacts/" + extensionId, change, alex).status, 403);
-        QCOMPARE(send("POST", "/public/api/mobile/contacts/" + sharedBySomeoneElse, change, alex).status, 403);
+        QCOMPARE(send("POST", "/public/api/mobile/contacts/" + sharedBySomeoneElse, change, alex).status,
+                 403);
         QCOMPARE(send("DELETE", "/public/api/mobile/contacts/" + sharedBySomeoneElse, {}, alex).status, 403);
         QCOMPARE(send("POST", "/public/api/mobile/contacts/" + samsPrivate, change, sam).status, 200);
         QCOMPARE(send("DELETE", "/public/api/mobile/contacts/" + samsPrivate, {}, sam).status, 200);
         QCOMPARE(send("DELETE", "/public/api/mobile/contacts/" + samsPrivate, {}, sam).status, 404);
     }
 
-    void unreadableUploadIsAClearJsonError()
-    {
+    void unreadableUploadIsAClearJsonError() {
         const QString token = signIn("kim@demo.merovox.test").value("token").toString();
-        const QByteArray body = "--b\r\nContent-Disposition: form-data; name=\"contacts\"; filename=\"x.csv\"\r\n"
-                                "Content-Type: application/octet-stream\r\n\r\nname;phone\r\n--b--\r\n";
+        const QByteArray body =
+            "--b\r\nContent-Disposition: form-data; name=\"contacts\"; filename=\"x.csv\"\r\n"
+            "Content-Type: application/octet-stream\r\n\r\nname;phone\r\n--b--\r\n";
         const Reply reply =
             send("POST", "/public/api/mobile/contacts/bulks", body, token, "multipart/form-data; boundary=b");
         QCOMPARE(reply.status, 422);
@@ -171,8 +177,7 @@ private slots:
         QVERIFY(reply.json.value("message").toString().contains("first_name"));
     }
 
-    void forceLoginNeedsTheDeviceOfAMember()
-    {
+    void forceLoginNeedsTheDeviceOfAMember() {
         const QJsonObject user = signIn("kim@demo.merovox.test");
         const QString company = user.value("kz_company_uuid").toString();
         QCOMPARE(send("POST", "/api/kazoo/send_notify_to_kz_device.php",
@@ -186,8 +191,7 @@ private slots:
         QCOMPARE(accepted.json.value("success").toBool(), true);
     }
 
-    void pushRegistrationChecksThePushToken()
-    {
+    void pushRegistrationChecksThePushToken() {
         const QJsonObject user = signIn("alex@demo.merovox.test");
         const QByteArray fields = form({{"kz_company_uuid", user.value("kz_company_uuid").toString()},
                                         {"member_id", QString::number(user.value("member_id").toInteger())},
@@ -203,17 +207,17 @@ private slots:
                  200);
     }
 
-    void templateAndUpdateAnswer()
-    {
+    void templateAndUpdateAnswer() {
         const Reply csv = send("GET", "/app-downloads/Merovox+Contacts+Template.csv");
         QCOMPARE(csv.status, 200);
         QVERIFY(csv.body.startsWith("first_name,last_name,company_name,phone_number,shared"));
-        const Reply update = send("POST", "/public/api/mobile/get_softphone_updates", form({{"device_id", "4"}}));
-        QCOMPARE(update.json.value("data").toObject().value("min_version").toString(), QStringLiteral("1.0.0"));
+        const Reply update =
+            send("POST", "/public/api/mobile/get_softphone_updates", form({{"device_id", "4"}}));
+        QCOMPARE(update.json.value("data").toObject().value("min_version").toString(),
+                 QStringLiteral("1.0.0"));
     }
 
-    void injectedFaultAnswersOnceThenTheServiceResumes()
-    {
+    void injectedFaultAnswersOnceThenTheServiceResumes() {
         m_service->clearRequests();
         QVERIFY(m_service->addFault({{"path", "/public/api/mobile/get_softphone_updates"},
                                      {"status", 503},

@@ -8,8 +8,7 @@ class CredentialsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void passwordHashVerifiesOnlyTheSamePassword()
-    {
+    void passwordHashVerifiesOnlyTheSamePassword() {
         const QString password = QString::fromUtf8("p+&%= ä");
         const QString hash = hashPassword(password);
         QVERIFY(!hash.contains(password));
@@ -20,16 +19,14 @@ private slots:
     }
 
     // RFC 2617 HA1 as Kamailio's auth_db compares it.
-    void digestHashes()
-    {
+    void digestHashes() {
         QCOMPARE(digestHa1("201", "demo.merovox.test", "merovox-demo"),
                  QStringLiteral("7099d236ccaa9fa38186d4fc27613558"));
         QCOMPARE(digestHa1b("201", "demo.merovox.test", "merovox-demo"),
                  QStringLiteral("a70155bbeba23ef39321167af421af3f"));
     }
 
-    void tokensAreFreshAndStoredHashed()
-    {
+    void tokensAreFreshAndStoredHashed() {
         const QString a = newAccessToken();
         QCOMPARE(a.size(), 43);
         QVERIFY(a != newAccessToken());
