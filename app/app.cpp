@@ -1,22 +1,63 @@
 #include "app.h"
 
+#include "core/inithive.h"
+#include "core/initsharedpreferences.h"
+#include "shell/homecontroller.h"
+#include "shell/startupfailure.h"
+
+#include <QCoreApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
-#include <QVariantMap>
 
 namespace merovox {
 
-std::optional<int> start(QQmlApplicationEngine& engine, const QStringList& launchArguments)
-{
-    // Preferences, window preparation, the single-instance hand-over and the app-wide state are set up
-    // here, in this order, before the root is created.
+namespace {
+
+// The boxes open once the first frame is on screen, so that the splash screen never waits for the disk.
+// A window that starts hidden shows no frame; the fallback timer opens them all the same.
+void openBoxesAfterFirstFrame(QQuickWindow& window) {
+    auto* fallback = new QTimer(&window);
+    fallback->setSingleShot(true);
+    const auto openBoxes = [fallback] {
+        fallback->deleteLater();
+        InitHive::init().open(InitHive::defaultFolder());
+    };
+    QObject::connect(&window, &QQuickWindow::frameSwapped, fallback, openBoxes, Qt::SingleShotConnection);
+    QObject::connect(fallback, &QTimer::timeout, fallback, openBoxes);
+    fallback->start(std::chrono::seconds(1));
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { InitHive::init().close(); });
+}
+
+} // namespace
+
+std::optional<int> start(QQmlApplicationEngine& engine, const QStringList& launchArguments) {
+    InitSharedPreferences& preferences = InitSharedPreferences::init();
+    if (const auto error = preferences.initSP()) {
+        reportStartupFailure(error->message());
+        return 1;
+    }
+
+    // Desktop window preparation and the single-instance hand-over of the launch arguments belong here,
+    // before any screen exists.
+
+    preferences.clearCallHandOver();
+
+    // HomeController is a QML singleton; QML receives this process-wide instance.
+    HomeController::instance();
     // Qt 6.4 does not yet look for QML modules under the resource prefix they are compiled into.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.setInitialProperties({{QStringLiteral("launchArguments"), launchArguments}});
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Merovox/Shell/MyApp.qml")));
-    if (engine.rootObjects().isEmpty())
+    auto* window =
+        engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (!window)
         return 1;
+    openBoxesAfterFirstFrame(*window);
+
+    // The tray entry is set up here once the root exists.
     return std::nullopt;
 }
 

@@ -1,19 +1,25 @@
 #include "app.h"
-
-#include <merovox/version.h>
+#include "terminationsignals.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
+#include <merovox/version.h>
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Merovox"));
     QApplication::setOrganizationName(QStringLiteral("Merovox"));
     QApplication::setApplicationVersion(QString::fromLatin1(merovox::kVersion));
 
+    merovox::TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &merovox::TerminationSignals::received, &application,
+                     [] { QCoreApplication::exit(0); });
+
     QQmlApplicationEngine engine;
     if (const auto exitCode = merovox::start(engine, QApplication::arguments().mid(1)))
         return *exitCode;
+    // The process lives as long as its window.
+    QObject::connect(engine.rootObjects().first(), &QObject::destroyed, &application,
+                     [] { QCoreApplication::exit(0); });
     return QApplication::exec();
 }

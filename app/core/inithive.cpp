@@ -1,0 +1,242 @@
+#include "inithive.h"
+
+#include "daylabeler.h"
+#include "initsharedpreferences.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <atomic>
+
+namespace merovox {
+
+using std::chrono::days;
+using std::chrono::microseconds;
+
+namespace {
+
+const QString kFileName = QStringLiteral("boxes.sqlite");
+
+const char* const kSchema[] = {
+    "PRAGMA journal_mode = WAL",
+    "PRAGMA synchronous = NORMAL",
+    // AUTOINCREMENT keeps every new key above all keys ever used, also after deletes.
+    "CREATE TABLE IF NOT EXISTS call_history ("
+    " entry_key INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " id TEXT, full_name TEXT, phone_number TEXT, call_status INTEGER,"
+    " time INTEGER)", // microseconds since the epoch
+    "CREATE INDEX IF NOT EXISTS call_history_by_owner_time ON call_history (id, time)",
+    "CREATE TABLE IF NOT EXISTS contact ("
+    " entry_key INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " id INTEGER, first_name TEXT, last_name TEXT, company_name TEXT, shared INTEGER, phone_number TEXT,"
+    " owner_id TEXT)",
+    "PRAGMA user_version = 1",
+};
+
+template <typename T> QVariant column(const std::optional<T>& member) {
+    return member ? QVariant::fromValue(*member) : QVariant();
+}
+
+QVariant column(const std::optional<Instant>& time) {
+    return time ? QVariant::fromValue(static_cast<qint64>(time->time_since_epoch().count())) : QVariant();
+}
+
+std::optional<QString> textAt(const QSqlQuery& query, int index) {
+    return query.isNull(index) ? std::nullopt : std::optional(query.value(index).toString());
+}
+
+std::optional<qint64> numberAt(const QSqlQuery& query, int index) {
+    return query.isNull(index) ? std::nullopt : std::optional(query.value(index).toLongLong());
+}
+
+// Opens the file under `connectionName` and creates the boxes that are missing; gives the reason on failure.
+QString createBoxes(const QString& connectionName, const QString& fileName) {
+    QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    database.setDatabaseName(fileName);
+    if (!database.open())
+        return database.lastError().text();
+    QSqlQuery query(database);
+    for (const char* statement : kSchema) {
+        if (!query.exec(QString::fromLatin1(statement))) {
+            const QString cause = query.lastError().text();
+            query.finish();
+            database.close();
+            return cause;
+        }
+    }
+    return {};
+}
+
+microseconds wholeDays(int count) {
+    return days(count);
+}
+
+} // namespace
+
+InitHive& InitHive::init() {
+    static InitHive instance([]() -> std::optional<qint64> {
+        const auto user = InitSharedPreferences::init().getUser();
+        return user ? user->member_id : std::nullopt;
+    });
+    return instance;
+}
+
+QString InitHive::defaultFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+           QStringLiteral("/userprofile/appdata");
+}
+
+InitHive::InitHive(OwnerLookup owner, Clock clock)
+    : m_owner(std::move(owner))
+    , m_clock(std::move(clock)) {
+    static std::atomic_int instances = 0;
+    m_connectionName = QStringLiteral("merovox-boxes-%1").arg(++instances);
+}
+
+InitHive::~InitHive() {
+    close();
+}
+
+void InitHive::close() {
+    if (!m_open)
+        return;
+    m_open = false;
+    QSqlDatabase::database(m_connectionName, false).close();
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+bool InitHive::open(const QString& folder, QString* error) {
+    if (m_open)
+        return true;
+    const QString cause = QDir().mkpath(folder)
+                              ? createBoxes(m_connectionName, QDir(folder).filePath(kFileName))
+                              : QStringLiteral("the folder %1 cannot be created").arg(folder);
+    m_open = cause.isEmpty();
+    if (!m_open) {
+        QSqlDatabase::removeDatabase(m_connectionName);
+        qWarning().noquote() << "The local store cannot be opened:" << cause;
+        if (error)
+            *error = cause;
+    }
+    return m_open;
+}
+
+void InitHive::addCall(const MyCall& call) {
+    if (!m_open)
+        return;
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    query.prepare(QStringLiteral(
+        "INSERT INTO call_history (id, full_name, phone_number, call_status, time) VALUES (?, ?, ?, ?, ?)"));
+    query.addBindValue(column(call.id));
+    query.addBindValue(column(call.full_name));
+    query.addBindValue(column(call.phone_number));
+    query.addBindValue(column(call.call_status));
+    query.addBindValue(column(call.time));
+    if (!query.exec())
+        qWarning().noquote() << "A call-history entry cannot be written:" << query.lastError().text();
+}
+
+QList<Contact> InitHive::contacts() const {
+    QList<Contact> contacts;
+    if (!m_open)
+        return contacts;
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    query.setForwardOnly(true);
+    query.exec(QStringLiteral("SELECT id, first_name, last_name, company_name, shared, phone_number, owner_id"
+                              " FROM contact ORDER BY entry_key"));
+    while (query.next()) {
+        contacts.append({numberAt(query, 0), textAt(query, 1), textAt(query, 2), textAt(query, 3),
+                         numberAt(query, 4), textAt(query, 5), textAt(query, 6)});
+    }
+    return contacts;
+}
+
+void InitHive::addContacts(const QList<Contact>& contacts) {
+    if (!m_open)
+        return;
+    QSqlDatabase database = QSqlDatabase::database(m_connectionName, false);
+    database.transaction();
+    QSqlQuery query(database);
+    bool written = query.exec(QStringLiteral("DELETE FROM contact"));
+    query.prepare(QStringLiteral("INSERT INTO contact (id, first_name, last_name, company_name, shared,"
+                                 " phone_number, owner_id) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    for (const Contact& contact : contacts) {
+        if (!written)
+            break;
+        query.addBindValue(column(contact.id));
+        query.addBindValue(column(contact.first_name));
+        query.addBindValue(column(contact.last_name));
+        query.addBindValue(column(contact.company_name));
+        query.addBindValue(column(contact.shared));
+        query.addBindValue(column(contact.phone_number));
+        query.addBindValue(column(contact.owner_id));
+        written = query.exec();
+    }
+    if (written) {
+        database.commit();
+    } else {
+        qWarning().noquote() << "The contact cache cannot be written:" << query.lastError().text();
+        database.rollback();
+    }
+}
+
+void InitHive::purgeExpiredCalls(const QString& owner) {
+    // Whole days of age, rounded towards zero, above 90: at least 91 full days old.
+    const Instant oldestKept = m_clock() - wholeDays(kRetentionDays + 1);
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    query.prepare(QStringLiteral("DELETE FROM call_history WHERE id = ? AND time <= ?"));
+    query.addBindValue(owner);
+    query.addBindValue(static_cast<qint64>(oldestKept.time_since_epoch().count()));
+    if (!query.exec())
+        qWarning().noquote() << "Expired call-history entries cannot be deleted:" << query.lastError().text();
+}
+
+CallHistoryGroups InitHive::getAllCallHistory(std::optional<qint64> status) {
+    CallHistoryGroups groups;
+    const auto memberId = m_owner();
+    if (!m_open || !memberId)
+        return groups;
+    const QString owner = QString::number(*memberId);
+    purgeExpiredCalls(owner);
+
+    // Listed: less than 90 whole days old. An entry of exactly 90 whole days is neither listed nor purged.
+    const Instant newestExcluded = m_clock() - wholeDays(kRetentionDays);
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT full_name, phone_number, call_status, time FROM call_history"
+                                 " WHERE id = ? AND time > ?%1 ORDER BY time DESC, entry_key DESC")
+                      .arg(status ? QStringLiteral(" AND call_status = ?") : QString()));
+    query.addBindValue(owner);
+    query.addBindValue(static_cast<qint64>(newestExcluded.time_since_epoch().count()));
+    if (status)
+        query.addBindValue(*status);
+    if (!query.exec()) {
+        qWarning().noquote() << "The call history cannot be read:" << query.lastError().text();
+        return groups;
+    }
+
+    DayLabeler labeler(localDate(m_clock()));
+    QHash<QString, qsizetype> groupOfLabel;
+    CallHistoryDay* current = nullptr;
+    while (query.next()) {
+        const Instant time{microseconds(query.value(3).toLongLong())};
+        const QString& label = labeler.labelFor(time);
+        if (!current || current->label != label) {
+            const auto found = groupOfLabel.constFind(label);
+            if (found != groupOfLabel.constEnd()) {
+                current = &groups[*found];
+            } else {
+                groupOfLabel.insert(label, groups.size());
+                current = &groups.emplace_back(CallHistoryDay{label, {}});
+            }
+        }
+        current->calls.append(MyCall{owner, textAt(query, 0), textAt(query, 1), numberAt(query, 2), time});
+    }
+    return groups;
+}
+
+} // namespace merovox

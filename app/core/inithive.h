@@ -1,0 +1,61 @@
+#pragma once
+
+#include "callhistorygroups.h"
+#include "contact.h"
+#include "instant.h"
+#include "mycall.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace merovox {
+
+// The local box store: the call history, which exists only on this computer, and the cache of the company
+// contacts. Both boxes are tables of one SQLite file whose integer keys follow the order of appending (a
+// new key is above every key ever used). The history listing rules live here: 90-day retention, the
+// signed-in account's view, newest first, the status filter and the day labels.
+class InitHive {
+public:
+    using Clock = std::function<Instant()>;
+    // The signed-in account's member id, or none when nobody is signed in.
+    using OwnerLookup = std::function<std::optional<qint64>()>;
+
+    static constexpr int kRetentionDays = 90;
+
+    // The process's store, owned by the stored user of InitSharedPreferences::init().
+    static InitHive& init();
+    // "<application data>/userprofile/appdata"
+    static QString defaultFolder();
+
+    explicit InitHive(OwnerLookup owner, Clock clock = currentInstant);
+    ~InitHive();
+    InitHive(const InitHive&) = delete;
+    InitHive& operator=(const InitHive&) = delete;
+
+    // Opens the boxes "call_history" and then "contact" in `folder`, creating what is missing. Operations
+    // before a successful open do nothing and list nothing.
+    bool open(const QString& folder, QString* error = nullptr);
+    bool isOpen() const { return m_open; }
+    void close();
+
+    void addCall(const MyCall& call);
+    QList<Contact> contacts() const;
+    // Replaces the whole cache with `contacts`, in their order.
+    void addContacts(const QList<Contact>& contacts);
+
+    // The signed-in account's history grouped by day, optionally only the entries with `status`. Deletes
+    // the account's entries older than 90 whole days on the way; other accounts' entries are never touched.
+    CallHistoryGroups getAllCallHistory(std::optional<qint64> status = std::nullopt);
+
+private:
+    void purgeExpiredCalls(const QString& owner);
+
+    OwnerLookup m_owner;
+    Clock m_clock;
+    QString m_connectionName;
+    bool m_open = false;
+};
+
+} // namespace merovox

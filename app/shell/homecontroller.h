@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/inithive.h"
+#include "core/mycall.h"
+#include "history/callhistorymodel.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
+
+namespace merovox {
+
+// The application-wide state that the screens watch. It stays a thin facade: the listing rules belong to
+// InitHive, the presentation to the models it exposes.
+class HomeController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(merovox::CallHistoryModel* callHistory READ callHistory CONSTANT)
+    Q_PROPERTY(bool haveMissCall READ haveMissCall WRITE setHaveMissCall NOTIFY haveMissCallChanged)
+
+public:
+    explicit HomeController(InitHive& hive, QObject* parent = nullptr);
+
+    // The one instance of the process, over InitHive::init(); QML gets the same one.
+    static HomeController& instance();
+    static HomeController* create(QQmlEngine* engine, QJSEngine* scriptEngine);
+
+    CallHistoryModel* callHistory() { return &m_callHistory; }
+    bool haveMissCall() const { return m_haveMissCall; }
+
+    // Lists the history again, only the entries with `status` when it is a number.
+    Q_INVOKABLE void getCalls(const QVariant& status = QVariant());
+    // Records a call and lists the whole history again, whatever filter was chosen.
+    void addCall(const MyCall& call);
+    void setHaveMissCall(bool flag);
+
+signals:
+    void haveMissCallChanged();
+
+private:
+    InitHive& m_hive;
+    CallHistoryModel m_callHistory;
+    bool m_haveMissCall = false;
+};
+
+} // namespace merovox
