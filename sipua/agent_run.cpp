@@ -1,0 +1,137 @@
+#include "agent_run.h"
+
+#include "tokens.h"
+
+#include <QDebug>
+
+namespace sipua {
+
+namespace {
+
+LocalIdentity identityFrom(const UaSettings& settings, const QByteArray& instanceId) {
+    LocalIdentity identity;
+    identity.displayName = settings.displayName;
+    identity.userAgent = settings.userAgent.toUtf8();
+    identity.instanceId = instanceId;
+    identity.authorizationUser = settings.authorizationUser.toUtf8();
+    identity.password = settings.password.toUtf8();
+    identity.contact.user = randomToken(8);
+    identity.contact.setParam("transport", "ws");
+    return identity;
+}
+
+} // namespace
+
+AgentRun::AgentRun(const UaSettings& settings, const QByteArray& instanceId,
+                   std::unique_ptr<Transport> transport, Clock& clock, ReconnectBackoff backoff,
+                   SipConnection::ReceiveHook hook, QObject* parent)
+    : QObject(parent)
+    , m_clock(clock)
+    , m_settings(settings)
+    , m_identity(identityFrom(settings, instanceId))
+    , m_connection(std::move(transport), clock, std::move(backoff))
+    , m_transactions(m_connection, clock)
+    , m_registrator(m_transactions, clock, m_identity, settings.registerExpires)
+    , m_stopDeadline(clock) {
+    m_identity.contact.host = m_connection.viaHost();
+
+    m_connection.setReceiveHook(std::move(hook));
+    connect(&m_connection, &SipConnection::transportEvent, this, &AgentRun::onTransportEvent);
+    connect(&m_connection, &SipConnection::messageReceived, this, &AgentRun::onMessage);
+    connect(&m_transactions, &TransactionLayer::requestReceived, this, &AgentRun::onRequest);
+    connect(&m_registrator, &Registrator::registrationEvent, this, [this](const RegistrationEvent& event) {
+        emit registrationEvent(event);
+        // A registration that completes while stopping is undone before the connection closes.
+        if (m_stopping && event.kind == RegistrationEvent::Registered)
+            m_registrator.unregister();
+    });
+}
+
+bool AgentRun::begin() {
+    const auto aor = SipUri::parse("sip:" + m_settings.uri.toUtf8());
+    if (!aor || aor->user.isEmpty()) {
+        qDebug().noquote() << "sipua: cannot start: the SIP URI" << m_settings.uri << "is not valid";
+        return false;
+    }
+    m_identity.aor = *aor;
+    if (!m_connection.open(m_settings.webSocketUrl)) {
+        qDebug().noquote() << "sipua: cannot start:" << m_settings.webSocketUrl.toDisplayString()
+                           << "is not a ws:// or wss:// URL";
+        return false;
+    }
+    return true;
+}
+
+void AgentRun::stop() {
+    if (m_stopping)
+        return;
+    m_stopping = true;
+    if (!m_connection.isConnected()) {
+        finish();
+        return;
+    }
+    m_registrator.unregister();
+    m_stopDeadline.start(kStopGraceMs, [this] { finish(); });
+    finishWhenIdle();
+}
+
+void AgentRun::onTransportEvent(const TransportEvent& event) {
+    emit transportEvent(event);
+    switch (event.kind) {
+    case TransportEvent::Connecting:
+        break;
+    case TransportEvent::Connected:
+        if (!m_stopping)
+            m_registrator.registerNow();
+        break;
+    case TransportEvent::Disconnected:
+        m_transactions.failPendingClientTransactions();
+        m_registrator.connectionLost();
+        if (m_stopping)
+            finish();
+        break;
+    }
+}
+
+void AgentRun::onMessage(const SipMessage& message) {
+    m_transactions.receive(message);
+    if (m_stopping)
+        finishWhenIdle();
+}
+
+void AgentRun::onRequest(const std::shared_ptr<ServerTransaction>& transaction) {
+    const SipMessage& request = transaction->request();
+    const QByteArray& method = request.method();
+    if (method == "OPTIONS") {
+        SipMessage response = transaction->makeResponse(200);
+        response.addHeader("Allow", kAllowedMethods.toByteArray());
+        response.addHeader("Accept", "application/sdp");
+        transaction->respond(std::move(response));
+    } else if (method == "NOTIFY" || method == "MESSAGE") {
+        transaction->respond(200);
+        emit requestReceived(request);
+    } else if (method == "BYE" || method == "INFO" || method == "UPDATE" || method == "REFER" ||
+               (method == "INVITE" && !request.toTag().isEmpty())) {
+        transaction->respond(481);
+    } else {
+        SipMessage response = transaction->makeResponse(405);
+        response.addHeader("Allow", kAllowedMethods.toByteArray());
+        transaction->respond(std::move(response));
+    }
+}
+
+void AgentRun::finishWhenIdle() {
+    if (m_stopping && m_transactions.pendingClientTransactions() == 0)
+        finish();
+}
+
+void AgentRun::finish() {
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_stopDeadline.stop();
+    m_connection.close();
+    emit finished();
+}
+
+} // namespace sipua

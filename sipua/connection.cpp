@@ -1,0 +1,118 @@
+#include "connection.h"
+
+#include "parser.h"
+#include "tokens.h"
+
+#include <QDebug>
+
+namespace sipua {
+
+namespace {
+constexpr QByteArrayView kKeepAliveAnswer = "\r\n";
+constexpr QByteArrayView kKeepAlivePing = "\r\n\r\n";
+} // namespace
+
+SipConnection::SipConnection(std::unique_ptr<Transport> transport, Clock& clock, ReconnectBackoff backoff,
+                             QObject* parent)
+    : QObject(parent)
+    , m_transport(std::move(transport))
+    , m_backoff(std::move(backoff))
+    , m_reconnectTimer(clock)
+    , m_viaHost(randomToken(12) + ".invalid") {
+    connect(m_transport.get(), &Transport::opened, this, &SipConnection::onOpened);
+    connect(m_transport.get(), &Transport::closed, this, &SipConnection::onClosed);
+    connect(m_transport.get(), &Transport::textReceived, this, &SipConnection::onText);
+    connect(m_transport.get(), &Transport::binaryReceived, this, &SipConnection::onBinary);
+}
+
+SipConnection::~SipConnection() {
+    m_transport->disconnect(this);
+    m_transport->close();
+}
+
+bool SipConnection::isWebSocketUrl(const QUrl& url) {
+    return url.isValid() && !url.host().isEmpty() &&
+           (url.scheme() == QLatin1String("ws") || url.scheme() == QLatin1String("wss"));
+}
+
+bool SipConnection::open(const QUrl& url) {
+    if (!isWebSocketUrl(url))
+        return false;
+    m_url = url;
+    m_viaTransport = url.scheme() == QLatin1String("wss") ? "WSS" : "WS";
+    m_backoff.reset();
+    connectNow();
+    return true;
+}
+
+void SipConnection::connectNow() {
+    m_state = State::Connecting;
+    emit transportEvent({TransportEvent::Connecting, 0});
+    if (m_state == State::Connecting)
+        m_transport->open(m_url);
+}
+
+void SipConnection::close() {
+    const bool wasActive = m_state == State::Connecting || m_state == State::Connected;
+    m_reconnectTimer.stop();
+    m_state = State::Closed;
+    m_transport->close();
+    if (wasActive)
+        emit transportEvent({TransportEvent::Disconnected, 0});
+}
+
+void SipConnection::send(const SipMessage& message) {
+    if (m_state == State::Connected)
+        m_transport->sendText(message.serialize());
+}
+
+void SipConnection::onOpened() {
+    if (m_state != State::Connecting)
+        return;
+    m_state = State::Connected;
+    m_backoff.reset();
+    emit transportEvent({TransportEvent::Connected, 0});
+}
+
+void SipConnection::onClosed(int code) {
+    if (m_state != State::Connecting && m_state != State::Connected)
+        return;
+    m_state = State::WaitingToReconnect;
+    const qint64 delay = m_backoff.nextDelayMs();
+    qDebug().noquote() << "sipua: connection to" << m_url.toDisplayString() << "closed with" << code
+                       << "- reconnecting in" << delay / 1000 << "s";
+    m_reconnectTimer.start(delay, [this] { connectNow(); });
+    emit transportEvent({TransportEvent::Disconnected, code});
+}
+
+void SipConnection::onText(const QByteArray& frame) {
+    if (frame == kKeepAliveAnswer)
+        return;
+    if (m_receiveHook) {
+        QPointer<SipConnection> alive(this);
+        m_receiveHook(frame);
+        if (!alive)
+            return;
+    }
+    if (frame == kKeepAlivePing) {
+        m_transport->sendText(kKeepAliveAnswer.toByteArray());
+        return;
+    }
+    deliver(frame);
+}
+
+void SipConnection::onBinary(const QByteArray& frame) {
+    deliver(frame);
+}
+
+void SipConnection::deliver(const QByteArray& frame) {
+    QByteArray error;
+    auto message = parseMessage(frame, &error);
+    if (!message) {
+        qDebug().noquote() << "sipua: dropped a malformed message:" << error;
+        return;
+    }
+    emit messageReceived(*message);
+}
+
+} // namespace sipua

@@ -1,0 +1,27 @@
+#include "identity.h"
+
+namespace sipua {
+
+NameAddr LocalIdentity::localAddress() const {
+    NameAddr address;
+    address.displayName = displayName;
+    address.uri = aor;
+    return address;
+}
+
+QByteArray LocalIdentity::contactHeader() const {
+    QByteArray value = '<' + contact.serialize() + '>';
+    if (!instanceId.isEmpty())
+        value += ";+sip.instance=\"<" + instanceId + ">\"";
+    return value;
+}
+
+SipUri LocalIdentity::registrarUri() const {
+    SipUri uri;
+    uri.scheme = aor.scheme;
+    uri.host = aor.host;
+    uri.port = aor.port;
+    return uri;
+}
+
+} // namespace sipua

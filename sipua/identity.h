@@ -1,0 +1,32 @@
+#pragma once
+
+#include "header_values.h"
+#include "uri.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace sipua {
+
+// Who the agent is on the wire during one start: address of record, display name, contact and credentials.
+struct LocalIdentity {
+    SipUri aor; // sip:user@realm
+    QString displayName;
+    QByteArray userAgent;
+    SipUri contact; // sip:<random>@<random>.invalid;transport=ws (RFC 7118 section 5)
+    QByteArray instanceId;
+    QByteArray authorizationUser;
+    QByteArray password;
+
+    // The From of our requests: display name and address of record.
+    NameAddr localAddress() const;
+    // Contact value with the device's +sip.instance.
+    QByteArray contactHeader() const;
+    // The realm's URI (the address of record without its user part), where REGISTER goes.
+    SipUri registrarUri() const;
+};
+
+// The methods the agent takes part in, for Allow.
+inline constexpr QByteArrayView kAllowedMethods = "INVITE, ACK, CANCEL, BYE, OPTIONS, INFO, NOTIFY, MESSAGE";
+
+} // namespace sipua

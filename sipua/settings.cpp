@@ -1,0 +1,11 @@
+#include "settings.h"
+
+#include <merovox/version.h>
+
+namespace sipua {
+
+QString defaultUserAgent() {
+    return QStringLiteral("Merovox MacOS v") + QLatin1String(merovox::kVersion);
+}
+
+} // namespace sipua

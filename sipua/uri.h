@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <optional>
+
+namespace sipua {
+
+// A sip: or sips: URI (RFC 3261 section 19.1). User and host are kept as written (escapes included).
+class SipUri {
+public:
+    QByteArray scheme = "sip";
+    QByteArray user;
+    QByteArray password;
+    QByteArray host;
+    int port = 0;                                     // 0: none given
+    QList<std::pair<QByteArray, QByteArray>> params;  // names lower-case; a flag parameter has a null value
+    QList<std::pair<QByteArray, QByteArray>> headers; // "?name=value&..."
+
+    static std::optional<SipUri> parse(QByteArrayView text);
+    QByteArray serialize() const;
+
+    bool hasParam(QByteArrayView name) const;
+    QByteArray param(QByteArrayView name) const;
+    void setParam(const QByteArray& name, const QByteArray& value = {});
+    void removeParam(QByteArrayView name);
+
+    // Host and port as written ("host" or "host:port").
+    QByteArray hostPort() const;
+    bool isValid() const { return !host.isEmpty(); }
+};
+
+} // namespace sipua

@@ -1,0 +1,76 @@
+#include "user_agent.h"
+
+#include "agent_run.h"
+#include "qt_clock.h"
+#include "tokens.h"
+#include "websocket_transport.h"
+
+namespace sipua {
+
+UserAgent::UserAgent(QObject* parent)
+    : QObject(parent)
+    , m_ownClock(std::make_unique<QtClock>())
+    , m_clock(*m_ownClock)
+    , m_transports([](const UaSettings& settings) {
+        return std::make_unique<WebSocketTransport>(settings.extraCaCertificates);
+    })
+    , m_instanceId(newInstanceUrn()) {}
+
+UserAgent::UserAgent(Clock& clock, TransportFactory transports, ReconnectBackoff::RandomSource random,
+                     QObject* parent)
+    : QObject(parent)
+    , m_clock(clock)
+    , m_transports(std::move(transports))
+    , m_random(std::move(random))
+    , m_instanceId(newInstanceUrn()) {}
+
+UserAgent::~UserAgent() {
+    // Runs are children of this object; they go before the clock they use.
+    qDeleteAll(findChildren<AgentRun*>(Qt::FindDirectChildrenOnly));
+}
+
+bool UserAgent::start(const UaSettings& settings) {
+    stop();
+    m_settings = settings;
+    if (!settings.instanceId.isEmpty())
+        m_instanceId = settings.instanceId;
+
+    auto hook = [this](const QByteArray& frame) {
+        if (m_receiveHook)
+            m_receiveHook(frame);
+    };
+    auto* run = new AgentRun(settings, m_instanceId, m_transports(settings), m_clock,
+                             ReconnectBackoff(m_random), hook, this);
+    connect(run, &AgentRun::transportEvent, this, &UserAgent::transportEvent);
+    connect(run, &AgentRun::registrationEvent, this, &UserAgent::registrationEvent);
+    connect(run, &AgentRun::requestReceived, this, &UserAgent::requestReceived);
+    connect(run, &AgentRun::finished, run, &QObject::deleteLater);
+    m_run = run;
+    if (!run->begin()) {
+        m_run = nullptr;
+        run->deleteLater();
+        return false;
+    }
+    return true;
+}
+
+void UserAgent::stop() {
+    AgentRun* run = m_run;
+    m_run = nullptr;
+    if (run)
+        run->stop();
+}
+
+bool UserAgent::isConnecting() const {
+    return m_run && m_run->isConnecting();
+}
+
+bool UserAgent::isConnected() const {
+    return m_run && m_run->isConnected();
+}
+
+bool UserAgent::isRegistered() const {
+    return m_run && m_run->isRegistered();
+}
+
+} // namespace sipua
