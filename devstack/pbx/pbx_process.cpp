@@ -1,0 +1,113 @@
+#include "pbx_process.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+namespace {
+
+bool accepts(int port) {
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+    return socket.waitForConnected(200);
+}
+
+} // namespace
+
+PbxProcess::PbxProcess(QString databaseFile)
+    : m_databaseFile(std::move(databaseFile)) {
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.setStandardOutputFile(m_dir.filePath(QStringLiteral("kamailio.log")), QIODevice::Append);
+}
+
+PbxProcess::~PbxProcess() {
+    stop();
+}
+
+QString PbxProcess::startScript() {
+    return QStringLiteral(MEROVOX_PBX_START_SCRIPT);
+}
+
+bool PbxProcess::start(QString* error) {
+    const auto fail = [this, error](const QString& why) {
+        if (error)
+            *error = why + QStringLiteral(" (log: %1/kamailio.log)").arg(m_dir.path());
+        stop();
+        return false;
+    };
+    if (m_wsPort == 0) {
+        // Hold all three at once so that they differ, then let Kamailio take them.
+        QTcpServer servers[3];
+        for (QTcpServer& server : servers)
+            if (!server.listen(QHostAddress::LocalHost, 0))
+                return fail(QStringLiteral("no free port"));
+        m_wsPort = servers[0].serverPort();
+        m_wssPort = servers[1].serverPort();
+        m_rpcPort = servers[2].serverPort();
+    }
+    m_process.start(startScript(), {QStringLiteral("--db"), m_databaseFile, QStringLiteral("--ws-port"),
+                                    QString::number(m_wsPort), QStringLiteral("--wss-port"),
+                                    QString::number(m_wssPort), QStringLiteral("--rpc-port"),
+                                    QString::number(m_rpcPort), QStringLiteral("--run-dir"), m_dir.path()});
+    if (!m_process.waitForStarted(5000))
+        return fail(QStringLiteral("cannot start %1").arg(startScript()));
+    const QDeadlineTimer deadline(15000);
+    while (!deadline.hasExpired()) {
+        if (m_process.state() != QProcess::Running)
+            return fail(QStringLiteral("Kamailio exited with %1").arg(m_process.exitCode()));
+        if (accepts(m_wsPort) && accepts(m_wssPort) && accepts(m_rpcPort))
+            return true;
+        QThread::msleep(50);
+    }
+    return fail(QStringLiteral("Kamailio did not open its ports"));
+}
+
+void PbxProcess::stop() {
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(10000)) {
+        m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+}
+
+QUrl PbxProcess::wsUrl() const {
+    return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(m_wsPort));
+}
+
+QUrl PbxProcess::wssUrl() const {
+    return QUrl(QStringLiteral("wss://127.0.0.1:%1").arg(m_wssPort));
+}
+
+QUrl PbxProcess::rpcUrl() const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/RPC").arg(m_rpcPort));
+}
+
+QString PbxProcess::caFile() const {
+    return m_dir.filePath(QStringLiteral("ca.pem"));
+}
+
+QJsonValue PbxProcess::rpc(const QString& method, const QJsonArray& params) {
+    QNetworkAccessManager network;
+    QNetworkRequest request(rpcUrl());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    const QJsonObject call{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+                           {QStringLiteral("method"), method},
+                           {QStringLiteral("params"), params},
+                           {QStringLiteral("id"), 1}};
+    QNetworkReply* reply = network.post(request, QJsonDocument(call).toJson(QJsonDocument::Compact));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+    delete reply;
+    return answer.value(QStringLiteral("result"));
+}

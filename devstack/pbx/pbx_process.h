@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <memory>
+
+// Runs the local PBX (./start) for a test or a tool: free loopback ports chosen on the first start and kept
+// across restarts, a private run folder with the test CA, and a JSON-RPC helper. Stopped when destroyed.
+class PbxProcess {
+public:
+    explicit PbxProcess(QString databaseFile);
+    ~PbxProcess();
+
+    bool start(QString* error = nullptr);
+    // SIGTERM and wait (Kamailio closes its connections on the way out).
+    void stop();
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
+
+    QUrl wsUrl() const;
+    QUrl wssUrl() const;
+    QUrl rpcUrl() const;
+    // The test CA that signed the wss:// server certificate.
+    QString caFile() const;
+    QString runDir() const { return m_dir.path(); }
+
+    // One JSON-RPC call (Kamailio's jsonrpcs); the result, or an undefined value on failure.
+    QJsonValue rpc(const QString& method, const QJsonArray& params = {});
+
+    static QString startScript();
+
+private:
+    QString m_databaseFile;
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    int m_wsPort = 0;
+    int m_wssPort = 0;
+    int m_rpcPort = 0;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QList>
+#include <QSslCertificate>
+#include <QTest>
+#include <sipua/qt_clock.h>
+#include <sipua/user_agent.h>
+#include <sipua/websocket_transport.h>
+
+// A real user agent (Qt timers, WebSocket) with its events recorded, for tests against the local PBX.
+class AgentProbe {
+public:
+    sipua::QtClock clock;
+    sipua::UserAgent agent{clock,
+                           [](const sipua::UaSettings& settings) {
+                               return std::make_unique<sipua::WebSocketTransport>(
+                                   settings.extraCaCertificates);
+                           },
+                           [] { return 0.0; }}; // the shortest back-off: 2 s
+    QList<sipua::TransportEvent> transportEvents;
+    QList<sipua::RegistrationEvent> registrationEvents;
+
+    AgentProbe() {
+        QObject::connect(&agent, &sipua::UserAgent::transportEvent,
+                         [this](const sipua::TransportEvent& event) { transportEvents.append(event); });
+        QObject::connect(&agent, &sipua::UserAgent::registrationEvent,
+                         [this](const sipua::RegistrationEvent& event) { registrationEvents.append(event); });
+    }
+
+    static sipua::UaSettings settings(const QUrl& url, const QString& user, const QString& password,
+                                      const QString& caFile = {}) {
+        sipua::UaSettings settings;
+        settings.webSocketUrl = url;
+        settings.uri = user + QStringLiteral("@demo.merovox.test");
+        settings.authorizationUser = user;
+        settings.password = password;
+        settings.displayName = QStringLiteral("Member ") + user;
+        if (!caFile.isEmpty())
+            settings.extraCaCertificates = QSslCertificate::fromPath(caFile);
+        return settings;
+    }
+
+    bool waitForRegistration(sipua::RegistrationEvent::Kind kind, int timeoutMs = 10000) {
+        return QTest::qWaitFor(
+            [&] { return !registrationEvents.isEmpty() && registrationEvents.last().kind == kind; },
+            timeoutMs);
+    }
+
+    bool waitForDisconnect(int timeoutMs = 10000) {
+        return QTest::qWaitFor(
+            [&] {
+                return !transportEvents.isEmpty() &&
+                       transportEvents.last().kind == sipua::TransportEvent::Disconnected;
+            },
+            timeoutMs);
+    }
+};
