@@ -45,6 +45,12 @@ std::optional<int> start(QQmlApplicationEngine& engine, const QStringList& launc
 
     preferences.clearCallHandOver();
 
+    // A small fixed-size window of 2D controls: Qt Quick's software renderer shows the first frame sooner
+    // and needs a fraction of the memory of an OpenGL context (which, without a GPU, loads all of LLVM).
+    // QT_QUICK_BACKEND still chooses another renderer.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+
     // HomeController is a QML singleton; QML receives this process-wide instance.
     HomeController::instance();
     // Qt 6.4 does not yet look for QML modules under the resource prefix they are compiled into.

@@ -29,7 +29,9 @@ const char* const kSchema[] = {
     " entry_key INTEGER PRIMARY KEY AUTOINCREMENT,"
     " id TEXT, full_name TEXT, phone_number TEXT, call_status INTEGER,"
     " time INTEGER)", // microseconds since the epoch
-    "CREATE INDEX IF NOT EXISTS call_history_by_owner_time ON call_history (id, time)",
+    // Covers the listing: one account's entries are read from the index alone, in time order.
+    "CREATE INDEX IF NOT EXISTS call_history_listing"
+    " ON call_history (id, time, call_status, full_name, phone_number)",
     "CREATE TABLE IF NOT EXISTS contact ("
     " entry_key INTEGER PRIMARY KEY AUTOINCREMENT,"
     " id INTEGER, first_name TEXT, last_name TEXT, company_name TEXT, shared INTEGER, phone_number TEXT,"
@@ -208,7 +210,7 @@ CallHistoryGroups InitHive::getAllCallHistory(std::optional<qint64> status) {
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT full_name, phone_number, call_status, time FROM call_history"
-                                 " WHERE id = ? AND time > ?%1 ORDER BY time DESC, entry_key DESC")
+                                 " WHERE id = ? AND time > ?%1 ORDER BY time DESC")
                       .arg(status ? QStringLiteral(" AND call_status = ?") : QString()));
     query.addBindValue(owner);
     query.addBindValue(static_cast<qint64>(newestExcluded.time_since_epoch().count()));

@@ -84,10 +84,10 @@ void InitSharedPreferences::lookUpPassword() {
         if (const auto user = User::fromJson(stored)) {
             writeUser(*user);
         } else {
-            _sharedPreferences->setValue(
-                PreferenceKey::user, QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
+            store().setValue(PreferenceKey::user,
+                             QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
         }
-        _sharedPreferences->sync();
+        store().sync();
         m_password = plain.toString();
         storePassword(*m_password, done);
         return;
@@ -113,8 +113,13 @@ void InitSharedPreferences::storePassword(const QString& password,
     });
 }
 
+QSettings& InitSharedPreferences::store() const {
+    Q_ASSERT_X(_sharedPreferences, "InitSharedPreferences", "initSP() has not opened the store yet");
+    return *_sharedPreferences;
+}
+
 std::optional<QJsonObject> InitSharedPreferences::storedUserObject(QString* error) const {
-    const QVariant text = _sharedPreferences->value(PreferenceKey::user);
+    const QVariant text = store().value(PreferenceKey::user);
     if (!text.isValid())
         return std::nullopt;
     const QJsonDocument document = QJsonDocument::fromJson(text.toString().toUtf8());
@@ -129,7 +134,7 @@ std::optional<QJsonObject> InitSharedPreferences::storedUserObject(QString* erro
 void InitSharedPreferences::writeUser(const User& user) {
     User withoutSecret = user;
     withoutSecret.password.reset();
-    _sharedPreferences->setValue(PreferenceKey::user, QString::fromUtf8(withoutSecret.toJson().toJson()));
+    store().setValue(PreferenceKey::user, QString::fromUtf8(withoutSecret.toJson().toJson()));
 }
 
 std::optional<User> InitSharedPreferences::getUser(QString* error) const {
@@ -170,13 +175,13 @@ QFuture<bool> InitSharedPreferences::setUser(const QJsonObject& data, const QStr
 
 QFuture<void> InitSharedPreferences::removeUser() {
     setRemember(false);
-    _sharedPreferences->remove(PreferenceKey::user);
+    store().remove(PreferenceKey::user);
     m_password.reset();
     return m_vault.remove().then([](const CredentialVault::Result&) {});
 }
 
 void InitSharedPreferences::setRemember(bool remember) {
-    _sharedPreferences->setValue(PreferenceKey::remember, remember);
+    store().setValue(PreferenceKey::remember, remember);
 }
 
 bool InitSharedPreferences::remember() const {
@@ -184,7 +189,7 @@ bool InitSharedPreferences::remember() const {
 }
 
 void InitSharedPreferences::setTimeBlocked(Instant instant) {
-    _sharedPreferences->setValue(PreferenceKey::timeBlock, formatLocalDateTime(instant));
+    store().setValue(PreferenceKey::timeBlock, formatLocalDateTime(instant));
 }
 
 QString InitSharedPreferences::timeBlocked() const {
@@ -196,7 +201,7 @@ std::optional<bool> InitSharedPreferences::getDND() const {
 }
 
 void InitSharedPreferences::setDND(bool on) {
-    _sharedPreferences->setValue(PreferenceKey::dnd, on);
+    store().setValue(PreferenceKey::dnd, on);
 }
 
 std::optional<bool> InitSharedPreferences::getcallwaiting() const {
@@ -204,7 +209,7 @@ std::optional<bool> InitSharedPreferences::getcallwaiting() const {
 }
 
 void InitSharedPreferences::setcallwaiting(bool on) {
-    _sharedPreferences->setValue(PreferenceKey::callWaiting, on);
+    store().setValue(PreferenceKey::callWaiting, on);
 }
 
 std::optional<QString> InitSharedPreferences::getcuruntringtones() const {
@@ -212,12 +217,12 @@ std::optional<QString> InitSharedPreferences::getcuruntringtones() const {
 }
 
 void InitSharedPreferences::setcuruntringtones(const QString& name) {
-    _sharedPreferences->setValue(PreferenceKey::ringtones, name);
+    store().setValue(PreferenceKey::ringtones, name);
 }
 
 bool InitSharedPreferences::addAudioInput(const QString& deviceId, const QString& label) {
-    _sharedPreferences->setValue(PreferenceKey::deviceIdAudioInput, deviceId);
-    _sharedPreferences->setValue(PreferenceKey::labelAudioInput, label);
+    store().setValue(PreferenceKey::deviceIdAudioInput, deviceId);
+    store().setValue(PreferenceKey::labelAudioInput, label);
     return true;
 }
 
@@ -227,8 +232,8 @@ OrderedMap InitSharedPreferences::getAudioInput() const {
 }
 
 bool InitSharedPreferences::addAudioOutput(const QString& deviceId, const QString& label) {
-    _sharedPreferences->setValue(PreferenceKey::deviceIdAudioOutput, deviceId);
-    _sharedPreferences->setValue(PreferenceKey::labelAudioOutput, label);
+    store().setValue(PreferenceKey::deviceIdAudioOutput, deviceId);
+    store().setValue(PreferenceKey::labelAudioOutput, label);
     return true;
 }
 
@@ -242,17 +247,17 @@ std::optional<QString> InitSharedPreferences::getTokenFCM() const {
 }
 
 void InitSharedPreferences::clearCallHandOver() {
-    _sharedPreferences->setValue(PreferenceKey::acceptedFromNotification, false);
-    _sharedPreferences->remove(PreferenceKey::acceptedCallId);
+    store().setValue(PreferenceKey::acceptedFromNotification, false);
+    store().remove(PreferenceKey::acceptedCallId);
 }
 
 std::optional<QString> InitSharedPreferences::text(QLatin1String key) const {
-    const QVariant value = _sharedPreferences->value(key);
+    const QVariant value = store().value(key);
     return value.isValid() ? std::optional(value.toString()) : std::nullopt;
 }
 
 std::optional<bool> InitSharedPreferences::flag(QLatin1String key) const {
-    const QVariant value = _sharedPreferences->value(key);
+    const QVariant value = store().value(key);
     return value.isValid() ? std::optional(value.toBool()) : std::nullopt;
 }
 

@@ -97,6 +97,7 @@ public:
     void clearCallHandOver();
 
 private:
+    QSettings& store() const;
     std::optional<QJsonObject> storedUserObject(QString* error) const;
     void writeUser(const User& user);
     void lookUpPassword();
