@@ -6,15 +6,12 @@
 #include "core/user.h"
 
 #include <QJsonDocument>
-
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
 
-template <typename Record>
-void checkRoundTrip(const QJsonObject& object)
-{
+template <typename Record> void checkRoundTrip(const QJsonObject& object) {
     const auto record = Record::fromJson(object);
     if (!record)
         return;
@@ -26,10 +23,9 @@ void checkRoundTrip(const QJsonObject& object)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    const auto document
-        = QJsonDocument::fromJson(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)));
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const auto document = QJsonDocument::fromJson(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)));
     if (!document.isObject())
         return 0;
     const QJsonObject object = document.object();

@@ -102,6 +102,12 @@ private slots:
         QCOMPARE(restarted->getUser()->password, QStringLiteral("pa55-word!"));
         QCOMPARE(restarted->getUser()->member_id, 17);
         QCOMPARE(restarted->remember(), true);
+
+        // The splash screen opens the store once more; the handle is refreshed, nothing is lost.
+        QVERIFY(!restarted->initSP());
+        QVERIFY(finishes(restarted->whenReady()));
+        QCOMPARE(restarted->getToken(), QStringLiteral("tok-1"));
+        QCOMPARE(restarted->getUser()->password, QStringLiteral("pa55-word!"));
     }
 
     void plainPasswordIsMoved() {
