@@ -1,5 +1,6 @@
 #include "agent_run.h"
 
+#include "target_uri.h"
 #include "tokens.h"
 
 #include <QDebug>
@@ -24,7 +25,7 @@ LocalIdentity identityFrom(const UaSettings& settings, const QByteArray& instanc
 
 AgentRun::AgentRun(const UaSettings& settings, const QByteArray& instanceId,
                    std::unique_ptr<Transport> transport, Clock& clock, ReconnectBackoff backoff,
-                   SipConnection::ReceiveHook hook, QObject* parent)
+                   SipConnection::ReceiveHook hook, MediaFactory* media, QObject* callOwner, QObject* parent)
     : QObject(parent)
     , m_clock(clock)
     , m_settings(settings)
@@ -32,13 +33,19 @@ AgentRun::AgentRun(const UaSettings& settings, const QByteArray& instanceId,
     , m_connection(std::move(transport), clock, std::move(backoff))
     , m_transactions(m_connection, clock)
     , m_registrator(m_transactions, clock, m_identity, settings.registerExpires)
+    , m_media(media)
+    , m_callOwner(callOwner)
     , m_stopDeadline(clock) {
+    if (m_media)
+        m_callContext.emplace(CallContext{m_transactions, clock, m_identity, *m_media, settings.dtmfMode});
     m_identity.contact.host = m_connection.viaHost();
 
     m_connection.setReceiveHook(std::move(hook));
     connect(&m_connection, &SipConnection::transportEvent, this, &AgentRun::onTransportEvent);
     connect(&m_connection, &SipConnection::messageReceived, this, &AgentRun::onMessage);
     connect(&m_transactions, &TransactionLayer::requestReceived, this, &AgentRun::onRequest);
+    connect(&m_transactions, &TransactionLayer::ackReceived, this, &AgentRun::onAck);
+    connect(&m_transactions, &TransactionLayer::strayInviteSuccess, this, &AgentRun::onStraySuccess);
     connect(&m_registrator, &Registrator::registrationEvent, this, [this](const RegistrationEvent& event) {
         emit registrationEvent(event);
         // A registration that completes while stopping is undone before the connection closes.
@@ -66,6 +73,11 @@ void AgentRun::stop() {
     if (m_stopping)
         return;
     m_stopping = true;
+    // Every live call ends first (480, CANCEL or BYE), then the registration goes.
+    for (const QPointer<Call>& call : QList<QPointer<Call>>(m_calls))
+        if (call)
+            call->endForStop();
+    m_calls.clear();
     if (!m_connection.isConnected()) {
         finish();
         return;
@@ -102,7 +114,22 @@ void AgentRun::onMessage(const SipMessage& message) {
 void AgentRun::onRequest(const std::shared_ptr<ServerTransaction>& transaction) {
     const SipMessage& request = transaction->request();
     const QByteArray& method = request.method();
-    if (method == "OPTIONS") {
+    if (!request.toTag().isEmpty()) {
+        if (Call* call = findCall([&](Call* candidate) { return candidate->matchesRequest(request); }))
+            call->receiveRequest(transaction);
+        else
+            transaction->respond(481);
+        return;
+    }
+    if (method == "INVITE") {
+        if (!m_callContext || m_stopping) {
+            transaction->respond(m_stopping ? 480 : 488);
+            return;
+        }
+        Call* call = Call::receiveCall(*m_callContext, transaction, m_callOwner);
+        adopt(call);
+        call->startIncoming();
+    } else if (method == "OPTIONS") {
         SipMessage response = transaction->makeResponse(200);
         response.addHeader("Allow", kAllowedMethods.toByteArray());
         response.addHeader("Accept", "application/sdp");
@@ -110,14 +137,52 @@ void AgentRun::onRequest(const std::shared_ptr<ServerTransaction>& transaction) 
     } else if (method == "NOTIFY" || method == "MESSAGE") {
         transaction->respond(200);
         emit requestReceived(request);
-    } else if (method == "BYE" || method == "INFO" || method == "UPDATE" || method == "REFER" ||
-               (method == "INVITE" && !request.toTag().isEmpty())) {
+    } else if (method == "BYE" || method == "INFO" || method == "UPDATE" || method == "REFER") {
         transaction->respond(481);
     } else {
         SipMessage response = transaction->makeResponse(405);
         response.addHeader("Allow", kAllowedMethods.toByteArray());
         transaction->respond(std::move(response));
     }
+}
+
+Call* AgentRun::placeCall(const QString& target, const MediaStreamPtr& localStream,
+                          const CallOptions& options) {
+    if (!m_callContext || m_stopping)
+        return nullptr;
+    const auto uri = targetUri(target, m_identity.aor);
+    if (!uri) {
+        qDebug().noquote() << "sipua: cannot call" << target << "- not a number or SIP URI";
+        return nullptr;
+    }
+    Call* call = Call::placeCall(*m_callContext, *uri, localStream, options, m_callOwner);
+    adopt(call);
+    call->startOutgoing();
+    return call;
+}
+
+void AgentRun::adopt(Call* call) {
+    m_calls.append(call);
+    connect(call, &Call::terminated, this, [this, call] { m_calls.removeAll(call); });
+    emit callCreated(call);
+}
+
+Call* AgentRun::findCall(const std::function<bool(Call*)>& predicate) const {
+    for (const QPointer<Call>& call : m_calls)
+        if (call && predicate(call))
+            return call;
+    return nullptr;
+}
+
+void AgentRun::onAck(const SipMessage& ack) {
+    if (Call* call = findCall([&](Call* candidate) { return candidate->matchesRequest(ack); }))
+        call->receiveAck(ack);
+}
+
+void AgentRun::onStraySuccess(const SipMessage& response) {
+    if (Call* call = findCall(
+            [&](Call* candidate) { return candidate->initialRequest().callId() == response.callId(); }))
+        call->receiveStraySuccess(response);
 }
 
 void AgentRun::finishWhenIdle() {

@@ -1,26 +1,30 @@
 #pragma once
 
+#include "call.h"
 #include "connection.h"
 #include "identity.h"
 #include "registrator.h"
 #include "settings.h"
 #include "transaction_layer.h"
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 
 namespace sipua {
 
-// Everything one start of the agent builds: the connection, the transaction layer and the registrator. A stop
-// un-registers when registered, waits for pending transactions for at most 2 s, closes and reports
-// finished().
+// Everything one start of the agent builds: the connection, the transaction layer, the registrator, and the
+// routing of requests to the live calls. A stop ends the live calls, un-registers when registered, waits for
+// pending transactions for at most 2 s, closes and reports finished(). Call objects belong to `callOwner`
+// (the agent), so that they outlive the run.
 class AgentRun final : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 kStopGraceMs = 2000;
 
     AgentRun(const UaSettings& settings, const QByteArray& instanceId, std::unique_ptr<Transport> transport,
-             Clock& clock, ReconnectBackoff backoff, SipConnection::ReceiveHook hook,
-             QObject* parent = nullptr);
+             Clock& clock, ReconnectBackoff backoff, SipConnection::ReceiveHook hook, MediaFactory* media,
+             QObject* callOwner, QObject* parent = nullptr);
 
     // Starts connecting; false when the settings cannot make an agent (the URL is not ws:// or wss://, the
     // SIP URI does not parse).
@@ -32,17 +36,27 @@ public:
     bool isRegistered() const { return m_registrator.isRegistered(); }
     bool isStopping() const { return m_stopping; }
 
+    // A new outgoing call (announced through callCreated before its INVITE goes out); nullptr when the
+    // target is unusable or there is no media engine.
+    Call* placeCall(const QString& target, const MediaStreamPtr& localStream, const CallOptions& options);
+
 signals:
     void transportEvent(const sipua::TransportEvent& event);
     void registrationEvent(const sipua::RegistrationEvent& event);
     // A NOTIFY or MESSAGE outside a dialog (already answered with 200).
     void requestReceived(const sipua::SipMessage& request);
     void finished();
+    // A call was made (incoming or outgoing); its events follow.
+    void callCreated(sipua::Call* call);
 
 private:
     void onTransportEvent(const TransportEvent& event);
     void onMessage(const SipMessage& message);
     void onRequest(const std::shared_ptr<ServerTransaction>& transaction);
+    void onAck(const SipMessage& ack);
+    void onStraySuccess(const SipMessage& response);
+    void adopt(Call* call);
+    Call* findCall(const std::function<bool(Call*)>& predicate) const;
     void finishWhenIdle();
     void finish();
 
@@ -52,6 +66,10 @@ private:
     SipConnection m_connection;
     TransactionLayer m_transactions;
     Registrator m_registrator;
+    MediaFactory* m_media;
+    QObject* m_callOwner;
+    std::optional<CallContext> m_callContext;
+    QList<QPointer<Call>> m_calls; // live calls
     Timer m_stopDeadline;
     bool m_stopping = false;
     bool m_finished = false;

@@ -27,6 +27,7 @@ struct LocalIdentity {
 };
 
 // The methods the agent takes part in, for Allow.
-inline constexpr QByteArrayView kAllowedMethods = "INVITE, ACK, CANCEL, BYE, OPTIONS, INFO, NOTIFY, MESSAGE";
+inline constexpr QByteArrayView kAllowedMethods =
+    "INVITE, ACK, CANCEL, BYE, OPTIONS, INFO, NOTIFY, MESSAGE, REFER, UPDATE";
 
 } // namespace sipua

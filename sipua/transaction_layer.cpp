@@ -26,8 +26,14 @@ QByteArray TransactionLayer::newVia() const {
     return "SIP/2.0/" + m_connection.viaTransport() + ' ' + m_connection.viaHost() + ";branch=" + newBranch();
 }
 
-void TransactionLayer::sendRequest(SipMessage request, ClientTransaction::ResponseHandler handler) {
+SipMessage TransactionLayer::sendRequest(SipMessage request, ClientTransaction::ResponseHandler handler) {
     request.prependHeader("Via", newVia());
+    const SipMessage sent = request;
+    sendCancel(std::move(request), std::move(handler));
+    return sent;
+}
+
+void TransactionLayer::sendCancel(SipMessage request, ClientTransaction::ResponseHandler handler) {
     const QByteArray key = keyFor(request.topViaBranch(), request.method());
     auto transaction = std::make_unique<ClientTransaction>(m_connection, m_clock, std::move(request),
                                                            std::move(handler), [this, key] { retire(key); });

@@ -22,8 +22,10 @@ public:
     ~TransactionLayer() override;
 
     // Puts our Via (new branch) on top of `request` and sends it in a new client transaction. The handler
-    // gets every response, the final one last.
-    void sendRequest(SipMessage request, ClientTransaction::ResponseHandler handler);
+    // gets every response, the final one last. Returns the request as sent.
+    SipMessage sendRequest(SipMessage request, ClientTransaction::ResponseHandler handler);
+    // Sends a CANCEL, which carries the Via of the INVITE it cancels, in a transaction of its own.
+    void sendCancel(SipMessage cancel, ClientTransaction::ResponseHandler handler);
     // Sends a message outside any transaction (the ACK of a 2xx).
     void sendStateless(const SipMessage& message);
     // Our Via for a request that is sent without a transaction (the ACK of a 2xx).

@@ -40,11 +40,12 @@ bool UserAgent::start(const UaSettings& settings) {
             m_receiveHook(frame);
     };
     auto* run = new AgentRun(settings, m_instanceId, m_transports(settings), m_clock,
-                             ReconnectBackoff(m_random), hook, this);
+                             ReconnectBackoff(m_random), hook, m_media, this, this);
     connect(run, &AgentRun::transportEvent, this, &UserAgent::transportEvent);
     connect(run, &AgentRun::registrationEvent, this, &UserAgent::registrationEvent);
     connect(run, &AgentRun::requestReceived, this, &UserAgent::requestReceived);
     connect(run, &AgentRun::finished, run, &QObject::deleteLater);
+    connect(run, &AgentRun::callCreated, this, &UserAgent::adopt);
     m_run = run;
     if (!run->begin()) {
         m_run = nullptr;
@@ -52,6 +53,25 @@ bool UserAgent::start(const UaSettings& settings) {
         return false;
     }
     return true;
+}
+
+Call* UserAgent::call(const QString& target, const MediaStreamPtr& localStream, const CallOptions& options) {
+    if (!m_run || !m_run->isConnected()) {
+        const QString message = QStringLiteral("Not connected, you will need to register.");
+        qDebug().noquote() << "sipua:" << message;
+        emit agentError(message);
+        return nullptr;
+    }
+    return m_run->placeCall(target, localStream, options);
+}
+
+void UserAgent::adopt(Call* call) {
+    connect(call, &Call::event, this, [this, call](const CallEvent& event) { emit callEvent(call, event); });
+    connect(call, &Call::terminated, this, [this, call] {
+        m_endedCalls.append(call);
+        while (m_endedCalls.size() > kKeptEndedCalls)
+            m_endedCalls.takeFirst()->deleteLater();
+    });
 }
 
 void UserAgent::stop() {

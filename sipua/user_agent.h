@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backoff.h"
+#include "call.h"
 #include "connection.h"
 #include "events.h"
 #include "settings.h"
@@ -41,6 +42,16 @@ public:
     const UaSettings& settings() const { return m_settings; }
     QByteArray instanceId() const { return m_instanceId; }
 
+    // The media engine for calls (not owned; it must outlive the agent). Without one, calls are refused.
+    void setMediaFactory(MediaFactory* media) { m_media = media; }
+
+    // Places an audio call to a number, an extension or a SIP URI. The call is announced with a
+    // call-initiation event before its INVITE leaves. Returns nullptr, and sends nothing, when the transport
+    // is not connected ("Not connected, you will need to register.") or the target is unusable. A call
+    // object stays valid for a while after it ends (the last kKeptEndedCalls ended calls are kept).
+    Call* call(const QString& target, const MediaStreamPtr& localStream, const CallOptions& options = {});
+    static constexpr int kKeptEndedCalls = 16;
+
     // Sees every text frame from the server except keep-alive answers, before the SIP stack does.
     void setReceiveHook(ReceiveHook hook) { m_receiveHook = std::move(hook); }
 
@@ -49,6 +60,10 @@ signals:
     void registrationEvent(const sipua::RegistrationEvent& event);
     // A NOTIFY or MESSAGE outside any dialog (already answered with 200).
     void requestReceived(const sipua::SipMessage& request);
+    // Every event of every call, in the order they happen.
+    void callEvent(sipua::Call* call, const sipua::CallEvent& event);
+    // An operation refused with a reason (for the debug console).
+    void agentError(const QString& message);
 
 private:
     std::unique_ptr<QtClock> m_ownClock;
@@ -58,6 +73,10 @@ private:
     ReceiveHook m_receiveHook;
     UaSettings m_settings;
     QByteArray m_instanceId;
+    void adopt(Call* call);
+
+    MediaFactory* m_media = nullptr;
+    QList<Call*> m_endedCalls;
     AgentRun* m_run = nullptr; // the current run; stopped runs finish on their own
 };
 

@@ -1,0 +1,219 @@
+#include "call.h"
+
+#include "identity.h"
+#include "sdp_facts.h"
+#include "server_transaction.h"
+#include "transaction_layer.h"
+
+#include <QDebug>
+
+namespace sipua {
+
+Call::Call(CallContext& context, Direction direction, QObject* parent)
+    : QObject(parent)
+    , m_context(&context)
+    , m_direction(direction)
+    , m_authenticator(context.identity.authorizationUser, context.identity.password)
+    , m_noAnswerTimer(context.clock)
+    , m_ackTimer(context.clock)
+    , m_sessionTimer(context.clock)
+    , m_glareTimer(context.clock)
+    , m_dtmfTimer(context.clock)
+    , m_cancelTimer(context.clock) {}
+
+Call::~Call() = default;
+
+QString Call::directionText() const {
+    return m_direction == Direction::Incoming ? QStringLiteral("incoming") : QStringLiteral("outgoing");
+}
+
+bool Call::remoteOfferHasVideo() const {
+    return m_direction == Direction::Incoming && hasVideo(m_initialRequest.body());
+}
+
+bool Call::hangup() {
+    switch (m_state) {
+    case State::Terminated:
+        qDebug().noquote() << "sipua: the call" << m_id << "has already ended";
+        return false;
+    case State::Idle:
+        // No INVITE has left yet: nothing to cancel on the wire.
+        finish(CallEvent::Failed, QStringLiteral("local"), QStringLiteral("Canceled"));
+        return true;
+    case State::Calling:
+    case State::Proceeding:
+        if (!m_cancelRequested) {
+            m_cancelRequested = true;
+            if (m_provisionalSeen)
+                sendCancel();
+        }
+        return true;
+    case State::Ringing:
+    case State::Answering:
+        m_inviteTransaction->respond(480);
+        finish(CallEvent::Failed, QStringLiteral("local"), QStringLiteral("Rejected"), 480);
+        return true;
+    case State::WaitingForAck:
+    case State::Established:
+        sendBye();
+        finish(CallEvent::Ended, QStringLiteral("local"), QStringLiteral("Terminated"));
+        return true;
+    }
+    return false;
+}
+
+bool Call::mute() {
+    if (m_state == State::Terminated || m_muted)
+        return false;
+    m_muted = true;
+    if (m_media)
+        m_media->setMuted(true);
+    emitEvent(CallEvent::Muted, QStringLiteral("local"));
+    return true;
+}
+
+bool Call::unmute() {
+    if (m_state == State::Terminated || !m_muted)
+        return false;
+    m_muted = false;
+    if (m_media)
+        m_media->setMuted(false);
+    emitEvent(CallEvent::Unmuted, QStringLiteral("local"));
+    return true;
+}
+
+bool Call::matchesRequest(const SipMessage& request) const {
+    if (m_dialog)
+        return m_dialog->matchesRequest(request);
+    return false;
+}
+
+void Call::receiveRequest(const std::shared_ptr<ServerTransaction>& transaction) {
+    const SipMessage& request = transaction->request();
+    if (!m_dialog || !m_dialog->acceptRemoteCseq(request.cseq())) {
+        transaction->respond(500, "Out of Order");
+        return;
+    }
+    const QByteArray& method = request.method();
+    if (method == "BYE") {
+        transaction->respond(200);
+        if (m_state == State::Ringing || m_state == State::Answering)
+            m_inviteTransaction->respond(487);
+        if (m_state == State::Established || m_state == State::WaitingForAck)
+            finish(CallEvent::Ended, QStringLiteral("remote"), QStringLiteral("Bye"));
+        else
+            finish(CallEvent::Failed, QStringLiteral("remote"), QStringLiteral("Canceled"));
+    } else if (method == "INVITE") {
+        receiveReinvite(transaction);
+    } else if (method == "UPDATE") {
+        receiveUpdate(transaction);
+    } else if (method == "INFO") {
+        transaction->respond(200);
+    } else if (method == "REFER") {
+        receiveRefer(transaction);
+    } else if (method == "NOTIFY") {
+        receiveNotify(transaction);
+    } else if (method == "OPTIONS") {
+        transaction->respond(200);
+    } else {
+        SipMessage response = transaction->makeResponse(405);
+        response.addHeader("Allow", kAllowedMethods.toByteArray());
+        transaction->respond(std::move(response));
+    }
+}
+
+void Call::receiveAck(const SipMessage& ack) {
+    if (m_state != State::WaitingForAck)
+        return;
+    m_ackTimer.stop();
+    m_state = State::Established;
+    if (!ack.body().isEmpty() && m_media)
+        m_media->setRemoteDescription(ack.body(), false, [](bool) {});
+    emitEvent(CallEvent::Confirmed, QStringLiteral("remote"));
+}
+
+void Call::receiveStraySuccess(const SipMessage& response) {
+    // A repeated 2xx: the ACK got lost or crossed; acknowledge it again.
+    if (m_lastAck && response.cseq() == m_lastAck->cseq() && m_context)
+        m_context->transactions.sendStateless(*m_lastAck);
+}
+
+void Call::sendInDialog(SipMessage request, std::function<void(const SipMessage&)> handler) {
+    if (!m_context)
+        return;
+    m_context->transactions.sendRequest(
+        withCommonHeaders(std::move(request)), handler ? std::move(handler) : [](const SipMessage&) {});
+}
+
+SipMessage Call::withCommonHeaders(SipMessage request) const {
+    request.addHeader("Contact", m_context->identity.contactHeader());
+    request.addHeader("Allow", kAllowedMethods.toByteArray());
+    request.addHeader("User-Agent", m_context->identity.userAgent);
+    return request;
+}
+
+void Call::sendBye() {
+    if (!m_dialog)
+        return;
+    SipMessage bye = m_dialog->makeRequest("BYE");
+    bye.addHeader("User-Agent", m_context->identity.userAgent);
+    m_context->transactions.sendRequest(std::move(bye), [](const SipMessage&) {});
+}
+
+void Call::emitEvent(CallEvent::Kind kind, const QString& originator) {
+    CallEvent callEvent;
+    callEvent.kind = kind;
+    callEvent.originator = originator;
+    emit event(callEvent);
+}
+
+void Call::finish(CallEvent::Kind kind, const QString& originator, const QString& cause, int statusCode) {
+    if (m_state == State::Terminated)
+        return;
+    m_state = State::Terminated;
+    m_noAnswerTimer.stop();
+    m_ackTimer.stop();
+    m_sessionTimer.stop();
+    m_glareTimer.stop();
+    m_dtmfTimer.stop();
+    m_cancelTimer.stop();
+    m_media.reset();
+    m_inviteTransaction.reset();
+    CallEvent callEvent;
+    callEvent.kind = kind;
+    callEvent.originator = originator;
+    callEvent.cause = cause;
+    callEvent.statusCode = statusCode;
+    emit event(callEvent);
+    emit terminated();
+}
+
+void Call::endForStop() {
+    if (m_state != State::Terminated) {
+        if (m_state == State::Calling || m_state == State::Proceeding) {
+            // Waiting for the 487 would outlast the connection.
+            if (m_provisionalSeen)
+                sendCancel();
+            finish(CallEvent::Failed, QStringLiteral("local"), QStringLiteral("Canceled"));
+        } else {
+            hangup();
+        }
+    }
+    m_context = nullptr;
+}
+
+void Call::attachMedia(const MediaStreamPtr& localStream, const CallOptions& options) {
+    m_media = m_context->media.createSession(localStream, options);
+    m_media->setStreamCallback([this](MediaSession::Originator originator, MediaStreamPtr stream) {
+        if (m_state == State::Terminated)
+            return;
+        CallEvent callEvent;
+        callEvent.kind = CallEvent::Stream;
+        callEvent.originator = originator == MediaSession::Originator::Local ? QStringLiteral("local")
+                                                                             : QStringLiteral("remote");
+        callEvent.stream = std::move(stream);
+        emit event(callEvent);
+    });
+}
+
+} // namespace sipua

@@ -1,0 +1,191 @@
+#pragma once
+
+#include "call_event.h"
+#include "clock.h"
+#include "dialog.h"
+#include "digest.h"
+#include "media.h"
+#include "settings.h"
+
+#include <QObject>
+#include <memory>
+#include <optional>
+
+namespace sipua {
+
+struct LocalIdentity;
+class ServerTransaction;
+class TransactionLayer;
+
+// What a call needs from the run it belongs to.
+struct CallContext {
+    TransactionLayer& transactions;
+    Clock& clock;
+    const LocalIdentity& identity;
+    MediaFactory& media;
+    DtmfMode dtmfMode;
+};
+
+// One INVITE session (RFC 3261 sections 13-15, RFC 4028 session timers, RFC 3515 REFER) and its events. The
+// operations answer false, and change nothing, when the call's state does not allow them. The session's parts
+// live in call_connect.cpp (outgoing), call_accept.cpp (incoming), call_modify.cpp (hold, re-INVITE, UPDATE,
+// session timer), call_info.cpp (INFO, DTMF), call_refer.cpp (REFER and its NOTIFYs) and call.cpp (events,
+// in-dialog requests, ending).
+class Call final : public QObject {
+    Q_OBJECT
+public:
+    enum class Direction { Incoming, Outgoing };
+
+    static constexpr qint64 kNoAnswerTimeoutMs = 60'000;
+    static constexpr int kSessionExpiresSeconds = 120;
+    static constexpr int kMinSessionExpiresSeconds = 90;
+    static constexpr qint64 kAckTimeoutMs = 64 * 500;
+    static constexpr int kDefaultDtmfDurationMs = 100;
+    static constexpr int kDtmfGapMs = 70;
+
+    ~Call() override;
+
+    // "<Call-ID><From tag>" for an incoming call; the Call-ID for an outgoing one.
+    QString id() const { return m_id; }
+    Direction direction() const { return m_direction; }
+    // "incoming" or "outgoing".
+    QString directionText() const;
+    // The user part of the remote URI (From of an incoming call, To of an outgoing one) and its display name.
+    QString remoteIdentity() const { return m_remoteIdentity; }
+    QString remoteDisplayName() const { return m_remoteDisplayName; }
+    // The INVITE that started the call (received or sent).
+    const SipMessage& initialRequest() const { return m_initialRequest; }
+    bool remoteOfferHasVideo() const;
+
+    bool isEstablished() const { return m_state == State::Established || m_state == State::WaitingForAck; }
+    bool isEnded() const { return m_state == State::Terminated; }
+    bool isOnHold() const { return m_localHold; }
+    bool isRemoteHold() const { return m_remoteHold; }
+    bool isMuted() const { return m_muted; }
+
+    bool answer(const MediaStreamPtr& localStream, const CallOptions& options = {});
+    // Rejects a ringing incoming call with 480, cancels an unanswered outgoing one, ends an established one
+    // with BYE.
+    bool hangup();
+    bool hold();
+    bool unhold();
+    bool mute();
+    bool unmute();
+    // Tones through the account's DTMF mode: RFC 2833 events from the media, or INFO (dtmf-relay) requests.
+    bool sendDtmf(const QString& tones, int durationMs = kDefaultDtmfDurationMs);
+    // An INFO request in the dialog (established calls only).
+    bool sendInfo(const QByteArray& contentType, const QByteArray& body);
+    // Blind transfer: REFER with Refer-To (a bare number completed into the account's domain) and
+    // Referred-By. A NOTIFY with a 2xx final status ends the call with BYE; a failure keeps the call.
+    bool refer(const QString& target);
+
+signals:
+    void event(const sipua::CallEvent& event);
+    // The call ended; the run stops routing messages to it.
+    void terminated();
+
+private:
+    friend class AgentRun;
+    enum class State {
+        Idle,
+        Calling,
+        Proceeding,
+        Ringing,
+        Answering,
+        WaitingForAck,
+        Established,
+        Terminated
+    };
+
+    Call(CallContext& context, Direction direction, QObject* parent);
+
+    // Outgoing (call_connect.cpp).
+    static Call* placeCall(CallContext& context, const SipUri& target, const MediaStreamPtr& localStream,
+                           const CallOptions& options, QObject* parent);
+    // Announces the call, then asks the media for the offer and sends the INVITE.
+    void startOutgoing();
+    void sendInvite(const QByteArray& sdp);
+    void onInviteResponse(const SipMessage& response);
+    void onInviteSuccess(const SipMessage& response);
+    void sendCancel();
+    void acknowledge(const SipMessage& response);
+
+    // Incoming (call_accept.cpp).
+    static Call* receiveCall(CallContext& context, const std::shared_ptr<ServerTransaction>& invite,
+                             QObject* parent);
+    // Rings (180) and announces the call.
+    void startIncoming();
+    void sendAnswer(const QByteArray& sdp);
+    void onCanceled();
+    void onNoAnswer();
+
+    // Modification (call_modify.cpp).
+    bool changeHold(bool hold);
+    void sendReinvite(const QByteArray& sdp, bool hold);
+    void onReinviteResponse(const SipMessage& response, bool hold);
+    void receiveReinvite(const std::shared_ptr<ServerTransaction>& transaction);
+    void receiveUpdate(const std::shared_ptr<ServerTransaction>& transaction);
+    void applyRemoteHold(MediaDirection offered);
+    // `isResponse`: the message answers a request of ours; otherwise it is a request we received.
+    void readSessionTimer(const SipMessage& message, bool isResponse);
+    void addSessionTimer(SipMessage& message, bool isResponse) const;
+    void restartSessionTimer();
+    void refreshSession();
+
+    // INFO and REFER (call_info.cpp, call_refer.cpp).
+    void sendNextDtmf();
+    void receiveRefer(const std::shared_ptr<ServerTransaction>& transaction);
+    void receiveNotify(const std::shared_ptr<ServerTransaction>& transaction);
+
+    // Common (call.cpp).
+    bool matchesRequest(const SipMessage& request) const;
+    void receiveRequest(const std::shared_ptr<ServerTransaction>& transaction);
+    void receiveAck(const SipMessage& ack);
+    void receiveStraySuccess(const SipMessage& response);
+    void sendInDialog(SipMessage request, std::function<void(const SipMessage&)> handler);
+    void sendBye();
+    void emitEvent(CallEvent::Kind kind, const QString& originator);
+    void finish(CallEvent::Kind kind, const QString& originator, const QString& cause, int statusCode = 0);
+    // The run goes away: live calls end (as hangup would) and the call stops using the run.
+    void endForStop();
+    void attachMedia(const MediaStreamPtr& localStream, const CallOptions& options);
+    SipMessage withCommonHeaders(SipMessage request) const;
+
+    CallContext* m_context;
+    const Direction m_direction;
+    State m_state = State::Idle;
+    QString m_id;
+    QString m_remoteIdentity;
+    QString m_remoteDisplayName;
+    SipMessage m_initialRequest;
+    SipMessage m_sentInvite; // the latest INVITE as sent (for CANCEL)
+    std::shared_ptr<ServerTransaction> m_inviteTransaction;
+    std::optional<Dialog> m_dialog;
+    std::optional<SipMessage> m_lastAck;
+    std::unique_ptr<MediaSession> m_media;
+    DigestAuthenticator m_authenticator;
+
+    bool m_cancelRequested = false;
+    bool m_provisionalSeen = false;
+    bool m_localHold = false;
+    bool m_remoteHold = false;
+    bool m_muted = false;
+    bool m_reinvitePending = false;
+    bool m_referPending = false;
+
+    bool m_sessionTimerOn = false;
+    bool m_weRefresh = false;
+    int m_sessionExpires = kSessionExpiresSeconds;
+
+    QString m_pendingDtmf;
+    int m_dtmfDurationMs = kDefaultDtmfDurationMs;
+
+    Timer m_noAnswerTimer;
+    Timer m_ackTimer;
+    Timer m_sessionTimer;
+    Timer m_glareTimer;
+    Timer m_dtmfTimer;
+    Timer m_cancelTimer;
+};
+
+} // namespace sipua

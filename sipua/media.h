@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace sipua {
+
+// What the agent needs from the media engine. The program wires its WebRTC engine in; tests use a fake. Every
+// callback may come later on the same (UI) thread, or at once.
+
+// A captured or received media stream, owned by the engine; the agent only passes it on.
+class MediaStream {
+public:
+    virtual ~MediaStream() = default;
+};
+using MediaStreamPtr = std::shared_ptr<MediaStream>;
+
+enum class MediaDirection { SendRecv, SendOnly, RecvOnly, Inactive };
+
+struct CallOptions {
+    bool audio = true;
+    bool video = false;
+};
+
+// The media of one call: SDP offers and answers (complete, non-trickle), hold direction, mute and RFC 2833
+// telephone events.
+class MediaSession {
+public:
+    using SdpCallback = std::function<void(std::optional<QByteArray> sdp)>; // nullopt: the engine failed
+    using DoneCallback = std::function<void(bool ok)>;
+    enum class Originator { Local, Remote };
+    using StreamCallback = std::function<void(Originator originator, MediaStreamPtr stream)>;
+
+    virtual ~MediaSession() = default;
+
+    virtual void createOffer(MediaDirection direction, SdpCallback done) = 0;
+    // After setRemoteDescription with an offer.
+    virtual void createAnswer(MediaDirection direction, SdpCallback done) = 0;
+    virtual void setRemoteDescription(const QByteArray& sdp, bool isOffer, DoneCallback done) = 0;
+    virtual void setMuted(bool muted) = 0;
+    // One telephone event (0-9, *, #, A-D).
+    virtual void sendDtmf(char tone, int durationMs) = 0;
+    // Streams as they appear (the local capture once attached, the remote one when media arrives).
+    virtual void setStreamCallback(StreamCallback callback) = 0;
+};
+
+class MediaFactory {
+public:
+    virtual ~MediaFactory() = default;
+    virtual std::unique_ptr<MediaSession> createSession(const MediaStreamPtr& localStream,
+                                                        const CallOptions& options) = 0;
+};
+
+} // namespace sipua

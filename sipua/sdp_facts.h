@@ -1,0 +1,17 @@
+#pragma once
+
+#include "media.h"
+
+#include <QByteArrayView>
+
+namespace sipua {
+
+// The little the agent reads from SDP itself: the direction of the audio stream and whether video is offered.
+MediaDirection audioDirection(QByteArrayView sdp);
+bool hasVideo(QByteArrayView sdp);
+// The direction we answer with, given the direction the remote side offers and whether we hold the call.
+MediaDirection answerDirection(MediaDirection offered, bool localHold);
+// The direction we offer, given whether we hold and whether the remote side holds.
+MediaDirection offerDirection(bool localHold, bool remoteHold);
+
+} // namespace sipua

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QList>
+#include <memory>
+#include <sipua/clock.h>
+#include <sipua/media.h>
+
+namespace sipua::testing {
+
+// What one fake media session saw; kept by the factory after the session is gone.
+struct FakeMediaRecord {
+    MediaStreamPtr localStream;
+    CallOptions options;
+    QList<QByteArray> remoteDescriptions;
+    QList<MediaDirection> offeredDirections;
+    QList<MediaDirection> answeredDirections;
+    bool muted = false;
+    struct Tone {
+        char tone;
+        int durationMs;
+        qint64 at;
+    };
+    QList<Tone> tones;
+    bool alive = true;
+};
+
+// A media engine that answers at once with small SDP texts carrying the asked direction.
+class FakeMediaFactory final : public MediaFactory {
+public:
+    explicit FakeMediaFactory(const Clock* clock = nullptr)
+        : m_clock(clock) {}
+
+    std::unique_ptr<MediaSession> createSession(const MediaStreamPtr& localStream,
+                                                const CallOptions& options) override;
+
+    // Every session made so far, oldest first.
+    const QList<std::shared_ptr<FakeMediaRecord>>& sessions() const { return m_sessions; }
+    std::shared_ptr<FakeMediaRecord> last() const {
+        return m_sessions.isEmpty() ? nullptr : m_sessions.last();
+    }
+    // The next offers and answers fail (the engine reports nothing usable).
+    void setFailing(bool failing) { m_failing = failing; }
+
+    static QByteArray sdp(MediaDirection direction, bool video = false);
+
+private:
+    const Clock* m_clock;
+    bool m_failing = false;
+    QList<std::shared_ptr<FakeMediaRecord>> m_sessions;
+};
+
+// A stream handle for tests.
+class FakeStream final : public MediaStream {};
+
+} // namespace sipua::testing

@@ -1,0 +1,507 @@
+#include "call_harness.h"
+
+#include <sipua/target_uri.h>
+
+using namespace sipua;
+using sipua::testing::FakeMediaFactory;
+using Kind = CallEvent::Kind;
+
+class CallsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void completesDialledTargets_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QByteArray>("uri"); // empty: refused
+        QTest::newRow("extension") << QStringLiteral("202") << QByteArray("sip:202@demo.merovox.test");
+        QTest::newRow("separators dropped")
+            << QStringLiteral("030-123.45(6)") << QByteArray("sip:030123456@demo.merovox.test");
+        QTest::newRow("international")
+            << QStringLiteral("+1.555.0100") << QByteArray("sip:+15550100@demo.merovox.test");
+        QTest::newRow("other text is a user part")
+            << QStringLiteral("front desk") << QByteArray("sip:front%20desk@demo.merovox.test");
+        QTest::newRow("sip uri") << QStringLiteral("sip:bob@other.test") << QByteArray("sip:bob@other.test");
+        QTest::newRow("user at host") << QStringLiteral("bob@other.test") << QByteArray("sip:bob@other.test");
+        QTest::newRow("empty") << QStringLiteral("  ") << QByteArray();
+        QTest::newRow("only separators") << QStringLiteral("-.()") << QByteArray();
+    }
+
+    void completesDialledTargets() {
+        QFETCH(QString, target);
+        QFETCH(QByteArray, uri);
+        const auto result = targetUri(target, *SipUri::parse("sip:201@demo.merovox.test"));
+        QCOMPARE(result ? result->serialize() : QByteArray(), uri);
+    }
+
+    void outgoingCallFromInviteToBye() {
+        CallHarness h;
+        QVERIFY(h.startRegistered());
+        Call* call = h.outgoing();
+        QVERIFY(call);
+        QCOMPARE(call->direction(), Call::Direction::Outgoing);
+        QCOMPARE(call->remoteIdentity(), QStringLiteral("202"));
+        QCOMPARE(h.ourInvite.requestUri(), "sip:202@demo.merovox.test");
+        QCOMPARE(h.ourInvite.header("Content-Type"), "application/sdp");
+        QVERIFY(h.ourInvite.body().contains("a=sendrecv"));
+        QCOMPARE(h.ourInvite.header("Session-Expires"), "120");
+        QVERIFY(h.ourInvite.header("Supported").contains("timer"));
+        QVERIFY(h.ourInvite.header("User-Agent").startsWith("Merovox MacOS v"));
+        QCOMPARE(h.kinds(), (QList<Kind>{Kind::CallInitiation, Kind::Connecting, Kind::Progress, Kind::Stream,
+                                         Kind::Accepted, Kind::Confirmed}));
+        QCOMPARE(h.callEvents[3].second.originator, QStringLiteral("remote"));
+        QCOMPARE(h.media.last()->remoteDescriptions.size(), 1);
+        QVERIFY(call->isEstablished());
+
+        QVERIFY(call->hangup());
+        const auto bye = h.next("BYE");
+        QVERIFY(bye);
+        QCOMPARE(bye->requestUri(), "sip:202@peer.invalid;transport=ws");
+        QCOMPARE(bye->header("Route"), "<sip:127.0.0.1:5060;transport=ws;lr>");
+        QCOMPARE(bye->toTag(), "peer-tag");
+        QCOMPARE(h.callEvents.last().second.kind, Kind::Ended);
+        QCOMPARE(h.callEvents.last().second.originator, QStringLiteral("local"));
+        QVERIFY(!call->hangup()); // ending an ended call changes nothing
+        QVERIFY(!h.peer().takeMessage());
+    }
+
+    void outgoingCallAnswersProxyChallenge() {
+        CallHarness h;
+        QVERIFY(h.startRegistered());
+        QVERIFY(h.agent.call(QStringLiteral("202"), nullptr));
+        const auto first = h.next("INVITE");
+        QVERIFY(first);
+        h.peer().sendMessage(testing::answer(
+            *first, 407, {{"Proxy-Authenticate", "Digest realm=\"demo.merovox.test\", nonce=\"n\""}}));
+        QVERIFY(h.next("ACK"));
+        const auto second = h.next("INVITE");
+        QVERIFY(second);
+        QCOMPARE(second->cseq(), first->cseq() + 1);
+        QCOMPARE(second->callId(), first->callId());
+        QCOMPARE(second->fromTag(), first->fromTag());
+        QVERIFY(second->header("Proxy-Authorization").contains("username=\"201\""));
+        QCOMPARE(second->body(), first->body());
+    }
+
+    void outgoingFailuresCarryTheirCause_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("486") << 486 << QStringLiteral("Busy");
+        QTest::newRow("600") << 600 << QStringLiteral("Busy");
+        QTest::newRow("404") << 404 << QStringLiteral("Not Found");
+        QTest::newRow("480") << 480 << QStringLiteral("Unavailable");
+        QTest::newRow("603") << 603 << QStringLiteral("Rejected");
+        QTest::newRow("408") << 408 << QStringLiteral("Request Timeout");
+        QTest::newRow("488") << 488 << QStringLiteral("Incompatible SDP");
+    }
+
+    void outgoingFailuresCarryTheirCause() {
+        QFETCH(int, status);
+        QFETCH(QString, cause);
+        CallHarness h;
+        QVERIFY(h.startRegistered());
+        Call* call = h.outgoing("ringing");
+        QVERIFY(call);
+        h.peer().sendMessage(CallHarness::reply(h.ourInvite, status));
+        QVERIFY(h.next("ACK"));
+        QCOMPARE(h.callEvents.last().second.kind, Kind::Failed);
+        QCOMPARE(h.callEvents.last().second.cause, cause);
+        QCOMPARE(h.callEvents.last().second.statusCode, status);
+        QVERIFY(call->isEnded());
+    }
+
+    void cancelBeforeTheAnswer_data() {
+        QTest::addColumn<bool>("answerCrosses"); // the 200 crosses our CANCEL
+        QTest::newRow("487") << false;
+        QTest::newRow("200 crossing the CANCEL") << true;
+    }
+
+    void cancelBeforeTheAnswer() {
+        QFETCH(bool, answerCrosses);
+        CallHarness h;
+        QVERIFY(h.startRegistered());
+        Call* call = h.outgoing("ringing");
+        QVERIFY(call->hangup());
+        const auto cancel = h.next("CANCEL");
+        QVERIFY(cancel);
+        QCOMPARE(cancel->topViaBranch(), h.ourInvite.topViaBranch());
+        QCOMPARE(cancel->cseq(), h.ourInvite.cseq());
+        QCOMPARE(cancel->requestUri(), h.ourInvite.requestUri());
+        h.peer().sendMessage(testing::answer(*cancel, 200));
+        if (answerCrosses) {
+            h.peer().sendMessage(
+                CallHarness::reply(h.ourInvite, 200, FakeMediaFactory::sdp(MediaDirection::SendRecv)));
+            QVERIFY(h.next("ACK"));
+            QVERIFY(h.next("BYE"));
+        } else {
+            h.peer().sendMessage(CallHarness::reply(h.ourInvite, 487));
+            QVERIFY(h.next("ACK"));
+        }
+        QCOMPARE(h.callEvents.last().second.kind, Kind::Failed);
+        QCOMPARE(h.callEvents.last().second.cause, QStringLiteral("Canceled"));
+        QCOMPARE(h.kinds().count(Kind::Failed), 1);
+        QVERIFY(!h.kinds().contains(Kind::Accepted));
+    }
+
+    void hangingUpOnAnnouncementSendsNoInvite() {
+        CallHarness h;
+        QVERIFY(h.startRegistered());
+        h.peer().clearSent();
+        QObject::connect(&h.agent, &UserAgent::callEvent, [](Call* call, const CallEvent& event) {
+            if (event.kind == Kind::CallInitiation)
+                call->hangup();
+        });
+        QVERIFY(h.agent.call(QStringLiteral("202"), nullptr));
+        QVERIFY(!h.next("INVITE"));
+        QCOMPARE(h.kinds(), (QList<Kind>{Kind::CallInitiation, Kind::Failed}));
+        QCOMPARE(h.callEvents.last().second.cause, QStringLiteral("Canceled"));
+    }
+
+    void callingNeedsAConnection() {
+        CallHarness h;
+        QStringList errors;
+        QObject::connect(&h.agent, &UserAgent::agentError,
+                         [&](const QString& error) { errors.append(error); });
+        QVERIFY(!h.agent.call(QStringLiteral("202"), nullptr));
+        QVERIFY(h.agent.start(AgentHarness::settings()));
+        QVERIFY(!h.agent.call(QStringLiteral("202"), nullptr)); // still connecting
+        QCOMPARE(errors, QStringList(2, QStringLiteral("Not connected, you will need to register.")));
+        QVERIFY(h.callEvents.isEmpty());
+    }
+
+    void incomingCallRingsAndIsAnswered() {
+        CallHarness h;
+        QVERIFY(h.startRegistered());
+        Call* call = h.incoming("ringing");
+        QVERIFY(call);
+        const auto trying = h.nextResponse();
+        const auto ringing = h.nextResponse();
+        QCOMPARE(trying->statusCode(), 100);
+        QCOMPARE(ringing->statusCode(), 180);
+        QVERIFY(!ringing->toTag().isEmpty());
+        QVERIFY(ringing->hasHeader("Contact"));
+        QCOMPARE(call->id(), QStringLiteral("incoming-1caller"));
+        QCOMPARE(call->remoteIdentity(), QStringLiteral("202"));
+        QCOMPARE(call->remoteDisplayName(), QStringLiteral("Sam Rivera"));
+        QCOMPARE(call->directionText(), QStringLiteral("incoming"));
+        QVERIFY(!call->remoteOfferHasVideo());
+        QCOMPARE(h.kinds(), QList<Kind>{Kind::CallInitiation});
+
+        auto stream = std::make_shared<testing::FakeStream>();
+        QVERIFY(call->answer(stream));
+        QVERIFY(!call->answer(stream));
+        const auto ok = h.nextResponse();
+        QCOMPARE(ok->statusCode(), 200);
+        QCOMPARE(ok->toTag(), ringing->toTag());
+        QCOMPARE(ok->header("Content-Type"), "application/sdp");
+        QVERIFY(ok->body().contains("a=sendrecv"));
+        QCOMPARE(h.media.last()->localStream, MediaStreamPtr(stream));
+        h.ourTag = ok->toTag();
+        h.peer().sendMessage(h.peerRequest("ACK", 1));
+        QCOMPARE(h.kinds(),
+                 (QList<Kind>{Kind::CallInitiation, Kind::Accepted, Kind::Stream, Kind::Confirmed}));
+        QCOMPARE(h.callEvents.last().second.originator, QStringLiteral("remote"));
+
+        h.peer().sendMessage(h.peerRequest("BYE"));
+        QCOMPARE(h.nextResponse()->statusCode(), 200);
+        QCOMPARE(h.callEvents.last().second.kind, Kind::Ended);
+        QCOMPARE(h.callEvents.last().second.originator, QStringLiteral("remote"));
+    }
+
+    void incomingCallEndsUnanswered_data() {
+        QTest::addColumn<QByteArray>("how");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("rejected here") << QByteArray("hangup") << 480 << QStringLiteral("Rejected");
+        QTest::newRow("caller cancels") << QByteArray("cancel") << 487 << QStringLiteral("Canceled");
+        QTest::newRow("no answer in 60 s") << QByteArray("wait") << 408 << QStringLiteral("No Answer");
+    }
+
+    void incomingCallEndsUnanswered() {
+        QFETCH(QByteArray, how);
+        QFETCH(int, status);
+        QFETCH(QString, cause);
+        CallHarness h;
+        QVERIFY(h.startRegistered());
+        Call* call = h.incoming("ringing");
+        h.peer().clearSent();
+        if (how == "hangup") {
+            QVERIFY(call->hangup());
+        } else if (how == "cancel") {
+            SipMessage cancel = SipMessage::request("CANCEL", h.peerInvite.requestUri());
+            for (const char* name : {"Via", "From", "To", "Call-ID"})
+                cancel.addHeader(name, h.peerInvite.header(name));
+            cancel.addHeader("CSeq", "1 CANCEL");
+            h.peer().sendMessage(cancel);
+            const auto cancelOk = h.nextResponse();
+            QCOMPARE(cancelOk->statusCode(), 200);
+            QCOMPARE(cancelOk->cseqMethod(), "CANCEL");
+        } else {
+            h.clock.advance(Call::kNoAnswerTimeoutMs - 1);
+            QVERIFY(!call->isEnded());
+            h.clock.advance(1);
+        }
+        const auto final = h.nextResponse();
+        QVERIFY(final);
+        QCOMPARE(final->statusCode(), status);
+        QCOMPARE(final->cseqMethod(), "INVITE");
+        QCOMPARE(h.callEvents.last().second.kind, Kind::Failed);
+        QCOMPARE(h.callEvents.last().second.cause, cause);
+        QVERIFY(!call->answer(nullptr));
+    }
+
+    void holdAndResume() {
+        CallHarness h;
+        QVERIFY(h.startRegistered());
+        Call* call = h.outgoing();
+        h.callEvents.clear();
+        QVERIFY(call->hold());
+        QVERIFY(!call->hold()); // a re-INVITE is already on its way
+        auto reinvite = h.next("INVITE");
+        QVERIFY(reinvite);
+        QVERIFY(reinvite->body().contains("a=sendonly"));
+        QCOMPARE(reinvite->toTag(), "peer-tag");
+        QVERIFY(h.kinds().isEmpty()); // the event follows the answer
+        h.peer().sendMessage(
+            CallHarness::reply(*reinvite, 200, FakeMediaFactory::sdp(MediaDirection::RecvOnly)));
+        const auto ack = h.next("ACK");
+        QVERIFY(ack);
+        QCOMPARE(ack->cseq(), reinvite->cseq());
+        QCOMPARE(h.kinds(), QList<Kind>{Kind::Hold});
+        QVERIFY(call->isOnHold());
+
+        QVERIFY(call->unhold());
+        reinvite = h.next("INVITE");
+        QVERIFY(reinvite->body().contains("a=sendrecv"));
+        h.peer().sendMessage(
+            CallHarness::reply(*reinvite, 200, FakeMediaFactory::sdp(MediaDirection::SendRecv)));
+        QCOMPARE(h.kinds(), (QList<Kind>{Kind::Hold, Kind::Unhold}));
+        QCOMPARE(h.callEvents.last().second.originator, QStringLiteral("local"));
+    }
+
+    void remoteHoldIsReported() {
+        CallHarness h;
+        QVERIFY(h.startRegistered());
+        Call* call = h.incoming();
+        h.callEvents.clear();
+        for (auto [offered, answered, kind] :
+             {std::tuple{MediaDirection::SendOnly, "a=recvonly", Kind::Hold},
+              std::tuple{MediaDirection::SendRecv, "a=sendrecv", Kind::Unhold}}) {
+            SipMessage reinvite = h.peerRequest("INVITE");
+            reinvite.setBody(FakeMediaFactory::sdp(offered), "application/sdp");
+            h.peer().sendMessage(reinvite);
+            const auto ok = h.nextResponse();
+            QCOMPARE(ok->statusCode(), 200);
+            QVERIFY(ok->body().contains(answered));
+            QCOMPARE(h.callEvents.last().second.kind, kind);
+            QCOMPARE(h.callEvents.last().second.originator, QStringLiteral("remote"));
+        }
+        QVERIFY(!call->isRemoteHold());
+    }
+
+    void glareIsAnsweredWith491AndRetried() {
+        CallHarness h;
+        QVERIFY(h.startRegistered());
+        Call* call = h.outgoing();
+        QVERIFY(call->hold());
+        const auto ours = h.next("INVITE");
+        SipMessage theirs = h.peerRequest("INVITE");
+        theirs.setBody(FakeMediaFactory::sdp(MediaDirection::SendRecv), "application/sdp");
+        h.peer().sendMessage(theirs);
+        QCOMPARE(h.nextResponse()->statusCode(), 491);
+        h.peer().sendMessage(CallHarness::reply(*ours, 491));
+        QVERIFY(h.next("ACK"));
+        QVERIFY(!call->isOnHold());
+        h.clock.advance(2099);
+        QVERIFY(!h.next("INVITE"));
+        h.clock.advance(1901);
+        const auto retry = h.next("INVITE");
+        QVERIFY(retry);
+        QVERIFY(retry->body().contains("a=sendonly"));
+    }
+
+    void muteAndUnmute() {
+        CallHarness h;
+        QVERIFY(h.startRegistered());
+        Call* call = h.outgoing();
+        h.callEvents.clear();
+        QVERIFY(call->mute());
+        QVERIFY(!call->mute());
+        QVERIFY(h.media.last()->muted);
+        QVERIFY(call->unmute());
+        QVERIFY(!h.media.last()->muted);
+        QCOMPARE(h.kinds(), (QList<Kind>{Kind::Muted, Kind::Unmuted}));
+    }
+
+    void dtmfThroughTheMedia() {
+        CallHarness h;
+        QVERIFY(h.startRegistered());
+        Call* call = h.outgoing();
+        QVERIFY(call->sendDtmf(QStringLiteral("5#8")));
+        QVERIFY(!call->sendDtmf(QStringLiteral("x")));
+        h.clock.advance(1000);
+        const auto& tones = h.media.last()->tones;
+        QCOMPARE(tones.size(), 3);
+        QCOMPARE(tones[0].tone, '5');
+        QCOMPARE(tones[1].tone, '#');
+        QCOMPARE(tones[2].tone, '8');
+        QCOMPARE(tones[0].durationMs, 100);
+        QCOMPARE(tones[1].at - tones[0].at, 100 + Call::kDtmfGapMs);
+        QVERIFY(!h.next("INFO"));
+    }
+
+    void infoOnlyOnEstablishedCalls() {
+        CallHarness h;
+        QVERIFY(h.startRegistered());
+        Call* ringing = h.outgoing("ringing");
+        QVERIFY(!ringing->sendInfo("application/dtmf-relay", "Signal=5\r\nDuration=10"));
+        h.peer().sendMessage(
+            CallHarness::reply(h.ourInvite, 200, FakeMediaFactory::sdp(MediaDirection::SendRecv)));
+        QVERIFY(ringing->sendInfo("application/dtmf-relay", "Signal=5\r\nDuration=10"));
+        const auto info = h.next("INFO");
+        QVERIFY(info);
+        QCOMPARE(info->header("Content-Type"), "application/dtmf-relay");
+        QCOMPARE(info->body(), "Signal=5\r\nDuration=10");
+        QVERIFY(!info->hasHeader("Content-Disposition"));
+        QCOMPARE(info->toTag(), "peer-tag");
+    }
+
+    void blindTransfer_data() {
+        QTest::addColumn<QByteArray>("finalFrag");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("target answers") << QByteArray("SIP/2.0 200 OK\r\n") << true;
+        QTest::newRow("target busy") << QByteArray("SIP/2.0 486 Busy Here\r\n") << false;
+    }
+
+    void blindTransfer() {
+        QFETCH(QByteArray, finalFrag);
+        QFETCH(bool, ends);
+        CallHarness h;
+        QVERIFY(h.startRegistered());
+        Call* call = h.outgoing();
+        QVERIFY(call->refer(QStringLiteral("203")));
+        const auto refer = h.next("REFER");
+        QVERIFY(refer);
+        QCOMPARE(refer->header("Refer-To"), "<sip:203@demo.merovox.test>");
+        QCOMPARE(refer->header("Referred-By"), "<sip:201@demo.merovox.test>");
+        h.peer().sendMessage(testing::answer(*refer, 202));
+        for (const QByteArray& frag : {QByteArray("SIP/2.0 100 Trying\r\n"), finalFrag}) {
+            SipMessage notify = h.peerRequest("NOTIFY");
+            notify.addHeader("Event", "refer");
+            notify.addHeader("Subscription-State",
+                             frag.contains("100") ? "active" : "terminated;reason=noresource");
+            notify.setBody(frag, "message/sipfrag;version=2.0");
+            h.peer().sendMessage(notify);
+            QCOMPARE(h.nextResponse()->statusCode(), 200);
+        }
+        QCOMPARE(bool(h.next("BYE")), ends);
+        QCOMPARE(call->isEnded(), ends);
+        if (ends)
+            QCOMPARE(h.callEvents.last().second.kind, Kind::Ended);
+    }
+
+    void transferNeedsAnEstablishedCall() {
+        CallHarness h;
+        QVERIFY(h.startRegistered());
+        Call* call = h.outgoing("ringing");
+        QVERIFY(!call->refer(QStringLiteral("203")));
+        QVERIFY(!h.next("REFER"));
+    }
+
+    void incomingReferIsReported() {
+        CallHarness h;
+        QVERIFY(h.startRegistered());
+        Call* call = h.incoming();
+        SipMessage refer = h.peerRequest("REFER");
+        refer.addHeader("Refer-To", "<sip:203@demo.merovox.test>");
+        h.peer().sendMessage(refer);
+        QCOMPARE(h.nextResponse()->statusCode(), 202);
+        QCOMPARE(h.callEvents.last().second.kind, Kind::Refer);
+        QCOMPARE(h.callEvents.last().second.referTarget, QStringLiteral("sip:203@demo.merovox.test"));
+        const auto notify = h.next("NOTIFY");
+        QVERIFY(notify);
+        QCOMPARE(notify->body(), "SIP/2.0 603 Declined\r\n");
+        QVERIFY(!call->isEnded());
+    }
+
+    void sessionRefreshedByUpdate_data() {
+        QTest::addColumn<int>("updateAnswer");
+        QTest::newRow("refresh accepted") << 200;
+        QTest::newRow("refresh fails") << 481;
+    }
+
+    void sessionRefreshedByUpdate() {
+        QFETCH(int, updateAnswer);
+        CallHarness h;
+        QVERIFY(h.startRegistered());
+        QVERIFY(h.agent.call(QStringLiteral("202"), nullptr));
+        h.ourInvite = *h.next("INVITE");
+        SipMessage ok = CallHarness::reply(h.ourInvite, 200, FakeMediaFactory::sdp(MediaDirection::SendRecv));
+        ok.addHeader("Session-Expires", "120;refresher=uac");
+        h.peer().sendMessage(ok);
+        QVERIFY(h.next("ACK"));
+        h.clock.advance(59'999);
+        QVERIFY(!h.next("UPDATE"));
+        h.clock.advance(1);
+        const auto update = h.next("UPDATE");
+        QVERIFY(update);
+        QCOMPARE(update->header("Session-Expires"), "120;refresher=uac");
+        QVERIFY(update->body().isEmpty());
+        SipMessage answer = testing::answer(*update, updateAnswer);
+        if (updateAnswer == 200)
+            answer.addHeader("Session-Expires", "120;refresher=uac");
+        h.peer().sendMessage(answer);
+        if (updateAnswer == 200) {
+            h.clock.advance(60'000);
+            QVERIFY(h.next("UPDATE"));
+        } else {
+            QVERIFY(h.next("BYE"));
+            QCOMPARE(h.callEvents.last().second.kind, Kind::Ended);
+        }
+    }
+
+    void sessionExpiresWithoutRefresh() {
+        CallHarness h;
+        QVERIFY(h.startRegistered());
+        Call* call = h.incoming("established", {{"Supported", "timer"}, {"Session-Expires", "120"}});
+        QVERIFY(call);
+        // The caller refreshes: a refresh at 60 s moves the expiry on.
+        h.clock.advance(60'000);
+        h.peer().sendMessage(h.peerRequest("UPDATE"));
+        const auto ok = h.nextResponse();
+        QCOMPARE(ok->statusCode(), 200);
+        QCOMPARE(ok->header("Session-Expires"), "120;refresher=uac");
+        h.clock.advance(87'999);
+        QVERIFY(!h.next("BYE"));
+        h.clock.advance(1);
+        QVERIFY(h.next("BYE"));
+        QVERIFY(call->isEnded());
+    }
+
+    void answerCarriesTheSessionTimer() {
+        CallHarness h;
+        QVERIFY(h.startRegistered());
+        QVERIFY(h.incoming("ringing", {{"Supported", "timer"}, {"Session-Expires", "120"}}));
+        h.peer().clearSent();
+        h.callEvents.last().first->answer(nullptr);
+        const auto ok = h.nextResponse();
+        QCOMPARE(ok->header("Session-Expires"), "120;refresher=uac");
+        QCOMPARE(ok->header("Require"), "timer");
+    }
+
+    void stopEndsCallsBeforeUnregistering() {
+        CallHarness h;
+        QVERIFY(h.startRegistered());
+        Call* established = h.outgoing();
+        h.peer().clearSent();
+        h.agent.stop();
+        std::optional<SipMessage> first = h.peer().takeMessage();
+        QVERIFY(first);
+        QCOMPARE(first->method(), "BYE");
+        const auto unregister = h.next("REGISTER");
+        QVERIFY(unregister);
+        QCOMPARE(unregister->header("Expires"), "0");
+        QVERIFY(established->isEnded());
+    }
+};
+
+QTEST_GUILESS_MAIN(CallsTest)
+#include "tst_calls.moc"
