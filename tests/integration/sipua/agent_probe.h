@@ -4,6 +4,7 @@
 #include <QSslCertificate>
 #include <QTest>
 #include <sipua/qt_clock.h>
+#include <sipua/testing/fake_media.h>
 #include <sipua/user_agent.h>
 #include <sipua/websocket_transport.h>
 
@@ -19,12 +20,21 @@ public:
                            [] { return 0.0; }}; // the shortest back-off: 2 s
     QList<sipua::TransportEvent> transportEvents;
     QList<sipua::RegistrationEvent> registrationEvents;
+    sipua::testing::FakeMediaFactory media{&clock};
+    QList<std::pair<sipua::Call*, sipua::CallEvent>> callEvents;
+    QList<QByteArray> frames;
 
     AgentProbe() {
         QObject::connect(&agent, &sipua::UserAgent::transportEvent,
                          [this](const sipua::TransportEvent& event) { transportEvents.append(event); });
         QObject::connect(&agent, &sipua::UserAgent::registrationEvent,
                          [this](const sipua::RegistrationEvent& event) { registrationEvents.append(event); });
+        QObject::connect(&agent, &sipua::UserAgent::callEvent,
+                         [this](sipua::Call* call, const sipua::CallEvent& event) {
+                             callEvents.append({call, event});
+                         });
+        agent.setMediaFactory(&media);
+        agent.setReceiveHook([this](const QByteArray& frame) { frames.append(frame); });
     }
 
     static sipua::UaSettings settings(const QUrl& url, const QString& user, const QString& password,
@@ -44,6 +54,27 @@ public:
         return QTest::qWaitFor(
             [&] { return !registrationEvents.isEmpty() && registrationEvents.last().kind == kind; },
             timeoutMs);
+    }
+
+    // Waits for an event of that kind (of any call); returns its call, or nullptr.
+    sipua::Call* waitForCallEvent(sipua::CallEvent::Kind kind, int timeoutMs = 10000) {
+        sipua::Call* found = nullptr;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (const auto& [call, event] : callEvents)
+                    if (event.kind == kind)
+                        found = call;
+                return found != nullptr;
+            },
+            timeoutMs);
+        return found;
+    }
+
+    const sipua::CallEvent* lastEvent(sipua::CallEvent::Kind kind) const {
+        for (auto it = callEvents.crbegin(); it != callEvents.crend(); ++it)
+            if (it->second.kind == kind)
+                return &it->second;
+        return nullptr;
     }
 
     bool waitForDisconnect(int timeoutMs = 10000) {
