@@ -25,7 +25,8 @@ UserAgent::UserAgent(Clock& clock, TransportFactory transports, ReconnectBackoff
     , m_instanceId(newInstanceUrn()) {}
 
 UserAgent::~UserAgent() {
-    // Runs are children of this object; they go before the clock they use.
+    // Calls and runs are children of this object; they go before the clock their timers use.
+    qDeleteAll(findChildren<Call*>(Qt::FindDirectChildrenOnly));
     qDeleteAll(findChildren<AgentRun*>(Qt::FindDirectChildrenOnly));
 }
 
