@@ -95,6 +95,35 @@ QString PbxProcess::caFile() const {
     return m_dir.filePath(QStringLiteral("ca.pem"));
 }
 
+bool PbxProcess::forceLogout(const QString& user, const QString& domain) {
+    const QString aor = QStringLiteral("sip:%1@%2").arg(user, domain);
+    // Locations are kept by user name only (one domain per PBX).
+    const QJsonArray contacts = rpc(QStringLiteral("ul.lookup"), {QStringLiteral("location"), user})
+                                    .toObject()
+                                    .value(QLatin1String("Contacts"))
+                                    .toArray();
+    if (contacts.isEmpty())
+        return false;
+    for (const QJsonValue& entry : contacts) {
+        const QJsonObject contact = entry[QLatin1String("Contact")].toObject();
+        const QString address = contact.value(QLatin1String("Address")).toString();
+        // A WebSocket contact is reached through the connection it registered on.
+        const QString received = contact.value(QLatin1String("Received")).toString();
+        const QString socket = contact.value(QLatin1String("Socket")).toString();
+        const QString headers = QStringLiteral("From: <sip:pbx@%1>\r\nTo: <%2>\r\nEvent: check-sync\r\n"
+                                               "Subscription-State: terminated;reason=deactivated\r\n"
+                                               "Content-Type: text/plain\r\n")
+                                    .arg(domain, aor);
+        const QJsonValue sent =
+            rpc(QStringLiteral("tm.t_uac_start"),
+                {QStringLiteral("NOTIFY"), address, received.isEmpty() ? QStringLiteral(".") : received,
+                 socket.isEmpty() ? QStringLiteral(".") : socket, headers, QStringLiteral("check-sync")});
+        if (sent.isUndefined())
+            return false;
+    }
+    return !rpc(QStringLiteral("ul.rm"), {QStringLiteral("location"), user}).isUndefined();
+}
+
 QJsonValue PbxProcess::rpc(const QString& method, const QJsonArray& params) {
     QNetworkAccessManager network;
     QNetworkRequest request(rpcUrl());

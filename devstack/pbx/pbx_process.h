@@ -30,6 +30,11 @@ public:
     // One JSON-RPC call (Kamailio's jsonrpcs); the result, or an undefined value on failure.
     QJsonValue rpc(const QString& method, const QJsonArray& params = {});
 
+    // Takes the session of a member away from the device that holds it: a NOTIFY with "Event: check-sync"
+    // goes to every contact of the member, and the contacts are removed. False when the member has no contact
+    // or the PBX refused a step. (The account service does the same over the JSON-RPC endpoint.)
+    bool forceLogout(const QString& user, const QString& domain);
+
     static QString startScript();
 
 private:

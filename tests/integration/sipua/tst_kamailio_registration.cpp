@@ -135,6 +135,20 @@ private slots:
         QCOMPARE(locationContacts(QStringLiteral("201")), 0);
     }
 
+    void checkSyncReachesTheReceiveHook() {
+        AgentProbe probe;
+        QVERIFY(probe.agent.start(AgentProbe::settings(m_pbx->wsUrl(), QStringLiteral("202"), m_password)));
+        QVERIFY(probe.waitForRegistration(RegistrationEvent::Registered));
+        QVERIFY(m_pbx->forceLogout(QStringLiteral("202"), QStringLiteral("demo.merovox.test")));
+        QVERIFY(QTest::qWaitFor([&] {
+            return std::any_of(probe.frames.cbegin(), probe.frames.cend(),
+                               [](const QByteArray& frame) { return frame.contains("check-sync"); });
+        }));
+        QCOMPARE(locationContacts(QStringLiteral("202")), 0);
+        probe.agent.stop();
+        QVERIFY(probe.waitForDisconnect());
+    }
+
     void cleanupTestCase() {
         m_pbx.reset();
         m_accounts.stop();
