@@ -10,6 +10,8 @@ Database::Database(const QString& path) {
         fail("cannot open the database");
     sqlite3_busy_timeout(m_db, 5000);
     execute("PRAGMA journal_mode=WAL");
+    // In WAL mode NORMAL stays consistent after a crash; a demo service need not wait for the disk.
+    execute("PRAGMA synchronous=NORMAL");
     execute("PRAGMA foreign_keys=ON");
 }
 

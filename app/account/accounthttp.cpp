@@ -1,0 +1,109 @@
+#include "accounthttp.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QNetworkReply>
+#include <QSslCertificate>
+#include <memory>
+
+namespace merovox {
+
+FormBody& FormBody::add(const QString& name, const QString& value) {
+    if (!m_encoded.isEmpty())
+        m_encoded += '&';
+    m_encoded += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    return *this;
+}
+
+AccountHttp& AccountHttp::instance() {
+    static AccountHttp http(Config::current());
+    return http;
+}
+
+AccountHttp::AccountHttp(const Config& config, QObject* parent)
+    : QObject(parent)
+    , m_origin(config.accountApiOrigin)
+    , m_tls(QSslConfiguration::defaultConfiguration())
+    , m_timeoutMs(config.transferTimeoutMs) {
+    if (!config.caFile.isEmpty())
+        m_tls.addCaCertificates(QSslCertificate::fromPath(config.caFile, QSsl::Pem));
+}
+
+QNetworkRequest AccountHttp::request(const QString& path, const Headers& headers) const {
+    QUrl url = m_origin;
+    url.setPath(url.path().chopped(url.path().endsWith(QLatin1Char('/')) ? 1 : 0) + path);
+    QNetworkRequest request(url);
+    for (const auto& [name, value] : headers)
+        request.setRawHeader(name, value);
+    request.setTransferTimeout(m_timeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    if (url.scheme() == QLatin1String("https"))
+        request.setSslConfiguration(m_tls);
+    return request;
+}
+
+void AccountHttp::post(const QString& path, const Headers& headers, const FormBody& form, Done done) {
+    QNetworkRequest r = request(path, headers);
+    r.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    watch(m_network.post(r, form.encoded()), std::move(done));
+}
+
+void AccountHttp::get(const QString& path, const Headers& headers, Done done) {
+    watch(m_network.get(request(path, headers)), std::move(done));
+}
+
+void AccountHttp::deleteResource(const QString& path, const Headers& headers, Done done) {
+    watch(m_network.deleteResource(request(path, headers)), std::move(done));
+}
+
+bool AccountHttp::uploadFile(const QString& path, const Headers& headers, const QString& fieldName,
+                             const QString& fileName, Done done) {
+    auto file = std::make_unique<QFile>(fileName);
+    if (!file->open(QIODevice::ReadOnly))
+        return false;
+    auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    QHttpPart part;
+    QByteArray name = QFileInfo(fileName).fileName().toUtf8();
+    name.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
+    part.setRawHeader("Content-Disposition",
+                      "form-data; name=\"" + fieldName.toUtf8() + "\"; filename=\"" + name + '"');
+    part.setRawHeader("Content-Type", "application/octet-stream");
+    part.setBodyDevice(file.get());
+    file.release()->setParent(multipart);
+    multipart->append(part);
+    QNetworkReply* reply = m_network.post(request(path, headers), multipart);
+    multipart->setParent(reply);
+    watch(reply, std::move(done));
+    return true;
+}
+
+void AccountHttp::watch(QNetworkReply* reply, Done done) {
+    auto timer = std::make_shared<QElapsedTimer>();
+    timer->start();
+    connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done), timer] {
+        reply->deleteLater();
+        const QString what = QStringLiteral("%1 %2").arg(
+            QString::fromLatin1(reply->operation() == QNetworkAccessManager::GetOperation      ? "GET"
+                                : reply->operation() == QNetworkAccessManager::DeleteOperation ? "DELETE"
+                                                                                               : "POST"),
+            reply->url().path());
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        // Errors below 200 are the connection's (refused, reset, timed out, TLS, proxy); the others only
+        // restate an HTTP status.
+        const bool broken = reply->error() != QNetworkReply::NoError && reply->error() < 200;
+        if (!status.isValid() || broken) {
+            qDebug().noquote() << "account API:" << what << "failed after" << timer->elapsed()
+                               << "ms:" << reply->errorString();
+            done(NetworkFailure{reply->errorString()});
+            return;
+        }
+        qDebug().noquote() << "account API:" << what << "answered" << status.toInt() << "in"
+                           << timer->elapsed() << "ms";
+        done(HttpAnswer{status.toInt(), reply->readAll()});
+    });
+}
+
+} // namespace merovox

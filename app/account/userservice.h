@@ -1,0 +1,61 @@
+#pragma once
+
+#include "accounthttp.h"
+#include "core/contact.h"
+#include "servicefailure.h"
+
+#include <QFuture>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace merovox {
+
+class InitHive;
+class InitSharedPreferences;
+
+// The program's client of the account web API. Made afresh just before each call, with the stored token;
+// holds nothing beyond that call. Every operation completes on the calling thread's event loop; a future
+// that ends with a ServiceFailure is a call that failed without a result (the network, a body that is not
+// the expected JSON, no stored user where one is needed).
+class UserService {
+public:
+    // With the stored user's token and the process's preferences, contact cache and connection.
+    UserService();
+    UserService(std::optional<QString> token, InitSharedPreferences& initSP, InitHive& hive,
+                AccountHttp& http);
+
+    // True when signed in; the user and the remember choice are then stored.
+    QFuture<bool> singIn(const QString& email, const QString& password, bool remember);
+    // The address book in the service's order, which then also fills the contact cache; none when the
+    // service refuses; an empty list when it still refuses after a re-sign-in.
+    QFuture<std::optional<QList<Contact>>> contactsList();
+    QFuture<bool> addContacts(const QString& firstName, const QString& lastName, const QString& phoneNumber,
+                              const QString& companyName, int shared);
+    QFuture<bool> updateContact(const QString& firstName, const QString& lastName, const QString& phoneNumber,
+                                const QString& companyName, const QString& contactId, const QString& shared);
+    QFuture<bool> deleteContacts(const QString& contactId);
+    // Fails with "UnAuth" when the service refuses the token (a re-sign-in is started).
+    QFuture<bool> uploadContacts(const QString& filePath);
+    // Asks the service to log the member's other device out.
+    QFuture<bool> forceLogin();
+    // The whole answer when the announced minimum version is newer than this program, none otherwise;
+    // fails with "Network Error" or "Something Error".
+    QFuture<std::optional<QJsonObject>> getSoftphoneUpdates();
+    // Push registration belongs to phone platforms: the desktop sends nothing and answers false.
+    QFuture<bool> sendFcmToken();
+    // Local sign-out: forgets the stored user.
+    QFuture<void> logout();
+
+    std::optional<QString> token;
+    InitSharedPreferences& initSP;
+
+private:
+    AccountHttp::Headers authHeader() const;
+
+    InitHive& m_hive;
+    AccountHttp& m_http;
+};
+
+} // namespace merovox

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "account/accounthttp.h"
+#include "account/userservice.h"
+#include "core/inithive.h"
+#include "core/initsharedpreferences.h"
+#include "service_process.h"
+
+#include <QFuture>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <optional>
+
+// The client side of one test: its own preferences file and vault entry, contact cache and connection,
+// talking to a running account service.
+struct ClientSide {
+    explicit ClientSide(const merovox::Config& config);
+    ~ClientSide();
+
+    merovox::UserService service() {
+        return merovox::UserService(preferences->getToken(), *preferences, *hive, *http);
+    }
+
+    QTemporaryDir dir;
+    QString vaultService;
+    std::unique_ptr<merovox::InitSharedPreferences> preferences;
+    std::unique_ptr<merovox::InitHive> hive;
+    std::unique_ptr<merovox::AccountHttp> http;
+};
+
+merovox::Config configFor(const QUrl& origin);
+
+template <typename T> struct Outcome {
+    std::optional<T> value;
+    std::optional<merovox::ServiceFailure> failure;
+};
+
+// Waits for the call's future on the event loop.
+template <typename T> Outcome<T> await(QFuture<T> future) {
+    if (!QTest::qWaitFor([&] { return future.isFinished(); }, 60000))
+        return {std::nullopt,
+                merovox::ServiceFailure(merovox::ServiceFailure::Kind::Other, "the test gave up")};
+    try {
+        return {future.result(), std::nullopt};
+    } catch (const merovox::ServiceFailure& failure) {
+        return {std::nullopt, failure};
+    }
+}
+
+// Decodes an application/x-www-form-urlencoded body into its fields, in order.
+QList<QPair<QString, QString>> formFields(const QString& body);
+
+// The last request the service received on `path`.
+QJsonObject lastRequest(AccountServiceProcess& service, const QString& path);
+
+// A login answer's `data` object as the service would send it.
+QJsonObject loginData(const QString& token = QStringLiteral("injected-token"));
