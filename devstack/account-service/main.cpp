@@ -1,5 +1,6 @@
 // merovox-account-service: the account web API of the local stack, on SQLite, for the demo and the tests.
 #include "account_api.h"
+#include "pbx_logout.h"
 #include "store.h"
 
 #include <QCommandLineParser>
@@ -70,8 +71,13 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption appUrl(QStringLiteral("app-url"),
                                     QStringLiteral("Download page of the softphone."), QStringLiteral("url"),
                                     QStringLiteral("https://merovox.example/download"));
+    const QCommandLineOption pbxRpc(
+        QStringLiteral("pbx-rpc"),
+        QStringLiteral("JSON-RPC address of a PBX that force login logs devices out of "
+                       "(repeat it for each PBX)."),
+        QStringLiteral("url"));
     parser.addOptions({db, port, primary, failover, demoPassword, tlsCert, tlsKey, tokenLifetime, minVersion,
-                       forceUpdate, appUrl});
+                       forceUpdate, appUrl, pbxRpc});
     parser.process(app);
 
     if (!parser.isSet(db) || parser.isSet(tlsCert) != parser.isSet(tlsKey)) {
@@ -118,7 +124,11 @@ int main(int argc, char* argv[]) {
     // Idle connections close soon, so that a stop does not wait long for them.
     server->set_keep_alive_timeout(1);
 
-    AccountApi api(*store, settings, nullptr);
+    QList<QUrl> pbxEndpoints;
+    for (const QString& url : parser.values(pbxRpc))
+        pbxEndpoints.append(QUrl(url));
+    AccountApi api(*store, settings,
+                   pbxEndpoints.isEmpty() ? LogoutHook() : LogoutHook(PbxLogout(pbxEndpoints)));
     api.install(*server);
 
     const int requested = parser.value(port).toInt();
