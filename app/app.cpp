@@ -1,11 +1,13 @@
 #include "app.h"
 
+#include "core/config.h"
 #include "core/inithive.h"
 #include "core/initsharedpreferences.h"
 #include "shell/homecontroller.h"
 #include "shell/startupfailure.h"
 
 #include <QCoreApplication>
+#include <QProcessEnvironment>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QStringList>
@@ -39,6 +41,13 @@ std::optional<int> start(QQmlApplicationEngine& engine, const QStringList& launc
         reportStartupFailure(error->message());
         return 1;
     }
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const auto config = Config::load(Config::defaultFileName(environment), environment);
+    if (const QString* refusal = std::get_if<QString>(&config)) {
+        reportStartupFailure(*refusal);
+        return 1;
+    }
+    Config::setCurrent(std::get<Config>(config));
 
     // Desktop window preparation and the single-instance hand-over of the launch arguments belong here,
     // before any screen exists.

@@ -1,6 +1,8 @@
 #include "homecontroller.h"
 
 #include <QJSEngine>
+#include <QPromise>
+#include <memory>
 
 namespace merovox {
 
@@ -35,6 +37,45 @@ void HomeController::setHaveMissCall(bool flag) {
         return;
     m_haveMissCall = flag;
     emit haveMissCallChanged();
+}
+
+QVariantList HomeController::contactListForQml() const {
+    QVariantList list;
+    list.reserve(m_contactList.size());
+    for (const Contact& contact : m_contactList)
+        list.append(contact.toJson().toVariantMap());
+    return list;
+}
+
+QFuture<void> HomeController::setContact() {
+    using Fetched = std::optional<QList<Contact>>;
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    const auto settle = [this, done](const Fetched& fetched) {
+        // contactsList has already put a fetched list into the cache, replacing what was there.
+        m_contactList = fetched ? *fetched : m_hive.contacts();
+        emit contactListChanged();
+        done->finish();
+    };
+    const auto attempt = [this](auto onFetched, auto onFailure) {
+        m_userService().contactsList().then(this, [onFetched, onFailure](QFuture<Fetched> call) {
+            try {
+                onFetched(call.result());
+            } catch (const ServiceFailure& failure) {
+                onFailure(failure);
+            } catch (...) {
+                onFailure(
+                    ServiceFailure(ServiceFailure::Kind::Other, QStringLiteral("The contacts call failed.")));
+            }
+        });
+    };
+    attempt(settle, [attempt, settle, done](const ServiceFailure&) {
+        attempt(settle, [done](const ServiceFailure& failure) {
+            done->setException(failure);
+            done->finish();
+        });
+    });
+    return done->future();
 }
 
 } // namespace merovox

@@ -1,11 +1,17 @@
 #pragma once
 
+#include "account/userservice.h"
+#include "core/contact.h"
 #include "core/inithive.h"
 #include "core/mycall.h"
 #include "history/callhistorymodel.h"
 
+#include <QFuture>
+#include <QList>
 #include <QObject>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 
 class QJSEngine;
 class QQmlEngine;
@@ -20,6 +26,7 @@ class HomeController : public QObject {
     QML_SINGLETON
     Q_PROPERTY(merovox::CallHistoryModel* callHistory READ callHistory CONSTANT)
     Q_PROPERTY(bool haveMissCall READ haveMissCall WRITE setHaveMissCall NOTIFY haveMissCallChanged)
+    Q_PROPERTY(QVariantList contactList READ contactListForQml NOTIFY contactListChanged)
 
 public:
     explicit HomeController(InitHive& hive, QObject* parent = nullptr);
@@ -37,13 +44,24 @@ public:
     void addCall(const MyCall& call);
     void setHaveMissCall(bool flag);
 
+    const QList<Contact>& contactList() const { return m_contactList; }
+    QVariantList contactListForQml() const;
+    // Refreshes the contacts from the account service, trying twice when a call fails; falls back to the
+    // cached contacts when the service refuses. Fails only when both calls fail, changing nothing.
+    QFuture<void> setContact();
+    // How setContact makes its account API client; by default as every caller does, from the stored user.
+    void setUserServiceFactory(std::function<UserService()> factory) { m_userService = std::move(factory); }
+
 signals:
     void haveMissCallChanged();
+    void contactListChanged();
 
 private:
     InitHive& m_hive;
     CallHistoryModel m_callHistory;
     bool m_haveMissCall = false;
+    QList<Contact> m_contactList;
+    std::function<UserService()> m_userService = [] { return UserService(); };
 };
 
 } // namespace merovox
