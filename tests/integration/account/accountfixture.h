@@ -6,9 +6,12 @@
 #include "core/initsharedpreferences.h"
 #include "service_process.h"
 
+#include <QEventLoop>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 #include <optional>
 
@@ -38,7 +41,16 @@ template <typename T> struct Outcome {
 
 // Waits for the call's future on the event loop.
 template <typename T> Outcome<T> await(QFuture<T> future) {
-    if (!QTest::qWaitFor([&] { return future.isFinished(); }, 60000))
+    if (!future.isFinished()) {
+        QFutureWatcher<T> watcher;
+        QEventLoop loop;
+        QObject::connect(&watcher, &QFutureWatcher<T>::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        watcher.setFuture(future);
+        if (!future.isFinished())
+            loop.exec();
+    }
+    if (!future.isFinished())
         return {std::nullopt,
                 merovox::ServiceFailure(merovox::ServiceFailure::Kind::Other, "the test gave up")};
     try {
