@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+namespace merovox::media {
+
+struct MediaSettings {
+    // The one ICE server: "stun:host:port" (or "stun://host:port"); empty for none.
+    QString stunServer;
+    // Host addresses ICE gathers on; empty means every interface.
+    QStringList localAddresses;
+    // Receive jitter buffer depth; 40 ms suits voice on a reasonable network.
+    int jitterBufferMs = 40;
+    bool echoCancellation = true;
+    // The SDP goes out this long after the first candidate if gathering has not completed by then ...
+    int candidateWaitMs = 500;
+    // ... and after this long in any case (a host without usable interfaces gathers nothing).
+    int gatheringTimeoutMs = 3000;
+};
+
+} // namespace merovox::media

@@ -1,0 +1,120 @@
+#include "receivebranch.h"
+
+#include "gstreamer.h"
+
+#include <QtCore/QDebug>
+#include <vector>
+
+namespace merovox::media {
+
+namespace {
+
+QByteArray encodingOf(GstPad* pad) {
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    if (!caps)
+        caps = gst_pad_query_caps(pad, nullptr);
+    QByteArray encoding;
+    if (caps && !gst_caps_is_empty(caps)) {
+        const GstStructure* structure = gst_caps_get_structure(caps, 0);
+        encoding = QByteArray(gst_structure_get_string(structure, "encoding-name")).toUpper();
+    }
+    if (caps)
+        gst_caps_unref(caps);
+    return encoding;
+}
+
+bool addAndLink(GstBin* pipeline, GstPad* pad, const std::vector<GstElement*>& chain) {
+    for (GstElement* element : chain) {
+        if (!element) {
+            for (GstElement* made : chain) {
+                if (made && !GST_OBJECT_PARENT(made))
+                    gst_object_unref(made);
+            }
+            return false;
+        }
+    }
+    for (GstElement* element : chain) {
+        if (!GST_OBJECT_PARENT(element))
+            gst_bin_add(pipeline, element);
+    }
+    for (size_t i = 1; i < chain.size(); ++i) {
+        if (!gst_element_link(chain[i - 1], chain[i]))
+            return false;
+    }
+    // Start from the sink so that every element is running before data reaches it.
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        gst_element_sync_state_with_parent(*it);
+    GstPad* first = gst_element_get_static_pad(chain.front(), "sink");
+    const bool linked = gst_pad_link(pad, first) == GST_PAD_LINK_OK;
+    gst_object_unref(first);
+    return linked;
+}
+
+} // namespace
+
+RemotePadKind remotePadKind(GstPad* pad) {
+    const QByteArray encoding = encodingOf(pad);
+    if (encoding == "TELEPHONE-EVENT")
+        return RemotePadKind::TelephoneEvent;
+    if (encoding == "OPUS" || encoding == "PCMU" || encoding == "PCMA")
+        return RemotePadKind::Audio;
+    return RemotePadKind::Other;
+}
+
+bool attachRemoteAudio(GstBin* pipeline, GstPad* pad, const Playback& playback,
+                       std::function<void()> firstAudio) {
+    const QByteArray encoding = encodingOf(pad);
+    GstElement* depayloader = nullptr;
+    GstElement* decoder = nullptr;
+    if (encoding == "OPUS") {
+        depayloader = makeElement("rtpopusdepay");
+        decoder = makeElement("opusdec");
+        if (decoder)
+            g_object_set(decoder, "plc", TRUE, nullptr);
+    } else if (encoding == "PCMU") {
+        depayloader = makeElement("rtppcmudepay");
+        decoder = makeElement("mulawdec");
+    } else if (encoding == "PCMA") {
+        depayloader = makeElement("rtppcmadepay");
+        decoder = makeElement("alawdec");
+    }
+    if (!depayloader || !decoder) {
+        qWarning() << "media: cannot decode remote audio" << encoding;
+        return false;
+    }
+
+    GstPad* decoded = gst_element_get_static_pad(decoder, "src");
+    auto* notify = new std::function<void()>(std::move(firstAudio));
+    gst_pad_add_probe(
+        decoded, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo*, gpointer data) {
+            (*static_cast<std::function<void()>*>(data))();
+            return GST_PAD_PROBE_REMOVE;
+        },
+        notify, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    gst_object_unref(decoded);
+
+    std::vector<GstElement*> chain{depayloader, decoder, makeElement("audioconvert"),
+                                   makeElement("audioresample")};
+    if (playback.echoProbe)
+        chain.push_back(playback.echoProbe);
+    chain.push_back(playback.gate);
+    chain.push_back(playback.sink);
+    return addAndLink(pipeline, pad, chain);
+}
+
+bool attachDiscard(GstBin* pipeline, GstPad* pad) {
+    GstElement* sink = makeElement("fakesink");
+    if (sink)
+        g_object_set(sink, "async", FALSE, "sync", FALSE, nullptr);
+    return addAndLink(pipeline, pad, {sink});
+}
+
+bool attachTelephoneEvents(GstBin* pipeline, GstPad* pad) {
+    GstElement* sink = makeElement("fakesink");
+    if (sink)
+        g_object_set(sink, "async", FALSE, "sync", FALSE, nullptr);
+    return addAndLink(pipeline, pad, {makeElement("rtpdtmfdepay"), sink});
+}
+
+} // namespace merovox::media

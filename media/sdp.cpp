@@ -1,0 +1,251 @@
+#include "sdp.h"
+
+#include <gst/sdp/sdp.h>
+#include <memory>
+
+namespace merovox::media::sdp {
+
+namespace {
+
+struct MessageFree {
+    void operator()(GstSDPMessage* message) const { gst_sdp_message_free(message); }
+};
+using Message = std::unique_ptr<GstSDPMessage, MessageFree>;
+
+Message parse(const QString& text) {
+    GstSDPMessage* message = nullptr;
+    const QByteArray utf8 = text.toUtf8();
+    if (gst_sdp_message_new_from_text(utf8.constData(), &message) != GST_SDP_OK)
+        return nullptr;
+    Message parsed(message);
+    if (gst_sdp_message_medias_len(message) == 0)
+        return nullptr;
+    return parsed;
+}
+
+QString toText(const GstSDPMessage* message) {
+    gchar* text = gst_sdp_message_as_text(message);
+    QString result = QString::fromUtf8(text);
+    g_free(text);
+    return result;
+}
+
+const GstSDPMedia* firstAudio(const GstSDPMessage* message) {
+    for (guint i = 0; i < gst_sdp_message_medias_len(message); ++i) {
+        const GstSDPMedia* media = gst_sdp_message_get_media(message, i);
+        if (g_strcmp0(gst_sdp_media_get_media(media), "audio") == 0)
+            return media;
+    }
+    return nullptr;
+}
+
+struct RtpMap {
+    int payloadType = -1;
+    QString encodingName;
+    int clockRate = 0;
+    QString line;
+};
+
+std::optional<RtpMap> rtpMap(const GstSDPMedia* media, int payloadType) {
+    for (guint i = 0;; ++i) {
+        const gchar* value = gst_sdp_media_get_attribute_val_n(media, "rtpmap", i);
+        if (!value)
+            return std::nullopt;
+        const QString line = QString::fromUtf8(value);
+        const QStringList parts = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (parts.size() < 2 || parts[0].toInt() != payloadType)
+            continue;
+        const QStringList encoding = parts[1].split(QLatin1Char('/'));
+        return RtpMap{payloadType, encoding.value(0).toUpper(), encoding.value(1).toInt(), line};
+    }
+}
+
+std::optional<QString> fmtpOf(const GstSDPMedia* media, int payloadType) {
+    for (guint i = 0;; ++i) {
+        const gchar* value = gst_sdp_media_get_attribute_val_n(media, "fmtp", i);
+        if (!value)
+            return std::nullopt;
+        const QString line = QString::fromUtf8(value);
+        if (line.section(QLatin1Char(' '), 0, 0).toInt() == payloadType)
+            return line;
+    }
+}
+
+std::optional<RtpMap> telephoneEvent(const GstSDPMedia* media, int clockRate) {
+    for (guint i = 0; i < gst_sdp_media_formats_len(media); ++i) {
+        const auto map = rtpMap(media, QString::fromUtf8(gst_sdp_media_get_format(media, i)).toInt());
+        if (map && map->encodingName == QLatin1String("TELEPHONE-EVENT") && map->clockRate == clockRate)
+            return map;
+    }
+    return std::nullopt;
+}
+
+std::optional<MediaDirection> directionAttribute(const GstSDPMessage* message, const GstSDPMedia* media) {
+    const std::pair<const char*, MediaDirection> forms[] = {{"sendrecv", MediaDirection::SendRecv},
+                                                            {"sendonly", MediaDirection::SendOnly},
+                                                            {"recvonly", MediaDirection::RecvOnly},
+                                                            {"inactive", MediaDirection::Inactive}};
+    for (const auto& [name, direction] : forms) {
+        if (media && gst_sdp_media_get_attribute_val(media, name))
+            return direction;
+    }
+    for (const auto& [name, direction] : forms) {
+        if (gst_sdp_message_get_attribute_val(message, name))
+            return direction;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool isValid(const QString& text) {
+    return parse(text) != nullptr;
+}
+
+std::optional<NegotiatedCodec> negotiatedCodec(const QString& answer) {
+    const Message message = parse(answer);
+    const GstSDPMedia* media = message ? firstAudio(message.get()) : nullptr;
+    if (!media || gst_sdp_media_get_port(media) == 0)
+        return std::nullopt;
+    for (guint i = 0; i < gst_sdp_media_formats_len(media); ++i) {
+        const auto map = rtpMap(media, QString::fromUtf8(gst_sdp_media_get_format(media, i)).toInt());
+        if (!map || map->encodingName == QLatin1String("TELEPHONE-EVENT"))
+            continue;
+        NegotiatedCodec codec{map->encodingName, map->payloadType, map->clockRate, std::nullopt};
+        if (const auto event = telephoneEvent(media, map->clockRate))
+            codec.telephoneEventPayloadType = event->payloadType;
+        return codec;
+    }
+    return std::nullopt;
+}
+
+MediaDirection audioDirection(const QString& text) {
+    const Message message = parse(text);
+    if (!message)
+        return MediaDirection::SendRecv;
+    return directionAttribute(message.get(), firstAudio(message.get())).value_or(MediaDirection::SendRecv);
+}
+
+bool hasVideo(const QString& text) {
+    const Message message = parse(text);
+    if (!message)
+        return false;
+    for (guint i = 0; i < gst_sdp_message_medias_len(message.get()); ++i) {
+        if (g_strcmp0(gst_sdp_media_get_media(gst_sdp_message_get_media(message.get(), i)), "video") == 0)
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+constexpr const char* directionName(MediaDirection direction) {
+    switch (direction) {
+    case MediaDirection::SendOnly:
+        return "sendonly";
+    case MediaDirection::RecvOnly:
+        return "recvonly";
+    case MediaDirection::Inactive:
+        return "inactive";
+    case MediaDirection::SendRecv:
+        break;
+    }
+    return "sendrecv";
+}
+
+// Replaces (or adds) the attribute `name` of the first audio m-line, dropping those listed in `alternatives`.
+QString withAudioAttribute(const QString& text, const char* name, const QByteArray& value,
+                           std::initializer_list<const char*> alternatives) {
+    Message message = parse(text);
+    const GstSDPMedia* audio = message ? firstAudio(message.get()) : nullptr;
+    if (!audio)
+        return text;
+    auto* media = const_cast<GstSDPMedia*>(audio);
+    for (const char* alternative : alternatives) {
+        for (int i = int(gst_sdp_media_attributes_len(media)) - 1; i >= 0; --i) {
+            if (g_strcmp0(gst_sdp_media_get_attribute(media, guint(i))->key, alternative) == 0)
+                gst_sdp_media_remove_attribute(media, guint(i));
+        }
+    }
+    gst_sdp_media_add_attribute(media, name, value.isEmpty() ? nullptr : value.constData());
+    for (const char* alternative : alternatives) {
+        for (int i = int(gst_sdp_message_attributes_len(message.get())) - 1; i >= 0; --i) {
+            if (g_strcmp0(gst_sdp_message_get_attribute(message.get(), guint(i))->key, alternative) == 0)
+                gst_sdp_message_remove_attribute(message.get(), guint(i));
+        }
+    }
+    return toText(message.get());
+}
+
+} // namespace
+
+QString withDirection(const QString& text, MediaDirection direction) {
+    return withAudioAttribute(text, directionName(direction), {},
+                              {"sendrecv", "sendonly", "recvonly", "inactive"});
+}
+
+QString setupRole(const QString& text) {
+    const Message message = parse(text);
+    const GstSDPMedia* audio = message ? firstAudio(message.get()) : nullptr;
+    const gchar* role = audio ? gst_sdp_media_get_attribute_val(audio, "setup") : nullptr;
+    if (!role && message)
+        role = gst_sdp_message_get_attribute_val(message.get(), "setup");
+    return QString::fromUtf8(role);
+}
+
+QString withSetupRole(const QString& text, const QString& role) {
+    return withAudioAttribute(text, "setup", role.toUtf8(), {"setup"});
+}
+
+QString withTelephoneEvent(const QString& answer, const QString& offer) {
+    Message answerMessage = parse(answer);
+    const Message offerMessage = parse(offer);
+    if (!answerMessage || !offerMessage)
+        return answer;
+    const GstSDPMedia* offered = firstAudio(offerMessage.get());
+    const GstSDPMedia* answered = firstAudio(answerMessage.get());
+    const auto codec = negotiatedCodec(answer);
+    if (!offered || !answered || !codec || codec->telephoneEventPayloadType)
+        return answer;
+    const auto event = telephoneEvent(offered, codec->clockRate);
+    if (!event)
+        return answer;
+
+    for (guint i = 0; i < gst_sdp_message_medias_len(answerMessage.get()); ++i) {
+        auto* media = const_cast<GstSDPMedia*>(gst_sdp_message_get_media(answerMessage.get(), i));
+        if (media != answered)
+            continue;
+        gst_sdp_media_add_format(media, QByteArray::number(event->payloadType).constData());
+        gst_sdp_media_add_attribute(media, "rtpmap", event->line.toUtf8().constData());
+        const QString fmtp =
+            fmtpOf(offered, event->payloadType).value_or(QStringLiteral("%1 0-15").arg(event->payloadType));
+        gst_sdp_media_add_attribute(media, "fmtp", fmtp.toUtf8().constData());
+    }
+    return toText(answerMessage.get());
+}
+
+QString withCandidates(const QString& text, const QList<LocalCandidate>& candidates) {
+    Message message = parse(text);
+    if (!message)
+        return text;
+    bool added = false;
+    for (const LocalCandidate& candidate : candidates) {
+        if (candidate.mlineIndex < 0 ||
+            static_cast<guint>(candidate.mlineIndex) >= gst_sdp_message_medias_len(message.get()))
+            continue;
+        auto* media =
+            const_cast<GstSDPMedia*>(gst_sdp_message_get_media(message.get(), candidate.mlineIndex));
+        const QByteArray value = candidate.attribute.section(QLatin1Char(':'), 1).toUtf8();
+        bool present = false;
+        for (guint i = 0; const gchar* existing = gst_sdp_media_get_attribute_val_n(media, "candidate", i);
+             ++i)
+            present = present || value == existing;
+        if (!present) {
+            gst_sdp_media_add_attribute(media, "candidate", value.constData());
+            added = true;
+        }
+    }
+    return added ? toText(message.get()) : text;
+}
+
+} // namespace merovox::media::sdp

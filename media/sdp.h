@@ -1,0 +1,45 @@
+#pragma once
+
+// Reading and completing SDP text around webrtcbin's own offers and answers.
+
+#include "mediadirection.h"
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <optional>
+
+namespace merovox::media::sdp {
+
+// The audio codec an answer settled on (its first format) and the telephone-event format at the same clock
+// rate.
+struct NegotiatedCodec {
+    QString encodingName; // upper case: OPUS, PCMU, PCMA
+    int payloadType = 0;
+    int clockRate = 0;
+    std::optional<int> telephoneEventPayloadType;
+};
+
+struct LocalCandidate {
+    int mlineIndex = 0;
+    QString attribute; // "candidate:..." as the ICE agent reports it
+};
+
+bool isValid(const QString& sdp);
+std::optional<NegotiatedCodec> negotiatedCodec(const QString& answer);
+MediaDirection audioDirection(const QString& sdp);
+bool hasVideo(const QString& sdp);
+
+// The same description with the audio m-line stating `direction`.
+QString withDirection(const QString& sdp, MediaDirection direction);
+
+// DTLS role of the audio m-line ("active", "passive", "actpass"); empty when absent.
+QString setupRole(const QString& sdp);
+QString withSetupRole(const QString& sdp, const QString& role);
+
+// webrtcbin answers with one codec only: adds the offer's telephone-event at the answer codec's clock rate.
+QString withTelephoneEvent(const QString& answer, const QString& offer);
+
+// Adds the candidates that an m-line does not carry yet (a renegotiation reuses the gathered ones).
+QString withCandidates(const QString& sdp, const QList<LocalCandidate>& candidates);
+
+} // namespace merovox::media::sdp

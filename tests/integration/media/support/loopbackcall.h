@@ -1,0 +1,28 @@
+#pragma once
+
+#include <media/mediaengine.h>
+#include <media/peerconnection.h>
+#include <memory>
+
+namespace merovox::media::testing {
+
+// Settings that keep a test's calls on the loopback interface.
+MediaSettings loopbackSettings();
+
+// Runs offer and answer between two connections in this process; false when a step failed or timed out.
+bool negotiate(PeerConnection& offerer, PeerConnection& answerer, int timeoutMs = 5000);
+
+// Loads a null sink into the test session's PulseAudio for as long as it lives.
+class NullSink {
+public:
+    NullSink(const QString& name, const QString& description);
+    ~NullSink();
+    QString name() const { return m_name; }
+    QString monitor() const { return m_name + QStringLiteral(".monitor"); }
+
+private:
+    QString m_name;
+    QString m_module;
+};
+
+} // namespace merovox::media::testing

@@ -1,0 +1,131 @@
+// Two engines in one process call each other over loopback. A speaks from the 440 Hz microphone and plays on
+// the headset; B speaks from the 880 Hz microphone and plays on the speaker. What each side hears is read
+// back from the null sinks' monitors.
+
+#include "loopbackcall.h"
+#include "tonemeter.h"
+
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <media/sdp.h>
+
+using namespace merovox::media;
+using namespace merovox::media::testing;
+
+namespace {
+
+constexpr double ToneA = 440;
+constexpr double ToneB = 880;
+
+} // namespace
+
+class CallAudioTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void tonesCrossBothWays();
+    void telephoneEventsArriveInOrder();
+    void muteSendsSilenceAndKeepsTheStream();
+    void holdStopsBothWaysAndResumeRestores();
+    void runningCallFollowsTheSelectedDevices();
+
+private:
+    std::unique_ptr<MediaEngine> m_engineA;
+    std::unique_ptr<MediaEngine> m_engineB;
+    std::unique_ptr<PeerConnection> m_a;
+    std::unique_ptr<PeerConnection> m_b;
+    std::unique_ptr<ToneMeter> m_heardByA;
+    std::unique_ptr<ToneMeter> m_heardByB;
+};
+
+void CallAudioTest::initTestCase() {
+    m_engineA = std::make_unique<MediaEngine>(loopbackSettings());
+    m_engineB = std::make_unique<MediaEngine>(loopbackSettings());
+    m_heardByA = std::make_unique<ToneMeter>(QStringLiteral("merovox_headset.monitor"));
+    m_heardByB = std::make_unique<ToneMeter>(QStringLiteral("merovox_speaker.monitor"));
+}
+
+void CallAudioTest::init() {
+    QVERIFY(m_engineA->getUserMedia(
+        {{"audio", QVariantMap{{"deviceId", QVariantMap{{"exact", "merovox_mic"}}}}}}));
+    QVERIFY(m_engineB->getUserMedia(
+        {{"audio", QVariantMap{{"deviceId", QVariantMap{{"exact", "merovox_mic_high"}}}}}}));
+    QVERIFY(m_engineA->selectAudioOutput(QStringLiteral("merovox_headset")));
+    QVERIFY(m_engineB->selectAudioOutput(QStringLiteral("merovox_speaker")));
+    m_a = m_engineA->createPeerConnection();
+    m_b = m_engineB->createPeerConnection();
+    QVERIFY(negotiate(*m_a, *m_b));
+    QVERIFY2(m_heardByB->waitForTone(ToneA), "B does not hear A");
+    QVERIFY2(m_heardByA->waitForTone(ToneB), "A does not hear B");
+}
+
+void CallAudioTest::cleanup() {
+    m_a.reset();
+    m_b.reset();
+}
+
+void CallAudioTest::tonesCrossBothWays() {
+    QVERIFY(m_a->remoteStream());
+    QVERIFY(m_b->remoteStream());
+    QCOMPARE(m_a->remoteStream()->origin(), MediaStream::Origin::Remote);
+    // Each side hears only the other's tone.
+    QVERIFY(m_heardByB->toneShare(ToneB) < 0.05);
+    QVERIFY(m_heardByA->toneShare(ToneA) < 0.05);
+}
+
+void CallAudioTest::telephoneEventsArriveInOrder() {
+    QSignalSpy received(m_b.get(), &PeerConnection::dtmfReceived);
+    QVERIFY(m_a->sendDtmf(QStringLiteral("1#9*")));
+    QTRY_COMPARE_WITH_TIMEOUT(received.size(), 4, 5000);
+    QString tones;
+    for (const auto& arguments : received)
+        tones += arguments.at(0).toChar();
+    QCOMPARE(tones, QStringLiteral("1#9*"));
+    QVERIFY(!m_a->sendDtmf(QStringLiteral("x")));
+    // The tone's audio is back once the events are over.
+    QVERIFY(m_heardByB->waitForTone(ToneA));
+}
+
+void CallAudioTest::muteSendsSilenceAndKeepsTheStream() {
+    m_a->setMuted(true);
+    QVERIFY2(m_heardByB->waitForAbsence(ToneA), "B still hears A while muted");
+    QVERIFY2(m_heardByA->waitForTone(ToneB), "muting A silenced B as well");
+    const auto stream = m_a->remoteStream();
+    m_a->setMuted(false);
+    QVERIFY(m_heardByB->waitForTone(ToneA));
+    QCOMPARE(m_a->remoteStream(), stream);
+}
+
+void CallAudioTest::holdStopsBothWaysAndResumeRestores() {
+    m_a->setDirection(MediaDirection::SendOnly);
+    QVERIFY(negotiate(*m_a, *m_b));
+    QCOMPARE(sdp::audioDirection(m_a->localDescription()), MediaDirection::SendOnly);
+    QCOMPARE(sdp::audioDirection(m_b->localDescription()), MediaDirection::RecvOnly);
+    QVERIFY2(m_heardByB->waitForAbsence(ToneA), "B hears A on hold");
+    QVERIFY2(m_heardByA->waitForAbsence(ToneB), "A hears B on hold");
+
+    m_a->setDirection(MediaDirection::SendRecv);
+    QVERIFY(negotiate(*m_a, *m_b));
+    QVERIFY2(m_heardByB->waitForTone(ToneA), "B does not hear A after resuming");
+    QVERIFY2(m_heardByA->waitForTone(ToneB), "A does not hear B after resuming");
+}
+
+void CallAudioTest::runningCallFollowsTheSelectedDevices() {
+    NullSink earpiece(QStringLiteral("merovox_earpiece"), QStringLiteral("Test-Earpiece"));
+    QTRY_VERIFY(m_engineB->selectAudioOutput(earpiece.name()));
+    ToneMeter heardOnEarpiece(earpiece.monitor());
+    QVERIFY2(heardOnEarpiece.waitForTone(ToneA), "the call did not move to the new speaker");
+    QVERIFY(m_heardByB->waitForAbsence(ToneA));
+
+    // B falls silent first: A's echo canceller would otherwise take B's 880 Hz for an echo of itself.
+    m_b->setMuted(true);
+    m_engineA->selectAudioInput({{"deviceId", "merovox_mic_high"}});
+    QVERIFY2(heardOnEarpiece.waitForTone(ToneB), "the call did not move to the new microphone");
+}
+
+QTEST_GUILESS_MAIN(CallAudioTest)
+#include "tst_callaudio.moc"

@@ -1,0 +1,131 @@
+#include <QtTest/QTest>
+#include <media/sdp.h>
+
+using namespace merovox::media;
+
+namespace {
+
+const QString Offer = QStringLiteral("v=0\r\n"
+                                     "o=- 1 0 IN IP4 0.0.0.0\r\n"
+                                     "s=-\r\n"
+                                     "t=0 0\r\n"
+                                     "a=group:BUNDLE 0\r\n"
+                                     "m=audio 9 UDP/TLS/RTP/SAVPF 111 0 8 110 126\r\n"
+                                     "c=IN IP4 0.0.0.0\r\n"
+                                     "a=mid:0\r\n"
+                                     "a=sendrecv\r\n"
+                                     "a=setup:actpass\r\n"
+                                     "a=rtpmap:111 opus/48000/2\r\n"
+                                     "a=rtpmap:0 PCMU/8000\r\n"
+                                     "a=rtpmap:8 PCMA/8000\r\n"
+                                     "a=rtpmap:110 telephone-event/48000\r\n"
+                                     "a=fmtp:110 0-16\r\n"
+                                     "a=rtpmap:126 telephone-event/8000\r\n");
+
+QString answerWith(const QString& formats, const QString& rtpmaps) {
+    return QStringLiteral(
+               "v=0\r\no=- 2 0 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\nm=audio 9 UDP/TLS/RTP/SAVPF %1\r\n"
+               "c=IN IP4 0.0.0.0\r\na=mid:0\r\na=setup:active\r\n%2")
+        .arg(formats, rtpmaps);
+}
+
+} // namespace
+
+class SdpTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void answerGetsTheOfferedTelephoneEvent_data();
+    void answerGetsTheOfferedTelephoneEvent();
+    void directionIsReadAndRewritten();
+    void answerDirection_data();
+    void answerDirection();
+    void missingCandidatesAreAddedOnce();
+    void setupRoleIsReplaced();
+    void garbageIsNoDescription();
+};
+
+void SdpTest::answerGetsTheOfferedTelephoneEvent_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<int>("eventType");
+    QTest::newRow("opus takes the 48 kHz events")
+        << answerWith("111", "a=rtpmap:111 opus/48000/2\r\n") << "OPUS" << 110;
+    QTest::newRow("PCMU takes the 8 kHz events")
+        << answerWith("0", "a=rtpmap:0 PCMU/8000\r\n") << "PCMU" << 126;
+    QTest::newRow("events already present are kept")
+        << answerWith("8 101", "a=rtpmap:8 PCMA/8000\r\na=rtpmap:101 telephone-event/8000\r\n") << "PCMA"
+        << 101;
+}
+
+void SdpTest::answerGetsTheOfferedTelephoneEvent() {
+    QFETCH(QString, answer);
+    QFETCH(QString, codec);
+    QFETCH(int, eventType);
+    const QString completed = sdp::withTelephoneEvent(answer, Offer);
+    const auto negotiated = sdp::negotiatedCodec(completed);
+    QVERIFY(negotiated);
+    QCOMPARE(negotiated->encodingName, codec);
+    QCOMPARE(negotiated->telephoneEventPayloadType.value_or(-1), eventType);
+    QCOMPARE(completed.count(QStringLiteral("telephone-event")), 1);
+}
+
+void SdpTest::directionIsReadAndRewritten() {
+    QCOMPARE(sdp::audioDirection(Offer), MediaDirection::SendRecv);
+    const QString held = sdp::withDirection(Offer, MediaDirection::SendOnly);
+    QCOMPARE(sdp::audioDirection(held), MediaDirection::SendOnly);
+    QCOMPARE(held.count(QStringLiteral("a=send")), 1);
+    QCOMPARE(sdp::audioDirection(sdp::withDirection(held, MediaDirection::Inactive)),
+             MediaDirection::Inactive);
+    // No attribute at all means sendrecv.
+    QCOMPARE(sdp::audioDirection(answerWith("0", "a=rtpmap:0 PCMU/8000\r\n")), MediaDirection::SendRecv);
+}
+
+void SdpTest::answerDirection_data() {
+    QTest::addColumn<MediaDirection>("offered");
+    QTest::addColumn<MediaDirection>("wanted");
+    QTest::addColumn<MediaDirection>("answered");
+    QTest::newRow("plain call") << MediaDirection::SendRecv << MediaDirection::SendRecv
+                                << MediaDirection::SendRecv;
+    QTest::newRow("held by the peer")
+        << MediaDirection::SendOnly << MediaDirection::SendRecv << MediaDirection::RecvOnly;
+    QTest::newRow("held both ways") << MediaDirection::SendOnly << MediaDirection::SendOnly
+                                    << MediaDirection::Inactive;
+    QTest::newRow("peer inactive") << MediaDirection::Inactive << MediaDirection::SendRecv
+                                   << MediaDirection::Inactive;
+    QTest::newRow("we hold") << MediaDirection::SendRecv << MediaDirection::SendOnly
+                             << MediaDirection::SendOnly;
+}
+
+void SdpTest::answerDirection() {
+    QFETCH(MediaDirection, offered);
+    QFETCH(MediaDirection, wanted);
+    QFETCH(MediaDirection, answered);
+    QCOMPARE(merovox::media::answerDirection(offered, wanted), answered);
+}
+
+void SdpTest::missingCandidatesAreAddedOnce() {
+    const QList<sdp::LocalCandidate> candidates{
+        {0, QStringLiteral("candidate:1 1 UDP 2015363327 127.0.0.1 40000 typ host")},
+        {0, QStringLiteral("candidate:2 1 UDP 2015363327 ::1 40002 typ host")}};
+    const QString once = sdp::withCandidates(Offer, candidates);
+    QCOMPARE(once.count(QStringLiteral("a=candidate:")), 2);
+    QVERIFY(once.contains(QStringLiteral("a=candidate:2 1 UDP 2015363327 ::1 40002 typ host")));
+    QCOMPARE(sdp::withCandidates(once, candidates), once);
+}
+
+void SdpTest::setupRoleIsReplaced() {
+    QCOMPARE(sdp::setupRole(Offer), QStringLiteral("actpass"));
+    const QString passive = sdp::withSetupRole(Offer, QStringLiteral("passive"));
+    QCOMPARE(sdp::setupRole(passive), QStringLiteral("passive"));
+    QCOMPARE(passive.count(QStringLiteral("a=setup")), 1);
+}
+
+void SdpTest::garbageIsNoDescription() {
+    QVERIFY(!sdp::isValid(QStringLiteral("hello")));
+    QVERIFY(!sdp::negotiatedCodec(QStringLiteral("v=0\r\n")));
+    QCOMPARE(sdp::withTelephoneEvent(QStringLiteral("junk"), Offer), QStringLiteral("junk"));
+}
+
+QTEST_GUILESS_MAIN(SdpTest)
+#include "tst_sdp.moc"
