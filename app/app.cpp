@@ -1,5 +1,6 @@
 #include "app.h"
 
+#include "assets/fonts.h"
 #include "core/config.h"
 #include "core/inithive.h"
 #include "core/initsharedpreferences.h"
@@ -62,6 +63,7 @@ std::optional<int> start(QQmlApplicationEngine& engine, const QStringList& launc
 
     // HomeController is a QML singleton; QML receives this process-wide instance.
     HomeController::instance();
+    assets::installFonts();
     // Qt 6.4 does not yet look for QML modules under the resource prefix they are compiled into.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.setInitialProperties({{QStringLiteral("launchArguments"), launchArguments}});

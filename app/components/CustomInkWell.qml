@@ -1,0 +1,41 @@
+import QtQuick
+
+// A tappable area without highlight colours: a tap runs `tapped`, and, when `longPressEnabled`, a long press
+// runs `longPressed` instead. Reachable from the keyboard (Space, Enter) and the accessibility tree.
+MouseArea {
+    id: inkWell
+
+    property bool longPressEnabled: false
+    property string accessibleName
+
+    signal tapped
+    signal longPressed
+
+    function activate() {
+        if (enabled)
+            tapped();
+    }
+
+    cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+    activeFocusOnTab: true
+
+    onClicked: inkWell.activate()
+    onPressAndHold: mouse => {
+        if (inkWell.longPressEnabled)
+            inkWell.longPressed();
+        else
+            mouse.accepted = false;
+    }
+
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            inkWell.activate();
+            event.accepted = true;
+        }
+    }
+
+    Accessible.role: Accessible.Button
+    Accessible.name: accessibleName
+    Accessible.focusable: true
+    Accessible.onPressAction: inkWell.activate()
+}
