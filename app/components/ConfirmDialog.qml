@@ -48,6 +48,7 @@ DialogFrame {
         Button {
             id: yes
 
+            objectName: "yesButton"
             anchors.right: parent.right
             text: "Yes"
             flat: true

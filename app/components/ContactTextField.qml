@@ -44,6 +44,7 @@ Item {
     Text {
         id: error
 
+        objectName: "requiredText"
         anchors.top: input.bottom
         anchors.topMargin: 4
         width: parent.width

@@ -82,6 +82,7 @@ Item {
             }
 
             IconButton {
+                objectName: "settingsIcon"
                 visible: pageActions.children.length === 0
                 source: appBar.settingsEnabled ? "qrc:/assets/icons/settingsunActive.png"
                                                : "qrc:/assets/icons/settingsActive.png"
@@ -90,6 +91,7 @@ Item {
             }
 
             IconButton {
+                objectName: "volumeIcon"
                 visible: pageActions.children.length === 0
                 source: appBar.volumeActive ? "qrc:/assets/icons/volumeActeive.png"
                                             : "qrc:/assets/icons/volumeunactives.jpg"
@@ -98,6 +100,7 @@ Item {
             }
 
             IconButton {
+                objectName: "signOutIcon"
                 visible: pageActions.children.length === 0
                 source: "qrc:/assets/icons/power-off.png"
                 accessibleName: qsTr("Sign out")

@@ -44,22 +44,24 @@ Popup {
         radius: 16
         color: Theme.background
         border.color: Theme.border
+    }
 
-        IconButton {
-            anchors.top: parent.top
-            anchors.right: parent.right
-            anchors.margins: 10
-            visible: frame.closeButton
-            width: 28
-            height: 28
-            iconSize: 18
-            source: "qrc:/assets/icons/close.png"
-            tint: Theme.textSecondary
-            accessibleName: qsTr("Close")
-            onTapped: {
-                frame.closeClicked();
-                frame.close();
-            }
+    // Part of the content rather than of the background, which does not take presses; it sits in the top
+    // padding, at the right.
+    IconButton {
+        objectName: "closeButton"
+        x: frame.availableWidth + frame.rightPadding - width - 10
+        y: -frame.topPadding + 10
+        visible: frame.closeButton
+        width: 28
+        height: 28
+        iconSize: 18
+        source: "qrc:/assets/icons/close.png"
+        tint: Theme.textSecondary
+        accessibleName: qsTr("Close")
+        onTapped: {
+            frame.closeClicked();
+            frame.close();
         }
     }
 }

@@ -57,6 +57,7 @@ Item {
         Text {
             id: stateLine
 
+            objectName: "statusLine"
             anchors.verticalCenter: parent.verticalCenter
             visible: header.status !== HeaderStatus.Logo
             width: Math.min(implicitWidth, left.available - 33 - (reconnecting.visible ? reconnecting.width + 8 : 0))
@@ -73,6 +74,7 @@ Item {
         Text {
             id: reconnecting
 
+            objectName: "reconnecting"
             anchors.verticalCenter: parent.verticalCenter
             visible: header.status === HeaderStatus.Offline && !header.dnd
             text: "Reconnecting"
@@ -88,6 +90,7 @@ Item {
     WindowButtons {
         id: buttons
 
+        objectName: "windowButtons"
         anchors.right: parent.right
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter

@@ -50,6 +50,7 @@ TextField {
         border.color: field.activeFocus ? Theme.primary : Theme.border
 
         TintedIcon {
+            objectName: "searchSymbol"
             anchors.left: parent.left
             anchors.leftMargin: 14
             anchors.verticalCenter: parent.verticalCenter
@@ -62,6 +63,7 @@ TextField {
     }
 
     IconButton {
+        objectName: "eyeToggle"
         anchors.right: parent.right
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter

@@ -14,6 +14,7 @@ Row {
     spacing: 4
 
     IconButton {
+        objectName: "minimizeButton"
         width: 28
         height: 28
         iconSize: 18
@@ -28,6 +29,7 @@ Row {
     }
 
     IconButton {
+        objectName: "closeButton"
         width: 28
         height: 28
         iconSize: 18

@@ -1,0 +1,104 @@
+import QtQuick
+import QtTest
+import Merovox.Components
+
+TestCase {
+    id: testCase
+
+    name: "Dialogs"
+    width: 400
+    height: 662
+    visible: true
+    when: windowShown
+
+    Component {
+        id: confirmComponent
+
+        ConfirmDialog {
+            picture: "qrc:/assets/icons/power-off2.png"
+            message: "Are you sure you want to log out?"
+        }
+    }
+
+    Component {
+        id: barComponent
+
+        MessageBar {}
+    }
+
+    SignalSpy {
+        id: confirmations
+
+        signalName: "confirmed"
+    }
+
+    function init() {
+        failOnWarning(/.*/);
+    }
+
+    function openConfirm() {
+        const dialog = createTemporaryObject(confirmComponent, testCase);
+        confirmations.clear();
+        confirmations.target = dialog;
+        dialog.open();
+        tryCompare(dialog, "opened", true);
+        return dialog;
+    }
+
+    function test_yesClosesThenConfirms() {
+        const dialog = openConfirm();
+        const yes = findChild(dialog.contentItem, "yesButton");
+        compare(yes.text, "Yes");
+        mouseClick(yes);
+        compare(confirmations.count, 1);
+        tryCompare(dialog, "visible", false);
+    }
+
+    function test_closingWithoutYesDoesNotConfirm_data() {
+        return [
+            { tag: "close cross", how: "cross" },
+            { tag: "tap outside", how: "outside" },
+            { tag: "Escape", how: "escape" }
+        ];
+    }
+
+    function test_closingWithoutYesDoesNotConfirm(data) {
+        const dialog = openConfirm();
+        if (data.how === "cross")
+            mouseClick(findChild(dialog.contentItem, "closeButton"));
+        else if (data.how === "outside")
+            mouseClick(testCase, 10, 10);
+        else
+            keyClick(Qt.Key_Escape);
+        tryCompare(dialog, "visible", false);
+        compare(confirmations.count, 0);
+    }
+
+    function test_undismissibleFrameStaysOpen() {
+        const dialog = openConfirm();
+        dialog.dismissible = false;
+        mouseClick(testCase, 10, 10);
+        keyClick(Qt.Key_Escape);
+        verify(dialog.visible);
+    }
+
+    function test_messageBarShowsForItsDuration() {
+        const bar = createTemporaryObject(barComponent, testCase, { duration: 1000, tone: "glass" });
+        bar.show("Missed call", "Sam Rivera", "qrc:/assets/images/missed_call.png");
+        tryCompare(bar, "opened", true);
+        compare(bar.title, "Missed call");
+        compare(bar.message, "Sam Rivera");
+        compare(bar.y, 5);
+        compare(bar.width, testCase.width - 10);
+        tryCompare(bar, "visible", false);
+    }
+
+    function test_darkBarSitsAtTheBottom() {
+        const bar = createTemporaryObject(barComponent, testCase);
+        bar.show("operation accomplished successfully");
+        tryCompare(bar, "opened", true);
+        compare(bar.message, "");
+        compare(bar.y + bar.height, testCase.height - 5);
+        bar.close();
+    }
+}
