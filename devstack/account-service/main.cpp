@@ -121,6 +121,9 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     server->set_payload_max_length(16 * 1024 * 1024);
+    // The head and the body of an answer go out in two writes; without this the body waits for the
+    // client's delayed ACK (about 40 ms), as no production web server would make it wait.
+    server->set_tcp_nodelay(true);
     // Idle connections close soon, so that a stop does not wait long for them.
     server->set_keep_alive_timeout(1);
 
