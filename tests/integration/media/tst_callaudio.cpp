@@ -75,6 +75,13 @@ void CallAudioTest::tonesCrossBothWays() {
     // Each side hears only the other's tone.
     QVERIFY(m_heardByB->toneShare(ToneB) < 0.05);
     QVERIFY(m_heardByA->toneShare(ToneA) < 0.05);
+
+    std::optional<CallStats> stats;
+    m_b->getStats([&](const CallStats& read) { stats = read; });
+    QTRY_VERIFY(stats.has_value());
+    QVERIFY(stats->packetsReceived.value_or(0) > 10);
+    QVERIFY(stats->jitterMs.has_value());
+    QCOMPARE(stats->packetsLost.value_or(0), 0);
 }
 
 void CallAudioTest::telephoneEventsArriveInOrder() {

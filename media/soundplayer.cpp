@@ -1,0 +1,166 @@
+#include "soundplayer.h"
+
+#include "gstreamer.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QHash>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUrl>
+
+namespace merovox::media {
+
+struct SoundPlayer::Private {
+    explicit Private(SoundPlayer* owner)
+        : q(owner)
+        , bridge(std::make_shared<ThreadBridge>(owner)) {}
+
+    SoundPlayer* q;
+    std::shared_ptr<ThreadBridge> bridge;
+    GstElement* playbin = nullptr;
+    GstElement* sink = nullptr;
+    QString output;
+    bool loop = false;
+    quint64 generation = 0;
+    // Resources are handed to GStreamer as files, extracted once.
+    std::unique_ptr<QTemporaryDir> extracted;
+    QHash<QString, QString> extractedFiles;
+
+    QString localFile(const QString& path);
+    void release();
+    void onEndOfStream();
+};
+
+SoundPlayer::SoundPlayer(QObject* parent)
+    : QObject(parent)
+    , d(std::make_unique<Private>(this)) {
+    ensureGStreamer();
+}
+
+SoundPlayer::~SoundPlayer() {
+    d->bridge->detach();
+    d->release();
+}
+
+void SoundPlayer::setAudioOutput(const QString& deviceId) {
+    d->output = deviceId;
+    if (d->sink)
+        g_object_set(d->sink, "device", deviceId.isEmpty() ? nullptr : deviceId.toUtf8().constData(),
+                     nullptr);
+}
+
+QString SoundPlayer::audioOutput() const {
+    return d->output;
+}
+
+QString SoundPlayer::Private::localFile(const QString& path) {
+    QString resource = path;
+    if (resource.startsWith(QLatin1String("qrc:")))
+        resource = resource.mid(3);
+    if (!resource.startsWith(QLatin1Char(':')))
+        return path;
+    if (const auto known = extractedFiles.constFind(resource); known != extractedFiles.constEnd())
+        return *known;
+    if (!extracted)
+        extracted = std::make_unique<QTemporaryDir>();
+    const QString target = extracted->filePath(QString::number(extractedFiles.size()) + QLatin1Char('-') +
+                                               QFileInfo(resource).fileName());
+    if (!extracted->isValid() || !QFile::copy(resource, target))
+        return {};
+    extractedFiles.insert(resource, target);
+    return target;
+}
+
+bool SoundPlayer::play(const QString& path, bool loop) {
+    stop();
+    const QString file = d->localFile(path);
+    if (file.isEmpty() || !QFileInfo::exists(file)) {
+        qWarning() << "media: no sound at" << path;
+        return false;
+    }
+    d->playbin = makeElement("playbin");
+    d->sink = makeElement("pulsesink");
+    if (!d->playbin || !d->sink) {
+        d->release();
+        return false;
+    }
+    gst_object_ref_sink(d->sink);
+    g_object_set(d->sink, "provide-clock", FALSE, nullptr);
+    setAudioOutput(d->output);
+    // Audio only: no video or subtitle branches.
+    g_object_set(d->playbin, "uri",
+                 QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toEncoded().constData(),
+                 "audio-sink", d->sink, "flags", 0x2, nullptr);
+    d->loop = loop;
+
+    struct BusContext {
+        std::shared_ptr<ThreadBridge> bridge;
+        Private* d;
+        quint64 generation;
+    };
+    GstBus* bus = gst_element_get_bus(d->playbin);
+    gst_bus_set_sync_handler(
+        bus,
+        [](GstBus*, GstMessage* message, gpointer data) {
+            const auto* context = static_cast<BusContext*>(data);
+            const auto type = GST_MESSAGE_TYPE(message);
+            if (type == GST_MESSAGE_EOS || type == GST_MESSAGE_ERROR) {
+                if (type == GST_MESSAGE_ERROR) {
+                    GError* error = nullptr;
+                    gst_message_parse_error(message, &error, nullptr);
+                    qWarning() << "media: sound failed:" << (error ? error->message : "unknown error");
+                    g_clear_error(&error);
+                }
+                context->bridge->post(
+                    [d = context->d, generation = context->generation, failed = type == GST_MESSAGE_ERROR] {
+                        if (d->generation != generation)
+                            return;
+                        d->loop = d->loop && !failed;
+                        d->onEndOfStream();
+                    });
+            }
+            gst_message_unref(message);
+            return GST_BUS_DROP;
+        },
+        new BusContext{d->bridge, d.get(), ++d->generation},
+        [](gpointer data) { delete static_cast<BusContext*>(data); });
+    gst_object_unref(bus);
+    gst_element_set_state(d->playbin, GST_STATE_PLAYING);
+    return true;
+}
+
+void SoundPlayer::Private::onEndOfStream() {
+    if (loop && playbin &&
+        gst_element_seek_simple(playbin, GST_FORMAT_TIME,
+                                GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), 0))
+        return;
+    release();
+    emit q->finished();
+}
+
+void SoundPlayer::stop() {
+    d->release();
+}
+
+bool SoundPlayer::isPlaying() const {
+    return d->playbin != nullptr;
+}
+
+void SoundPlayer::Private::release() {
+    ++generation;
+    if (playbin) {
+        gst_element_set_state(playbin, GST_STATE_NULL);
+        GstBus* bus = gst_element_get_bus(playbin);
+        gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+        gst_object_unref(bus);
+        gst_object_unref(playbin);
+        playbin = nullptr;
+    }
+    if (sink) {
+        gst_object_unref(sink);
+        sink = nullptr;
+    }
+}
+
+} // namespace merovox::media

@@ -1,0 +1,271 @@
+// Call set-up and call cost figures of the media engine. Smoke mode by default; MEROVOX_BENCH_FULL=1 runs the
+// full measurement (more rounds, a 60 s call). Medians are printed. (On loopback a reachable STUN server maps to
+// the host address itself, so no server-reflexive candidate shows; its answer still ends the gathering.)
+
+#include "loopbackcall.h"
+#include "stunresponder.h"
+#include "tonemeter.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <algorithm>
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <mutex>
+#include <sys/resource.h>
+
+using namespace merovox::media;
+using namespace merovox::media::testing;
+
+namespace {
+
+bool fullRun() {
+    return qEnvironmentVariableIntValue("MEROVOX_BENCH_FULL") == 1;
+}
+
+int rounds() {
+    return fullRun() ? 15 : 3;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+void report(const char* figure, double value, const char* unit) {
+    qInfo("%s: median %.1f %s", figure, value, unit);
+}
+
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Records two PulseAudio sources in one pipeline, so that both share one clock, and finds click onsets.
+class OnsetRecorder {
+public:
+    OnsetRecorder(const QString& near, const QString& far) {
+        const QByteArray description =
+            "pulsesrc device=" + near.toUtf8() +
+            " buffer-time=20000 latency-time=5000 ! audioconvert ! "
+            "audio/x-raw,format=F32LE,channels=1,rate=48000 ! appsink name=near sync=false "
+            "pulsesrc device=" +
+            far.toUtf8() +
+            " buffer-time=20000 latency-time=5000 ! audioconvert ! "
+            "audio/x-raw,format=F32LE,channels=1,rate=48000 ! appsink name=far sync=false";
+        m_pipeline = gst_parse_launch(description.constData(), nullptr);
+        attach("near", &m_near);
+        attach("far", &m_far);
+        gst_element_set_state(m_pipeline, GST_STATE_PLAYING);
+    }
+    ~OnsetRecorder() {
+        gst_element_set_state(m_pipeline, GST_STATE_NULL);
+        gst_object_unref(m_pipeline);
+    }
+
+    // Times (ns) at which the signal rises above `threshold` after at least 200 ms below it.
+    std::vector<double> onsets(bool near, float threshold) const {
+        std::lock_guard lock(m_mutex);
+        const Track& track = near ? m_near : m_far;
+        std::vector<double> found;
+        double quietSince = -1e18;
+        for (const auto& [start, samples] : track) {
+            for (size_t i = 0; i < samples.size(); ++i) {
+                const double time = start + double(i) * 1e9 / 48000;
+                if (std::abs(samples[i]) >= threshold) {
+                    if (time - quietSince >= 200e6)
+                        found.push_back(time);
+                    quietSince = 1e18;
+                } else if (quietSince > time) {
+                    quietSince = time;
+                }
+            }
+        }
+        return found;
+    }
+
+private:
+    using Track = std::vector<std::pair<double, std::vector<float>>>;
+
+    void attach(const char* name, Track* track) {
+        GstElement* sink = gst_bin_get_by_name(GST_BIN(m_pipeline), name);
+        GstAppSinkCallbacks callbacks{};
+        callbacks.new_sample = [](GstAppSink* sink, gpointer data) {
+            auto* target = static_cast<std::pair<OnsetRecorder*, Track*>*>(data);
+            GstSample* sample = gst_app_sink_pull_sample(sink);
+            GstBuffer* buffer = gst_sample_get_buffer(sample);
+            GstMapInfo map;
+            if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+                const auto* samples = reinterpret_cast<const float*>(map.data);
+                std::lock_guard lock(target->first->m_mutex);
+                target->second->emplace_back(double(GST_BUFFER_PTS(buffer)),
+                                             std::vector<float>(samples, samples + map.size / sizeof(float)));
+                gst_buffer_unmap(buffer, &map);
+            }
+            gst_sample_unref(sample);
+            return GST_FLOW_OK;
+        };
+        gst_app_sink_set_callbacks(
+            GST_APP_SINK(sink), &callbacks, new std::pair<OnsetRecorder*, Track*>(this, track),
+            [](gpointer data) { delete static_cast<std::pair<OnsetRecorder*, Track*>*>(data); });
+        gst_object_unref(sink);
+    }
+
+    GstElement* m_pipeline = nullptr;
+    mutable std::mutex m_mutex;
+    Track m_near;
+    Track m_far;
+};
+
+} // namespace
+
+class CallMediaBenchmark : public QObject {
+    Q_OBJECT
+
+private slots:
+    void offerReadiness_data();
+    void offerReadiness();
+    void answerToFirstAudio();
+    void cpuOfOneCallSide();
+    void mouthToEar();
+};
+
+void CallMediaBenchmark::offerReadiness_data() {
+    QTest::addColumn<int>("stun");
+    QTest::newRow("no STUN server") << 0;
+    QTest::newRow("reachable STUN server") << 1;
+    QTest::newRow("unreachable STUN server") << 2;
+}
+
+void CallMediaBenchmark::offerReadiness() {
+    QFETCH(int, stun);
+    std::unique_ptr<StunResponder> server;
+    MediaSettings settings = loopbackSettings();
+    if (stun) {
+        server = std::make_unique<StunResponder>(stun == 1);
+        settings.stunServer = server->uri();
+    }
+    MediaEngine engine(settings);
+    std::vector<double> times;
+    for (int round = 0; round < rounds() + 1; ++round) {
+        auto connection = engine.createPeerConnection();
+        QElapsedTimer timer;
+        bool ready = false;
+        QString sdp;
+        timer.start();
+        connection->createOffer([&](const PeerConnection::Description& offer) {
+            ready = true;
+            sdp = offer.sdp;
+        });
+        QVERIFY(QTest::qWaitFor([&] { return ready; }, 5000));
+        QVERIFY(sdp.contains(QStringLiteral("a=candidate:")));
+        // The first round also pays for the DTLS certificate; leave it out.
+        if (round > 0)
+            times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    const double result = median(times);
+    report(QTest::currentDataTag(), result, "ms to an offer with candidates");
+}
+
+void CallMediaBenchmark::answerToFirstAudio() {
+    MediaEngine engineA(loopbackSettings());
+    MediaEngine engineB(loopbackSettings());
+    std::vector<double> times;
+    for (int round = 0; round < rounds(); ++round) {
+        auto a = engineA.createPeerConnection();
+        auto b = engineB.createPeerConnection();
+        QString answer;
+        a->createOffer([&](const PeerConnection::Description& offer) {
+            b->setRemoteDescription(PeerConnection::SdpType::Offer, offer.sdp, [&](const QString&) {
+                b->createAnswer([&](const PeerConnection::Description& made) { answer = made.sdp; });
+            });
+        });
+        QVERIFY(QTest::qWaitFor([&] { return !answer.isEmpty(); }, 5000));
+        QSignalSpy heard(a.get(), &PeerConnection::remoteAudioStarted);
+        QElapsedTimer timer;
+        timer.start();
+        a->setRemoteDescription(PeerConnection::SdpType::Answer, answer, [](const QString&) {});
+        QVERIFY(heard.wait(5000));
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    const double result = median(times);
+    report("answer to first decoded audio", result, "ms");
+}
+
+void CallMediaBenchmark::cpuOfOneCallSide() {
+    const int seconds = fullRun() ? 60 : 5;
+    MediaEngine engineA(loopbackSettings());
+    MediaEngine engineB(loopbackSettings());
+    auto a = engineA.createPeerConnection();
+    auto b = engineB.createPeerConnection();
+    QVERIFY(negotiate(*a, *b));
+    ToneMeter heard(QStringLiteral("merovox_speaker.monitor"));
+    QVERIFY(heard.waitForTone(440));
+    const double cpuBefore = processCpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    QTest::qWait(seconds * 1000);
+    const double cpu = processCpuSeconds() - cpuBefore;
+    // Both sides run in this process (and the meter, which is small): one side is half of it.
+    const double percent = cpu / (double(timer.elapsed()) / 1000) * 100 / 2;
+    qInfo("one call side over %d s: %.2f %% of one core (Opus 48 kHz mono, echo cancellation on)", seconds,
+          percent);
+}
+
+void CallMediaBenchmark::mouthToEar() {
+    NullSink mouth(QStringLiteral("merovox_mouth"), QStringLiteral("Test-Mouth"));
+    const QString micName = QStringLiteral("merovox_mouth_mic");
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"),
+                {QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                 QStringLiteral("master=") + mouth.monitor(), QStringLiteral("source_name=") + micName});
+    pactl.waitForFinished();
+    const QString remapModule = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
+    const auto unloadRemap = qScopeGuard([&] {
+        QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), remapModule});
+    });
+
+    MediaEngine engineA(loopbackSettings());
+    MediaEngine engineB(loopbackSettings());
+    QTRY_VERIFY(engineA.getUserMedia({{"audio", QVariantMap{{"deviceId", QVariantMap{{"exact", micName}}}}}})
+                    ->audioDeviceId() == micName);
+    QVERIFY(engineB.selectAudioOutput(QStringLiteral("merovox_speaker")));
+    auto a = engineA.createPeerConnection();
+    auto b = engineB.createPeerConnection();
+    b->setMuted(true);
+    QVERIFY(negotiate(*a, *b));
+    QSignalSpy heard(b.get(), &PeerConnection::remoteAudioStarted);
+    QVERIFY(heard.wait(5000));
+
+    OnsetRecorder recorder(mouth.monitor(), QStringLiteral("merovox_speaker.monitor"));
+    const QByteArray clicks = "audiotestsrc wave=ticks tick-interval=600000000 volume=0.8 is-live=true ! "
+                              "audio/x-raw,rate=48000,channels=1 ! pulsesink device=" +
+                              mouth.name().toUtf8() + " buffer-time=20000 latency-time=5000";
+    GstElement* source = gst_parse_launch(clicks.constData(), nullptr);
+    gst_element_set_state(source, GST_STATE_PLAYING);
+    QTest::qWait((rounds() + 2) * 600 + 500);
+    gst_element_set_state(source, GST_STATE_NULL);
+    gst_object_unref(source);
+    QTest::qWait(300);
+
+    const auto spoken = recorder.onsets(true, 0.1f);
+    const auto arrived = recorder.onsets(false, 0.05f);
+    std::vector<double> delays;
+    for (double click : spoken) {
+        const auto next = std::lower_bound(arrived.begin(), arrived.end(), click);
+        if (next != arrived.end() && *next - click < 400e6)
+            delays.push_back((*next - click) / 1e6);
+    }
+    QVERIFY2(!delays.empty(), "no click crossed the call");
+    const double result = median(delays);
+    report("mouth to ear", result, "ms");
+}
+
+QTEST_GUILESS_MAIN(CallMediaBenchmark)
+#include "bench_callmedia.moc"

@@ -1,0 +1,126 @@
+// Ringtone playback heard on a null sink's monitor.
+
+#include "tonemeter.h"
+
+#include <QtCore/QDataStream>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <cmath>
+#include <media/soundplayer.h>
+#include <numbers>
+
+using namespace merovox::media;
+using namespace merovox::media::testing;
+
+namespace {
+
+constexpr double Ring = 660;
+
+// A mono 16-bit WAV file of a sine tone.
+void writeWav(const QString& path, double frequency, double seconds) {
+    constexpr quint32 rate = 16000;
+    const quint32 samples = quint32(rate * seconds);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QDataStream out(&file);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + samples * 2);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << rate << rate * 2 << quint16(2) << quint16(16);
+    out.writeRawData("data", 4);
+    out << samples * 2;
+    for (quint32 i = 0; i < samples; ++i)
+        out << qint16(8000 * std::sin(2 * std::numbers::pi * frequency * i / rate));
+}
+
+} // namespace
+
+class SoundPlayerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void playsOnceAndReportsTheEnd_data();
+    void playsOnceAndReportsTheEnd();
+    void loopsUntilStoppedAndStopsAtOnce();
+    void followsTheOutputWhilePlaying();
+    void missingFileIsRefused();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_wav;
+    QString m_mp3;
+};
+
+void SoundPlayerTest::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    m_wav = m_dir.filePath(QStringLiteral("ring.wav"));
+    writeWav(m_wav, Ring, 0.6);
+    m_mp3 = m_dir.filePath(QStringLiteral("ring.mp3"));
+    if (!QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty())
+        QProcess::execute(QStringLiteral("sox"), {m_wav, m_mp3});
+}
+
+void SoundPlayerTest::playsOnceAndReportsTheEnd_data() {
+    QTest::addColumn<QString>("format");
+    QTest::newRow("wav") << QStringLiteral("wav");
+    QTest::newRow("mp3") << QStringLiteral("mp3");
+}
+
+void SoundPlayerTest::playsOnceAndReportsTheEnd() {
+    QFETCH(QString, format);
+    const QString file = format == QLatin1String("wav") ? m_wav : m_mp3;
+    if (!QFile::exists(file))
+        QSKIP("sox cannot make an MP3 here");
+    ToneMeter heard(QStringLiteral("merovox_headset.monitor"));
+    SoundPlayer player;
+    player.setAudioOutput(QStringLiteral("merovox_headset"));
+    QSignalSpy finished(&player, &SoundPlayer::finished);
+    QVERIFY(player.play(file, false));
+    QVERIFY(heard.waitForTone(Ring, 3000));
+    QVERIFY(finished.wait(3000));
+    QVERIFY(!player.isPlaying());
+    QVERIFY(heard.waitForAbsence(Ring, 2000));
+}
+
+void SoundPlayerTest::loopsUntilStoppedAndStopsAtOnce() {
+    ToneMeter heard(QStringLiteral("merovox_headset.monitor"));
+    SoundPlayer player;
+    player.setAudioOutput(QStringLiteral("merovox_headset"));
+    QSignalSpy finished(&player, &SoundPlayer::finished);
+    QVERIFY(player.play(m_wav, true));
+    QVERIFY(heard.waitForTone(Ring, 3000));
+    // Three times the sound's length later it is still ringing.
+    QTest::qWait(1800);
+    QVERIFY(heard.toneShare(Ring) > 0.5);
+    QCOMPARE(finished.size(), 0);
+    player.stop();
+    QVERIFY(!player.isPlaying());
+    QVERIFY(heard.waitForAbsence(Ring, 1000));
+}
+
+void SoundPlayerTest::followsTheOutputWhilePlaying() {
+    ToneMeter onHeadset(QStringLiteral("merovox_headset.monitor"));
+    ToneMeter onSpeaker(QStringLiteral("merovox_speaker.monitor"));
+    SoundPlayer player;
+    player.setAudioOutput(QStringLiteral("merovox_speaker"));
+    QVERIFY(player.play(m_wav, true));
+    QVERIFY(onSpeaker.waitForTone(Ring, 3000));
+    player.setAudioOutput(QStringLiteral("merovox_headset"));
+    QVERIFY(onHeadset.waitForTone(Ring, 3000));
+    QVERIFY(onSpeaker.waitForAbsence(Ring, 2000));
+}
+
+void SoundPlayerTest::missingFileIsRefused() {
+    SoundPlayer player;
+    QVERIFY(!player.play(m_dir.filePath(QStringLiteral("none.wav")), true));
+    QVERIFY(!player.isPlaying());
+}
+
+QTEST_GUILESS_MAIN(SoundPlayerTest)
+#include "tst_soundplayer.moc"
