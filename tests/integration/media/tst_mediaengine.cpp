@@ -58,7 +58,8 @@ void MediaEngineTest::hotPluggedDeviceComesAndGoes() {
         QTRY_VERIFY_WITH_TIMEOUT(listed(engine, headset.name(), MediaDevice::AudioOutput), 3000);
         QVERIFY(changed.size() >= 1);
         // Devices already known keep their places.
-        QCOMPARE(engine.devices().mid(0, engine.devices().size()).size(), before.size() + 1);
+        QCOMPARE(engine.devices().size(), before.size() + 1);
+        QCOMPARE(engine.devices().mid(0, before.size()), before);
     }
     changed.clear();
     QTRY_VERIFY_WITH_TIMEOUT(!listed(engine, QStringLiteral("merovox_plugged"), MediaDevice::AudioOutput),
