@@ -21,7 +21,6 @@ struct SoundPlayer::Private {
     GstElement* playbin = nullptr;
     GstElement* sink = nullptr;
     QString output;
-    bool loop = false;
     quint64 generation = 0;
     // Resources are handed to GStreamer as files, extracted once.
     std::unique_ptr<QTemporaryDir> extracted;
@@ -92,7 +91,16 @@ bool SoundPlayer::play(const QString& path, bool loop) {
     g_object_set(d->playbin, "uri",
                  QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toEncoded().constData(),
                  "audio-sink", d->sink, "flags", 0x2, nullptr);
-    d->loop = loop;
+    if (loop) {
+        // Queue the same file again just before the end: the loop plays without a gap.
+        g_signal_connect(d->playbin, "about-to-finish", G_CALLBACK(+[](GstElement* playbin, gpointer) {
+                             gchar* uri = nullptr;
+                             g_object_get(playbin, "current-uri", &uri, nullptr);
+                             g_object_set(playbin, "uri", uri, nullptr);
+                             g_free(uri);
+                         }),
+                         nullptr);
+    }
 
     struct BusContext {
         std::shared_ptr<ThreadBridge> bridge;
@@ -112,13 +120,11 @@ bool SoundPlayer::play(const QString& path, bool loop) {
                     qWarning() << "media: sound failed:" << (error ? error->message : "unknown error");
                     g_clear_error(&error);
                 }
-                context->bridge->post(
-                    [d = context->d, generation = context->generation, failed = type == GST_MESSAGE_ERROR] {
-                        if (d->generation != generation)
-                            return;
-                        d->loop = d->loop && !failed;
-                        d->onEndOfStream();
-                    });
+                context->bridge->post([d = context->d, generation = context->generation] {
+                    if (d->generation != generation)
+                        return;
+                    d->onEndOfStream();
+                });
             }
             gst_message_unref(message);
             return GST_BUS_DROP;
@@ -131,10 +137,6 @@ bool SoundPlayer::play(const QString& path, bool loop) {
 }
 
 void SoundPlayer::Private::onEndOfStream() {
-    if (loop && playbin &&
-        gst_element_seek_simple(playbin, GST_FORMAT_TIME,
-                                GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), 0))
-        return;
     release();
     emit q->finished();
 }

@@ -1,6 +1,6 @@
 // Call set-up and call cost figures of the media engine. Smoke mode by default; MEROVOX_BENCH_FULL=1 runs the
-// full measurement (more rounds, a 60 s call). Medians are printed. (On loopback a reachable STUN server maps to
-// the host address itself, so no server-reflexive candidate shows; its answer still ends the gathering.)
+// full measurement (more rounds, a 60 s call). Medians are printed. (On loopback a reachable STUN server maps
+// to the host address itself, so no server-reflexive candidate shows; its answer still ends the gathering.)
 
 #include "loopbackcall.h"
 #include "stunresponder.h"
@@ -200,12 +200,14 @@ void CallMediaBenchmark::answerToFirstAudio() {
 
 void CallMediaBenchmark::cpuOfOneCallSide() {
     const int seconds = fullRun() ? 60 : 5;
+    NullSink ears(QStringLiteral("merovox_bench_ears"), QStringLiteral("Bench-Ears"));
     MediaEngine engineA(loopbackSettings());
     MediaEngine engineB(loopbackSettings());
+    QVERIFY(engineB.selectAudioOutput(ears.name()));
     auto a = engineA.createPeerConnection();
     auto b = engineB.createPeerConnection();
     QVERIFY(negotiate(*a, *b));
-    ToneMeter heard(QStringLiteral("merovox_speaker.monitor"));
+    ToneMeter heard(ears.monitor());
     QVERIFY(heard.waitForTone(440));
     const double cpuBefore = processCpuSeconds();
     QElapsedTimer timer;
@@ -220,7 +222,7 @@ void CallMediaBenchmark::cpuOfOneCallSide() {
 
 void CallMediaBenchmark::mouthToEar() {
     NullSink mouth(QStringLiteral("merovox_mouth"), QStringLiteral("Test-Mouth"));
-    const QString micName = QStringLiteral("merovox_mouth_mic");
+    const QString micName = mouth.name() + QStringLiteral("_mic");
     QProcess pactl;
     pactl.start(QStringLiteral("pactl"),
                 {QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
@@ -231,11 +233,12 @@ void CallMediaBenchmark::mouthToEar() {
         QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), remapModule});
     });
 
+    NullSink ear(QStringLiteral("merovox_ear"), QStringLiteral("Test-Ear"));
     MediaEngine engineA(loopbackSettings());
     MediaEngine engineB(loopbackSettings());
-    QTRY_VERIFY(engineA.getUserMedia({{"audio", QVariantMap{{"deviceId", QVariantMap{{"exact", micName}}}}}})
-                    ->audioDeviceId() == micName);
-    QVERIFY(engineB.selectAudioOutput(QStringLiteral("merovox_speaker")));
+    QVERIFY(engineA.getUserMedia({{"audio", QVariantMap{{"deviceId", QVariantMap{{"exact", micName}}}}}})
+                ->audioDeviceId() == micName);
+    QVERIFY(engineB.selectAudioOutput(ear.name()));
     auto a = engineA.createPeerConnection();
     auto b = engineB.createPeerConnection();
     b->setMuted(true);
@@ -243,7 +246,7 @@ void CallMediaBenchmark::mouthToEar() {
     QSignalSpy heard(b.get(), &PeerConnection::remoteAudioStarted);
     QVERIFY(heard.wait(5000));
 
-    OnsetRecorder recorder(mouth.monitor(), QStringLiteral("merovox_speaker.monitor"));
+    OnsetRecorder recorder(mouth.monitor(), ear.monitor());
     const QByteArray clicks = "audiotestsrc wave=ticks tick-interval=600000000 volume=0.8 is-live=true ! "
                               "audio/x-raw,rate=48000,channels=1 ! pulsesink device=" +
                               mouth.name().toUtf8() + " buffer-time=20000 latency-time=5000";

@@ -1,6 +1,5 @@
-// Two engines in one process call each other over loopback. A speaks from the 440 Hz microphone and plays on
-// the headset; B speaks from the 880 Hz microphone and plays on the speaker. What each side hears is read
-// back from the null sinks' monitors.
+// Two engines in one process call each other over loopback. A speaks from the 440 Hz microphone, B from the
+// 880 Hz one; each plays on a null sink of its own, whose monitor tells what it hears.
 
 #include "loopbackcall.h"
 #include "tonemeter.h"
@@ -34,6 +33,8 @@ private slots:
     void runningCallFollowsTheSelectedDevices();
 
 private:
+    std::unique_ptr<NullSink> m_earsA;
+    std::unique_ptr<NullSink> m_earsB;
     std::unique_ptr<MediaEngine> m_engineA;
     std::unique_ptr<MediaEngine> m_engineB;
     std::unique_ptr<PeerConnection> m_a;
@@ -43,10 +44,13 @@ private:
 };
 
 void CallAudioTest::initTestCase() {
+    // The sinks come first: a device that appears while an engine's monitor is starting may be missed.
+    m_earsA = std::make_unique<NullSink>(QStringLiteral("merovox_ears_a"), QStringLiteral("Ears-A"));
+    m_earsB = std::make_unique<NullSink>(QStringLiteral("merovox_ears_b"), QStringLiteral("Ears-B"));
     m_engineA = std::make_unique<MediaEngine>(loopbackSettings());
     m_engineB = std::make_unique<MediaEngine>(loopbackSettings());
-    m_heardByA = std::make_unique<ToneMeter>(QStringLiteral("merovox_headset.monitor"));
-    m_heardByB = std::make_unique<ToneMeter>(QStringLiteral("merovox_speaker.monitor"));
+    m_heardByA = std::make_unique<ToneMeter>(m_earsA->monitor());
+    m_heardByB = std::make_unique<ToneMeter>(m_earsB->monitor());
 }
 
 void CallAudioTest::init() {
@@ -54,8 +58,8 @@ void CallAudioTest::init() {
         {{"audio", QVariantMap{{"deviceId", QVariantMap{{"exact", "merovox_mic"}}}}}}));
     QVERIFY(m_engineB->getUserMedia(
         {{"audio", QVariantMap{{"deviceId", QVariantMap{{"exact", "merovox_mic_high"}}}}}}));
-    QVERIFY(m_engineA->selectAudioOutput(QStringLiteral("merovox_headset")));
-    QVERIFY(m_engineB->selectAudioOutput(QStringLiteral("merovox_speaker")));
+    QTRY_VERIFY(m_engineA->selectAudioOutput(m_earsA->name()));
+    QTRY_VERIFY(m_engineB->selectAudioOutput(m_earsB->name()));
     m_a = m_engineA->createPeerConnection();
     m_b = m_engineB->createPeerConnection();
     QVERIFY(negotiate(*m_a, *m_b));

@@ -1,5 +1,6 @@
 // The engine calls Debian's Chromium (and is called by it) over loopback. The browser page speaks 660 Hz and
-// reports what it hears; the engine speaks 440 Hz from the test microphone and plays on the headset.
+// reports what it hears; the engine speaks 440 Hz from the test microphone and plays on a null sink of its
+// own.
 
 #include "loopbackcall.h"
 #include "tonemeter.h"
@@ -100,11 +101,12 @@ void ChromiumInteropTest::tonesCrossBothWays_data() {
 
 void ChromiumInteropTest::tonesCrossBothWays() {
     QFETCH(bool, engineOffers);
+    NullSink ears(QStringLiteral("merovox_interop_ears"), QStringLiteral("Interop-Ears"));
     MediaEngine engine(loopbackSettings());
     QVERIFY(
         engine.getUserMedia({{"audio", QVariantMap{{"deviceId", QVariantMap{{"exact", "merovox_mic"}}}}}}));
-    QVERIFY(engine.selectAudioOutput(QStringLiteral("merovox_headset")));
-    ToneMeter heardByEngine(QStringLiteral("merovox_headset.monitor"));
+    QVERIFY(engine.selectAudioOutput(ears.name()));
+    ToneMeter heardByEngine(ears.monitor());
     auto connection = engine.createPeerConnection();
 
     BrowserPeer browser;

@@ -53,8 +53,10 @@ void MediaEngineTest::hotPluggedDeviceComesAndGoes() {
     MediaEngine engine;
     const auto before = engine.devices();
     QSignalSpy changed(&engine, &MediaEngine::devicesChanged);
+    QString plugged;
     {
         NullSink headset(QStringLiteral("merovox_plugged"), QStringLiteral("Plugged-Headset"));
+        plugged = headset.name();
         QTRY_VERIFY_WITH_TIMEOUT(listed(engine, headset.name(), MediaDevice::AudioOutput), 3000);
         QVERIFY(changed.size() >= 1);
         // Devices already known keep their places.
@@ -62,8 +64,7 @@ void MediaEngineTest::hotPluggedDeviceComesAndGoes() {
         QCOMPARE(engine.devices().mid(0, before.size()), before);
     }
     changed.clear();
-    QTRY_VERIFY_WITH_TIMEOUT(!listed(engine, QStringLiteral("merovox_plugged"), MediaDevice::AudioOutput),
-                             3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!listed(engine, plugged, MediaDevice::AudioOutput), 3000);
     QVERIFY(changed.size() >= 1);
     QCOMPARE(engine.devices(), before);
 }

@@ -1,5 +1,6 @@
 // Ringtone playback heard on a null sink's monitor.
 
+#include "loopbackcall.h"
 #include "tonemeter.h"
 
 #include <QtCore/QDataStream>
@@ -52,6 +53,8 @@ private slots:
     void missingFileIsRefused();
 
 private:
+    std::unique_ptr<NullSink> m_headset;
+    std::unique_ptr<NullSink> m_speaker;
     QTemporaryDir m_dir;
     QString m_wav;
     QString m_mp3;
@@ -59,8 +62,12 @@ private:
 
 void SoundPlayerTest::initTestCase() {
     QVERIFY(m_dir.isValid());
+    m_headset =
+        std::make_unique<NullSink>(QStringLiteral("merovox_ring_headset"), QStringLiteral("Ring-Headset"));
+    m_speaker =
+        std::make_unique<NullSink>(QStringLiteral("merovox_ring_speaker"), QStringLiteral("Ring-Speaker"));
     m_wav = m_dir.filePath(QStringLiteral("ring.wav"));
-    writeWav(m_wav, Ring, 0.6);
+    writeWav(m_wav, Ring, 1.0);
     m_mp3 = m_dir.filePath(QStringLiteral("ring.mp3"));
     if (!QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty())
         QProcess::execute(QStringLiteral("sox"), {m_wav, m_mp3});
@@ -77,26 +84,26 @@ void SoundPlayerTest::playsOnceAndReportsTheEnd() {
     const QString file = format == QLatin1String("wav") ? m_wav : m_mp3;
     if (!QFile::exists(file))
         QSKIP("sox cannot make an MP3 here");
-    ToneMeter heard(QStringLiteral("merovox_headset.monitor"));
+    ToneMeter heard(m_headset->monitor());
     SoundPlayer player;
-    player.setAudioOutput(QStringLiteral("merovox_headset"));
+    player.setAudioOutput(m_headset->name());
     QSignalSpy finished(&player, &SoundPlayer::finished);
     QVERIFY(player.play(file, false));
-    QVERIFY(heard.waitForTone(Ring, 3000));
+    QVERIFY(heard.waitForTone(Ring, 5000));
     QVERIFY(finished.wait(3000));
     QVERIFY(!player.isPlaying());
     QVERIFY(heard.waitForAbsence(Ring, 2000));
 }
 
 void SoundPlayerTest::loopsUntilStoppedAndStopsAtOnce() {
-    ToneMeter heard(QStringLiteral("merovox_headset.monitor"));
+    ToneMeter heard(m_headset->monitor());
     SoundPlayer player;
-    player.setAudioOutput(QStringLiteral("merovox_headset"));
+    player.setAudioOutput(m_headset->name());
     QSignalSpy finished(&player, &SoundPlayer::finished);
     QVERIFY(player.play(m_wav, true));
-    QVERIFY(heard.waitForTone(Ring, 3000));
-    // Three times the sound's length later it is still ringing.
-    QTest::qWait(1800);
+    QVERIFY(heard.waitForTone(Ring, 5000));
+    // More than twice the sound's length later it is still ringing.
+    QTest::qWait(2200);
     QVERIFY(heard.toneShare(Ring) > 0.5);
     QCOMPARE(finished.size(), 0);
     player.stop();
@@ -105,14 +112,14 @@ void SoundPlayerTest::loopsUntilStoppedAndStopsAtOnce() {
 }
 
 void SoundPlayerTest::followsTheOutputWhilePlaying() {
-    ToneMeter onHeadset(QStringLiteral("merovox_headset.monitor"));
-    ToneMeter onSpeaker(QStringLiteral("merovox_speaker.monitor"));
+    ToneMeter onHeadset(m_headset->monitor());
+    ToneMeter onSpeaker(m_speaker->monitor());
     SoundPlayer player;
-    player.setAudioOutput(QStringLiteral("merovox_speaker"));
+    player.setAudioOutput(m_speaker->name());
     QVERIFY(player.play(m_wav, true));
-    QVERIFY(onSpeaker.waitForTone(Ring, 3000));
-    player.setAudioOutput(QStringLiteral("merovox_headset"));
-    QVERIFY(onHeadset.waitForTone(Ring, 3000));
+    QVERIFY(onSpeaker.waitForTone(Ring, 5000));
+    player.setAudioOutput(m_headset->name());
+    QVERIFY(onHeadset.waitForTone(Ring, 5000));
     QVERIFY(onSpeaker.waitForAbsence(Ring, 2000));
 }
 

@@ -1,5 +1,6 @@
 #include "loopbackcall.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
 #include <QtTest/QTest>
 
@@ -44,12 +45,18 @@ bool negotiate(PeerConnection& offerer, PeerConnection& answerer, int timeoutMs)
     return done && failure.isEmpty();
 }
 
+namespace {
+
+int sinksMade = 0;
+
+} // namespace
+
 NullSink::NullSink(const QString& name, const QString& description)
-    : m_name(name) {
+    : m_name(QStringLiteral("%1_%2_%3").arg(name).arg(QCoreApplication::applicationPid()).arg(++sinksMade)) {
     QProcess pactl;
     pactl.start(QStringLiteral("pactl"),
                 {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                 QStringLiteral("sink_name=") + name,
+                 QStringLiteral("sink_name=") + m_name,
                  QStringLiteral("sink_properties=device.description=") + description});
     pactl.waitForFinished();
     m_module = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();

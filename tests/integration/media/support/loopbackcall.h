@@ -12,7 +12,8 @@ MediaSettings loopbackSettings();
 // Runs offer and answer between two connections in this process; false when a step failed or timed out.
 bool negotiate(PeerConnection& offerer, PeerConnection& answerer, int timeoutMs = 5000);
 
-// Loads a null sink into the test session's PulseAudio for as long as it lives.
+// Loads a null sink into the test session's PulseAudio for as long as it lives. Its name carries the process
+// id, so tests that run side by side never hear each other.
 class NullSink {
 public:
     NullSink(const QString& name, const QString& description);

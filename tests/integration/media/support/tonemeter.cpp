@@ -50,6 +50,9 @@ ToneMeter::ToneMeter(const QString& source)
     gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, d.get(), nullptr);
     gst_object_unref(sink);
     gst_element_set_state(d->pipeline, GST_STATE_PLAYING);
+    // Sounds that play once must not start before the meter listens.
+    if (!waitUntilRecording(100))
+        qWarning() << "tone meter: nothing recorded from" << source;
 }
 
 ToneMeter::~ToneMeter() {
@@ -78,6 +81,10 @@ bool ToneMeter::waitForAbsence(double frequency, int timeoutMs) const {
                    (rms(window) < 0.003 || testing::toneShare(window, SampleRate, frequency) < 0.05);
         },
         timeoutMs);
+}
+
+bool ToneMeter::waitUntilRecording(int ms, int timeoutMs) const {
+    return QTest::qWaitFor([&] { return !d->last(ms).empty(); }, timeoutMs);
 }
 
 std::vector<float> ToneMeter::samples() const {

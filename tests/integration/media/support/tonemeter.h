@@ -22,6 +22,8 @@ public:
     bool waitForTone(double frequency, int timeoutMs = 5000) const;
     // True once the source stayed quiet at `frequency` for 300 ms within `timeoutMs`.
     bool waitForAbsence(double frequency, int timeoutMs = 5000) const;
+    // True once the meter has recorded `ms` of audio (silence included) within `timeoutMs`.
+    bool waitUntilRecording(int ms = 200, int timeoutMs = 5000) const;
     // Samples recorded so far, with the pipeline time of the first one.
     std::vector<float> samples() const;
 
