@@ -9,6 +9,7 @@
 #include <QtCore/QDebug>
 #include <QtCore/QHash>
 #include <QtCore/QTimer>
+#include <algorithm>
 #include <atomic>
 #include <gst/sdp/sdp.h>
 #include <gst/webrtc/webrtc.h>
@@ -105,6 +106,20 @@ std::optional<double> statDouble(const GstStructure* stats, const char* field) {
     return gst_structure_get_double(stats, field, &value) ? std::optional(value) : std::nullopt;
 }
 
+// webrtcbin 1.22 leaves packets-lost out of inbound-rtp; the RTP session's own figure for the source holds
+// it. That count is expected minus received, so duplicates can make it negative: none were lost then.
+std::optional<qint64> inboundPacketsLost(const GstStructure* inbound) {
+    gint64 lost = 0;
+    if (gst_structure_get_int64(inbound, "packets-lost", &lost))
+        return std::max<qint64>(lost, 0);
+    const GValue* source = gst_structure_get_value(inbound, "gst-rtpsource-stats");
+    gint sourceLost = 0;
+    if (source && GST_VALUE_HOLDS_STRUCTURE(source) &&
+        gst_structure_get_int(gst_value_get_structure(source), "packets-lost", &sourceLost))
+        return std::max<qint64>(sourceLost, 0);
+    return std::nullopt;
+}
+
 CallStats readStats(const GstStructure* reply) {
     CallStats result;
     if (!reply)
@@ -123,9 +138,8 @@ CallStats readStats(const GstStructure* reply) {
         } else if (type == GST_WEBRTC_STATS_INBOUND_RTP) {
             if (auto jitter = statDouble(stats, "jitter"))
                 result.jitterMs = *jitter * 1000.0;
-            gint64 lost = 0;
-            if (gst_structure_get_int64(stats, "packets-lost", &lost))
-                result.packetsLost = lost;
+            if (auto lost = inboundPacketsLost(stats))
+                result.packetsLost = *lost;
             guint64 received = 0;
             if (gst_structure_get_uint64(stats, "packets-received", &received))
                 result.packetsReceived = received;

@@ -12,9 +12,11 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <algorithm>
+#include <cmath>
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <mutex>
+#include <optional>
 #include <sys/resource.h>
 
 using namespace merovox::media;
@@ -69,16 +71,21 @@ public:
         gst_object_unref(m_pipeline);
     }
 
-    // Times (ns) at which the signal rises above `threshold` after at least 200 ms below it.
-    std::vector<double> onsets(bool near, float threshold) const {
+    // Times (ns) at which a click starts: the signal rises above a threshold after at least 200 ms below
+    // it. The threshold lies halfway (in dB) between the track's noise floor and its clicks, so that a
+    // codec's gain or a quiet sink's hiss moves it along; empty when no click stands out of the noise.
+    std::vector<double> onsets(bool near) const {
         std::lock_guard lock(m_mutex);
         const Track& track = near ? m_near : m_far;
+        const std::optional<float> threshold = clickThreshold(track);
+        if (!threshold)
+            return {};
         std::vector<double> found;
         double quietSince = -1e18;
         for (const auto& [start, samples] : track) {
             for (size_t i = 0; i < samples.size(); ++i) {
                 const double time = start + double(i) * 1e9 / 48000;
-                if (std::abs(samples[i]) >= threshold) {
+                if (std::abs(samples[i]) >= *threshold) {
                     if (time - quietSince >= 200e6)
                         found.push_back(time);
                     quietSince = 1e18;
@@ -92,6 +99,34 @@ public:
 
 private:
     using Track = std::vector<std::pair<double, std::vector<float>>>;
+
+    // Peaks of 1 ms blocks: the median is the noise floor (clicks fill a few percent of the time), a high
+    // percentile the level of the clicks.
+    static std::optional<float> clickThreshold(const Track& track) {
+        constexpr size_t Block = 48;
+        std::vector<float> peaks;
+        for (const auto& [start, samples] : track) {
+            for (size_t first = 0; first + Block <= samples.size(); first += Block) {
+                float peak = 0;
+                for (size_t i = first; i < first + Block; ++i)
+                    peak = std::max(peak, std::abs(samples[i]));
+                peaks.push_back(peak);
+            }
+        }
+        if (peaks.size() < 1000)
+            return std::nullopt;
+        auto at = [&](double share) {
+            auto nth = peaks.begin() + long(double(peaks.size() - 1) * share);
+            std::nth_element(peaks.begin(), nth, peaks.end());
+            return *nth;
+        };
+        // -80 dBFS stands for digital silence, which has no floor of its own.
+        const float floor = std::max(at(0.5), 1e-4f);
+        const float clicks = at(0.995);
+        if (clicks < floor * 10)
+            return std::nullopt;
+        return std::sqrt(floor * clicks);
+    }
 
     void attach(const char* name, Track* track) {
         GstElement* sink = gst_bin_get_by_name(GST_BIN(m_pipeline), name);
@@ -242,9 +277,9 @@ void CallMediaBenchmark::mouthToEar() {
     auto a = engineA.createPeerConnection();
     auto b = engineB.createPeerConnection();
     b->setMuted(true);
-    QVERIFY(negotiate(*a, *b));
     QSignalSpy heard(b.get(), &PeerConnection::remoteAudioStarted);
-    QVERIFY(heard.wait(5000));
+    QVERIFY(negotiate(*a, *b));
+    QVERIFY(!heard.isEmpty() || heard.wait(5000));
 
     OnsetRecorder recorder(mouth.monitor(), ear.monitor());
     const QByteArray clicks = "audiotestsrc wave=ticks tick-interval=600000000 volume=0.8 is-live=true ! "
@@ -257,8 +292,8 @@ void CallMediaBenchmark::mouthToEar() {
     gst_object_unref(source);
     QTest::qWait(300);
 
-    const auto spoken = recorder.onsets(true, 0.1f);
-    const auto arrived = recorder.onsets(false, 0.05f);
+    const auto spoken = recorder.onsets(true);
+    const auto arrived = recorder.onsets(false);
     std::vector<double> delays;
     for (double click : spoken) {
         const auto next = std::lower_bound(arrived.begin(), arrived.end(), click);

@@ -4,9 +4,12 @@
 #include "loopbackcall.h"
 #include "tonemeter.h"
 
+#include <QtCore/QDeadlineTimer>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <functional>
 #include <media/sdp.h>
+#include <memory>
 
 using namespace merovox::media;
 using namespace merovox::media::testing;
@@ -15,6 +18,26 @@ namespace {
 
 constexpr double ToneA = 440;
 constexpr double ToneB = 880;
+
+// Reads the connection's statistics again and again until `complete` accepts them or `timeoutMs` passed;
+// returns the last reading.
+CallStats waitForStats(PeerConnection& connection, const std::function<bool(const CallStats&)>& complete,
+                       int timeoutMs = 15000) {
+    const QDeadlineTimer deadline(timeoutMs);
+    CallStats last;
+    while (!deadline.hasExpired()) {
+        // A reading that arrives after this round gave up must not write into it.
+        auto read = std::make_shared<std::optional<CallStats>>();
+        connection.getStats([read](const CallStats& stats) { *read = stats; });
+        if (QTest::qWaitFor([&] { return read->has_value(); }, 2000)) {
+            last = **read;
+            if (complete(last))
+                break;
+        }
+        QTest::qWait(100);
+    }
+    return last;
+}
 
 } // namespace
 
@@ -80,12 +103,16 @@ void CallAudioTest::tonesCrossBothWays() {
     QVERIFY(m_heardByB->toneShare(ToneB) < 0.05);
     QVERIFY(m_heardByA->toneShare(ToneA) < 0.05);
 
-    std::optional<CallStats> stats;
-    m_b->getStats([&](const CallStats& read) { stats = read; });
-    QTRY_VERIFY(stats.has_value());
-    QVERIFY(stats->packetsReceived.value_or(0) > 10);
-    QVERIFY(stats->jitterMs.has_value());
-    QCOMPARE(stats->packetsLost.value_or(0), 0);
+    // The receive figures fill in as packets and RTCP reports arrive: ask until they are there.
+    const CallStats stats = waitForStats(*m_b, [](const CallStats& read) {
+        return read.packetsReceived.value_or(0) > 10 && read.jitterMs && read.packetsLost &&
+               read.roundTripTimeMs;
+    });
+    QVERIFY2(stats.packetsReceived.value_or(0) > 10, "no packets counted");
+    QVERIFY2(stats.jitterMs.has_value(), "no jitter reported");
+    QVERIFY2(stats.roundTripTimeMs.has_value(), "no round-trip time reported");
+    QVERIFY(*stats.roundTripTimeMs >= 0 && *stats.roundTripTimeMs < 1000);
+    QCOMPARE(stats.packetsLost.value_or(-1), 0);
 }
 
 void CallAudioTest::telephoneEventsArriveInOrder() {
