@@ -103,12 +103,13 @@ QByteArrayView nextLine(QByteArrayView data, qsizetype& pos, bool& found) {
 } // namespace
 
 QByteArray canonicalHeaderName(QByteArrayView name) {
+    // Known names point at static text: no allocation on the hot path.
     for (const KnownName& known : kKnownNames) {
         if (name.size() == known.canonical.size() && known.canonical.compare(name, Qt::CaseInsensitive) == 0)
-            return known.canonical.toByteArray();
+            return QByteArray::fromRawData(known.canonical.data(), known.canonical.size());
         if (name.size() == 1 && known.compact.size() == 1 &&
             known.compact.compare(name, Qt::CaseInsensitive) == 0)
-            return known.canonical.toByteArray();
+            return QByteArray::fromRawData(known.canonical.data(), known.canonical.size());
     }
     return name.toByteArray();
 }
@@ -160,7 +161,7 @@ public:
 
         // Header fields up to the empty line; a line starting with white space continues the previous one.
         bool sawEmptyLine = false;
-        QByteArray pendingName;
+        QByteArrayView pendingName;
         QByteArray pendingValue;
         bool havePending = false;
         auto flush = [&]() {
@@ -189,7 +190,7 @@ public:
             const QByteArrayView name = line.first(colon).trimmed();
             if (!isToken(name))
                 return fail("bad header name");
-            pendingName = name.toByteArray();
+            pendingName = name;
             pendingValue = line.sliced(colon + 1).trimmed().toByteArray();
             havePending = true;
         }
