@@ -4,13 +4,11 @@ namespace sipua {
 
 namespace {
 
-// Splits on `separator` outside quoted strings and angle brackets.
-QList<QByteArrayView> splitOutside(QByteArrayView text, char separator) {
-    QList<QByteArrayView> parts;
+// The index of the next `separator` outside quoted strings and angle brackets from `from` on, or -1.
+qsizetype indexOutside(QByteArrayView text, char separator, qsizetype from) {
     bool inQuote = false;
     int angleDepth = 0;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (qsizetype i = from; i < text.size(); ++i) {
         const char c = text[i];
         if (inQuote) {
             if (c == '\\')
@@ -24,12 +22,26 @@ QList<QByteArrayView> splitOutside(QByteArrayView text, char separator) {
         } else if (c == '>') {
             angleDepth = angleDepth > 0 ? angleDepth - 1 : 0;
         } else if (c == separator && angleDepth == 0) {
-            parts.append(text.sliced(start, i - start));
-            start = i + 1;
+            return i;
         }
     }
-    parts.append(text.sliced(qMin(start, text.size())));
-    return parts;
+    return -1;
+}
+
+// Calls `visit` with each piece between separators outside quoted strings and angle brackets until it
+// returns false.
+template <typename Visit> void forEachOutside(QByteArrayView text, char separator, Visit visit) {
+    qsizetype start = 0;
+    while (true) {
+        const qsizetype end = indexOutside(text, separator, start);
+        if (end < 0) {
+            visit(text.sliced(qMin(start, text.size())));
+            return;
+        }
+        if (!visit(text.sliced(start, end - start)))
+            return;
+        start = end + 1;
+    }
 }
 
 // The index of `c` outside quoted strings, or -1.
@@ -54,12 +66,22 @@ qsizetype indexOutsideQuotes(QByteArrayView text, char c, qsizetype from = 0) {
 
 QList<QByteArray> splitHeaderList(QByteArrayView value) {
     QList<QByteArray> items;
-    for (QByteArrayView part : splitOutside(value, ',')) {
+    forEachOutside(value, ',', [&](QByteArrayView part) {
         part = part.trimmed();
         if (!part.isEmpty())
             items.append(part.toByteArray());
-    }
+        return true;
+    });
     return items;
+}
+
+QByteArrayView firstHeaderListElement(QByteArrayView value) {
+    QByteArrayView first;
+    forEachOutside(value, ',', [&](QByteArrayView part) {
+        first = part.trimmed();
+        return first.isEmpty();
+    });
+    return first.isEmpty() ? QByteArrayView() : first;
 }
 
 QByteArray unquote(QByteArrayView value) {
@@ -89,10 +111,10 @@ QByteArray quote(QByteArrayView text) {
 
 HeaderParams HeaderParams::parse(QByteArrayView text) {
     HeaderParams params;
-    for (QByteArrayView part : splitOutside(text, ';')) {
+    forEachOutside(text, ';', [&](QByteArrayView part) {
         part = part.trimmed();
         if (part.isEmpty())
-            continue;
+            return true;
         const qsizetype eq = part.indexOf('=');
         QByteArray name = (eq < 0 ? part : part.first(eq)).trimmed().toByteArray().toLower();
         if (eq < 0) {
@@ -101,7 +123,8 @@ HeaderParams HeaderParams::parse(QByteArrayView text) {
             QByteArray value = part.sliced(eq + 1).trimmed().toByteArray();
             params.m_items.append({name, value.isNull() ? QByteArray("") : value});
         }
-    }
+        return true;
+    });
     return params;
 }
 
@@ -143,39 +166,64 @@ QByteArray HeaderParams::serialize() const {
     return out;
 }
 
-std::optional<NameAddr> NameAddr::parse(QByteArrayView value) {
+namespace {
+
+// The pieces of a name-addr or addr-spec as slices of its text; every rule that rejects one lives here.
+struct NameAddrParts {
+    QByteArrayView displayName; // as written, quotes included
+    QByteArrayView uri;
+    QByteArrayView paramText; // after the ';' that opens the header parameters, null when there is none
+};
+
+std::optional<NameAddrParts> scanNameAddr(QByteArrayView value) {
     value = value.trimmed();
-    NameAddr result;
+    NameAddrParts parts;
     const qsizetype open = indexOutsideQuotes(value, '<');
     QByteArrayView paramText;
     if (open >= 0) {
         const qsizetype close = value.indexOf('>', open);
         if (close < 0)
             return std::nullopt;
-        const QByteArrayView display = value.first(open).trimmed();
-        if (display.startsWith('"') && (display.size() < 2 || !display.endsWith('"')))
+        parts.displayName = value.first(open).trimmed();
+        if (parts.displayName.startsWith('"') &&
+            (parts.displayName.size() < 2 || !parts.displayName.endsWith('"')))
             return std::nullopt;
-        result.displayName = QString::fromUtf8(unquote(display));
-        auto uri = SipUri::parse(value.sliced(open + 1, close - open - 1));
-        if (!uri)
+        parts.uri = value.sliced(open + 1, close - open - 1);
+        paramText = value.sliced(close + 1).trimmed();
+        if (!paramText.isEmpty() && !paramText.startsWith(';'))
             return std::nullopt;
-        result.uri = *uri;
-        const QByteArrayView after = value.sliced(close + 1).trimmed();
-        if (!after.isEmpty() && !after.startsWith(';'))
-            return std::nullopt;
-        paramText = after;
     } else {
         const qsizetype semicolon = value.indexOf(';');
-        auto uri = SipUri::parse(semicolon < 0 ? value : value.first(semicolon));
-        if (!uri)
-            return std::nullopt;
-        result.uri = *uri;
+        parts.uri = semicolon < 0 ? value : value.first(semicolon);
         if (semicolon >= 0)
             paramText = value.sliced(semicolon);
     }
     if (!paramText.isEmpty())
-        result.params = HeaderParams::parse(paramText.sliced(1));
+        parts.paramText = paramText.sliced(1);
+    return parts;
+}
+
+} // namespace
+
+std::optional<NameAddr> NameAddr::parse(QByteArrayView value) {
+    const auto parts = scanNameAddr(value);
+    if (!parts)
+        return std::nullopt;
+    auto uri = SipUri::parse(parts->uri);
+    if (!uri)
+        return std::nullopt;
+    NameAddr result;
+    if (!parts->displayName.isEmpty())
+        result.displayName = QString::fromUtf8(unquote(parts->displayName));
+    result.uri = std::move(*uri);
+    if (!parts->paramText.isNull())
+        result.params = HeaderParams::parse(parts->paramText);
     return result;
+}
+
+bool NameAddr::isWellFormed(QByteArrayView value) {
+    const auto parts = scanNameAddr(value);
+    return parts && SipUri::isWellFormed(parts->uri);
 }
 
 QByteArray NameAddr::serialize() const {
@@ -187,7 +235,17 @@ QByteArray NameAddr::serialize() const {
     return out;
 }
 
-std::optional<Via> Via::parse(QByteArrayView value) {
+namespace {
+
+// The pieces of one Via element as slices of its text; every rule that rejects one lives here.
+struct ViaParts {
+    QByteArrayView transport;
+    QByteArrayView host;
+    int port = 0;
+    QByteArrayView paramText; // after the first ';', null when there is none
+};
+
+std::optional<ViaParts> scanVia(QByteArrayView value) {
     value = value.trimmed();
     // sent-protocol: "SIP / 2.0 / transport", white space allowed around the slashes.
     qsizetype pos = 0;
@@ -195,7 +253,7 @@ std::optional<Via> Via::parse(QByteArrayView value) {
         while (pos < value.size() && (value[pos] == ' ' || value[pos] == '\t'))
             ++pos;
     };
-    QByteArray parts[3];
+    QByteArrayView protocol[3];
     for (int i = 0; i < 3; ++i) {
         skipSpace();
         if (i > 0) {
@@ -207,12 +265,12 @@ std::optional<Via> Via::parse(QByteArrayView value) {
         const qsizetype start = pos;
         while (pos < value.size() && value[pos] != '/' && value[pos] != ' ' && value[pos] != '\t')
             ++pos;
-        parts[i] = value.sliced(start, pos - start).toByteArray();
+        protocol[i] = value.sliced(start, pos - start);
     }
-    if (parts[0].compare("SIP", Qt::CaseInsensitive) != 0 || parts[1] != "2.0" || parts[2].isEmpty())
+    if (protocol[0].compare("SIP", Qt::CaseInsensitive) != 0 || protocol[1] != "2.0" || protocol[2].isEmpty())
         return std::nullopt;
-    Via via;
-    via.transport = parts[2].toUpper();
+    ViaParts parts;
+    parts.transport = protocol[2];
     const QByteArrayView rest = value.sliced(pos).trimmed();
     const qsizetype semicolon = rest.indexOf(';');
     QByteArrayView sentBy = (semicolon < 0 ? rest : rest.first(semicolon)).trimmed();
@@ -221,15 +279,34 @@ std::optional<Via> Via::parse(QByteArrayView value) {
         const auto port = parseNumber(sentBy.sliced(portColon + 1).trimmed());
         if (!port || *port > 65535)
             return std::nullopt;
-        via.port = *port;
+        parts.port = *port;
         sentBy = sentBy.first(portColon).trimmed();
     }
     if (sentBy.isEmpty())
         return std::nullopt;
-    via.host = sentBy.toByteArray();
+    parts.host = sentBy;
     if (semicolon >= 0)
-        via.params = HeaderParams::parse(rest.sliced(semicolon + 1));
+        parts.paramText = rest.sliced(semicolon + 1);
+    return parts;
+}
+
+} // namespace
+
+std::optional<Via> Via::parse(QByteArrayView value) {
+    const auto parts = scanVia(value);
+    if (!parts)
+        return std::nullopt;
+    Via via;
+    via.transport = parts->transport.toByteArray().toUpper();
+    via.host = parts->host.toByteArray();
+    via.port = parts->port;
+    if (!parts->paramText.isNull())
+        via.params = HeaderParams::parse(parts->paramText);
     return via;
+}
+
+bool Via::isWellFormed(QByteArrayView value) {
+    return scanVia(value).has_value();
 }
 
 QByteArray Via::serialize() const {
@@ -249,16 +326,22 @@ std::optional<AuthParams> AuthParams::parse(QByteArrayView value) {
     result.scheme = value.first(space).toByteArray();
     if (result.scheme.isEmpty())
         return std::nullopt;
-    for (QByteArrayView part : splitOutside(value.sliced(space), ',')) {
+    bool wellFormed = true;
+    forEachOutside(value.sliced(space), ',', [&](QByteArrayView part) {
         part = part.trimmed();
         if (part.isEmpty())
-            continue;
+            return true;
         const qsizetype eq = part.indexOf('=');
-        if (eq <= 0)
-            return std::nullopt;
+        if (eq <= 0) {
+            wellFormed = false;
+            return false;
+        }
         result.params.append(
             {part.first(eq).trimmed().toByteArray().toLower(), unquote(part.sliced(eq + 1).trimmed())});
-    }
+        return true;
+    });
+    if (!wellFormed)
+        return std::nullopt;
     return result;
 }
 

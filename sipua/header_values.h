@@ -14,6 +14,8 @@ namespace sipua {
 // Splits a comma-separated header value into its elements, leaving commas inside quoted strings and angle
 // brackets alone.
 QList<QByteArray> splitHeaderList(QByteArrayView value);
+// The first element that splitHeaderList() would give, as a slice of `value`; a null view when there is none.
+QByteArrayView firstHeaderListElement(QByteArrayView value);
 
 // The value of a quoted string without its quotes and with its escapes resolved; other text is returned
 // unchanged.
@@ -46,6 +48,8 @@ struct NameAddr {
     HeaderParams params;
 
     static std::optional<NameAddr> parse(QByteArrayView value);
+    // Whether `value` parses, checked without building the address.
+    static bool isWellFormed(QByteArrayView value);
     QByteArray serialize() const; // always the name-addr form
     QByteArray tag() const { return params.value("tag"); }
 };
@@ -58,6 +62,8 @@ struct Via {
     HeaderParams params;
 
     static std::optional<Via> parse(QByteArrayView value);
+    // Whether `value` parses, checked without building the Via.
+    static bool isWellFormed(QByteArrayView value);
     QByteArray serialize() const;
     QByteArray branch() const { return params.value("branch"); }
 };

@@ -2,6 +2,9 @@
 
 #include "header_values.h"
 
+#include <array>
+#include <string_view>
+
 namespace sipua {
 
 namespace {
@@ -11,14 +14,15 @@ struct KnownName {
     QByteArrayView canonical;
 };
 
+// The fields the parser checks come first, in the order of TrackedField.
 constexpr KnownName kKnownNames[] = {
     {"v", "Via"},
     {"f", "From"},
     {"t", "To"},
     {"i", "Call-ID"},
     {"", "CSeq"},
-    {"m", "Contact"},
     {"l", "Content-Length"},
+    {"m", "Contact"},
     {"c", "Content-Type"},
     {"", "Max-Forwards"},
     {"", "Route"},
@@ -58,33 +62,74 @@ constexpr KnownName kKnownNames[] = {
     {"", "Warning"},
 };
 
-bool isTokenChar(char c) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
-        return true;
-    switch (c) {
-    case '-':
-    case '.':
-    case '!':
-    case '%':
-    case '*':
-    case '_':
-    case '+':
-    case '`':
-    case '\'':
-    case '~':
-        return true;
-    default:
-        return false;
-    }
-}
+// Indexes into kKnownNames of the fields whose first occurrence the parser checks.
+enum TrackedField { kVia, kFrom, kTo, kCallId, kCSeq, kContentLength, kTrackedFieldCount };
+
+constexpr QByteArrayView kKnownMethods[] = {"INVITE",   "ACK",       "BYE",    "CANCEL",  "OPTIONS",
+                                            "REGISTER", "INFO",      "NOTIFY", "MESSAGE", "REFER",
+                                            "UPDATE",   "SUBSCRIBE", "PRACK",  "PUBLISH"};
+
+constexpr auto kTokenChars = [] {
+    std::array<bool, 256> table{};
+    for (char c = 'a'; c <= 'z'; ++c)
+        table[uchar(c)] = true;
+    for (char c = 'A'; c <= 'Z'; ++c)
+        table[uchar(c)] = true;
+    for (char c = '0'; c <= '9'; ++c)
+        table[uchar(c)] = true;
+    for (char c : std::string_view("-.!%*_+`'~"))
+        table[uchar(c)] = true;
+    return table;
+}();
 
 bool isToken(QByteArrayView text) {
     if (text.isEmpty())
         return false;
     for (char c : text)
-        if (!isTokenChar(c))
+        if (!kTokenChars[uchar(c)])
             return false;
     return true;
+}
+
+char toLowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+bool equalsIgnoringCase(QByteArrayView a, QByteArrayView b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (toLowerAscii(a[i]) != toLowerAscii(b[i]))
+            return false;
+    return true;
+}
+
+// The index into kKnownNames of a full or compact header name, or -1.
+int knownNameIndex(QByteArrayView name) {
+    const int count = int(std::size(kKnownNames));
+    if (name.size() == 1) {
+        const char letter = toLowerAscii(name.front());
+        for (int i = 0; i < count; ++i)
+            if (kKnownNames[i].compact.size() == 1 && kKnownNames[i].compact.front() == letter)
+                return i;
+        return -1;
+    }
+    for (int i = 0; i < count; ++i)
+        if (equalsIgnoringCase(kKnownNames[i].canonical, name))
+            return i;
+    return -1;
+}
+
+// Text that lives as long as the program, shared without a copy.
+QByteArray staticText(QByteArrayView text) {
+    return QByteArray::fromRawData(text.data(), text.size());
+}
+
+QByteArray methodText(QByteArrayView method) {
+    for (QByteArrayView known : kKnownMethods)
+        if (known == method)
+            return staticText(known);
+    return method.toByteArray();
 }
 
 // The next line without its terminator (CRLF or a lone LF); advances `pos` past the terminator.
@@ -103,15 +148,8 @@ QByteArrayView nextLine(QByteArrayView data, qsizetype& pos, bool& found) {
 } // namespace
 
 QByteArray canonicalHeaderName(QByteArrayView name) {
-    // Known names point at static text: no allocation on the hot path.
-    for (const KnownName& known : kKnownNames) {
-        if (name.size() == known.canonical.size() && known.canonical.compare(name, Qt::CaseInsensitive) == 0)
-            return QByteArray::fromRawData(known.canonical.data(), known.canonical.size());
-        if (name.size() == 1 && known.compact.size() == 1 &&
-            known.compact.compare(name, Qt::CaseInsensitive) == 0)
-            return QByteArray::fromRawData(known.canonical.data(), known.canonical.size());
-    }
-    return name.toByteArray();
+    const int known = knownNameIndex(name);
+    return known >= 0 ? staticText(kKnownNames[known].canonical) : name.toByteArray();
 }
 
 class MessageParser {
@@ -155,18 +193,29 @@ public:
             if (!isToken(method) || startLine.sliced(lastSpace + 1) != "SIP/2.0" || uri.contains(' ') ||
                 !uri.contains(':'))
                 return fail("bad request line");
-            message.m_method = method.toByteArray();
+            message.m_method = methodText(method);
             message.m_requestUri = uri.toByteArray();
         }
 
         // Header fields up to the empty line; a line starting with white space continues the previous one.
+        // The first field of each name the checks below read is remembered on the way.
+        std::array<qsizetype, kTrackedFieldCount> tracked;
+        tracked.fill(-1);
         bool sawEmptyLine = false;
         QByteArrayView pendingName;
-        QByteArray pendingValue;
+        QByteArrayView pendingValue;
+        QByteArray foldedValue;
         bool havePending = false;
+        bool folded = false;
         auto flush = [&]() {
-            if (havePending)
-                message.m_headers.append({canonicalHeaderName(pendingName), pendingValue.trimmed()});
+            if (!havePending)
+                return;
+            const int known = knownNameIndex(pendingName);
+            if (known >= 0 && known < kTrackedFieldCount && tracked[known] < 0)
+                tracked[known] = message.m_headers.size();
+            message.m_headers.append(
+                {known >= 0 ? staticText(kKnownNames[known].canonical) : pendingName.toByteArray(),
+                 folded ? foldedValue.trimmed() : pendingValue.toByteArray()});
             havePending = false;
         };
         message.m_headers.reserve(16);
@@ -179,8 +228,11 @@ public:
             if (line.front() == ' ' || line.front() == '\t') {
                 if (!havePending)
                     return fail("continuation line without a header");
-                pendingValue += ' ';
-                pendingValue += line.trimmed();
+                if (!folded)
+                    foldedValue = pendingValue.toByteArray();
+                folded = true;
+                foldedValue += ' ';
+                foldedValue += line.trimmed();
                 continue;
             }
             flush();
@@ -191,14 +243,18 @@ public:
             if (!isToken(name))
                 return fail("bad header name");
             pendingName = name;
-            pendingValue = line.sliced(colon + 1).trimmed().toByteArray();
+            pendingValue = line.sliced(colon + 1).trimmed();
             havePending = true;
+            folded = false;
         }
         flush();
 
-        const QByteArray contentLength = message.header("Content-Length");
-        if (!contentLength.isNull()) {
-            const auto length = parseNumber(contentLength);
+        auto trackedValue = [&](TrackedField field) -> QByteArrayView {
+            return tracked[field] < 0 ? QByteArrayView()
+                                      : QByteArrayView(message.m_headers.at(tracked[field]).value);
+        };
+        if (tracked[kContentLength] >= 0) {
+            const auto length = parseNumber(trackedValue(kContentLength));
             if (!length)
                 return fail("bad Content-Length");
             if (*length > 0 && (!sawEmptyLine || data.size() - pos < *length))
@@ -209,24 +265,24 @@ public:
             message.m_body = data.sliced(pos).toByteArray();
         }
 
-        for (const char* mandatory : {"Via", "From", "To", "Call-ID", "CSeq"}) {
-            if (message.header(mandatory).isEmpty())
+        for (TrackedField mandatory : {kVia, kFrom, kTo, kCallId, kCSeq}) {
+            if (trackedValue(mandatory).isEmpty())
                 return fail("missing mandatory header");
         }
-        const QByteArray cseq = message.header("CSeq");
+        const QByteArrayView cseq = trackedValue(kCSeq);
         const qsizetype space = cseq.indexOf(' ');
         if (space <= 0)
             return fail("bad CSeq");
         bool numberOk = false;
-        cseq.first(space).toUInt(&numberOk);
-        const QByteArrayView cseqMethod = QByteArrayView(cseq).sliced(space + 1).trimmed();
+        (void)cseq.first(space).toUInt(&numberOk);
+        const QByteArrayView cseqMethod = cseq.sliced(space + 1).trimmed();
         if (!numberOk || !isToken(cseqMethod))
             return fail("bad CSeq");
         if (message.isRequest() && cseqMethod != message.m_method)
             return fail("CSeq method differs from the request method");
-        if (!Via::parse(splitHeaderList(message.header("Via")).value(0)))
+        if (!Via::isWellFormed(firstHeaderListElement(trackedValue(kVia))))
             return fail("bad Via");
-        if (!NameAddr::parse(message.header("From")) || !NameAddr::parse(message.header("To")))
+        if (!NameAddr::isWellFormed(trackedValue(kFrom)) || !NameAddr::isWellFormed(trackedValue(kTo)))
             return fail("bad From or To");
         return message;
     }

@@ -42,39 +42,51 @@ bool isValidHost(QByteArrayView host) {
     return true;
 }
 
-} // namespace
+// The pieces of a URI as slices of its text. Every rule that rejects a URI lives here, so checking a URI and
+// building one agree.
+struct UriParts {
+    bool secure = false;
+    QByteArrayView user;
+    QByteArrayView password; // null when the URI has none
+    QByteArrayView host;
+    int port = 0;
+    QByteArrayView paramText;  // after the first ';' of the host part, null when there is none
+    QByteArrayView headerText; // after '?', null when there is none
+};
 
-std::optional<SipUri> SipUri::parse(QByteArrayView text) {
+std::optional<UriParts> scanUri(QByteArrayView text) {
     text = text.trimmed();
     const qsizetype colon = text.indexOf(':');
     if (colon <= 0)
         return std::nullopt;
-    SipUri uri;
-    uri.scheme = text.first(colon).toByteArray().toLower();
-    if (uri.scheme != "sip" && uri.scheme != "sips")
+    UriParts parts;
+    const QByteArrayView scheme = text.first(colon);
+    if (scheme.compare("sips", Qt::CaseInsensitive) == 0)
+        parts.secure = true;
+    else if (scheme.compare("sip", Qt::CaseInsensitive) != 0)
         return std::nullopt;
     QByteArrayView rest = text.sliced(colon + 1);
 
     const qsizetype question = rest.indexOf('?');
     if (question >= 0) {
-        parsePairs(rest.sliced(question + 1), '&', false, uri.headers);
+        parts.headerText = rest.sliced(question + 1);
         rest = rest.first(question);
     }
     const qsizetype at = rest.lastIndexOf('@');
     if (at >= 0) {
         const QByteArrayView userInfo = rest.first(at);
         const qsizetype passwordColon = userInfo.indexOf(':');
-        uri.user = (passwordColon < 0 ? userInfo : userInfo.first(passwordColon)).toByteArray();
+        parts.user = passwordColon < 0 ? userInfo : userInfo.first(passwordColon);
         if (passwordColon >= 0)
-            uri.password = userInfo.sliced(passwordColon + 1).toByteArray();
-        if (uri.user.isEmpty())
+            parts.password = userInfo.sliced(passwordColon + 1);
+        if (parts.user.isEmpty())
             return std::nullopt;
         rest = rest.sliced(at + 1);
     }
     const qsizetype semicolon = rest.indexOf(';');
     QByteArrayView hostPort = semicolon < 0 ? rest : rest.first(semicolon);
     if (semicolon >= 0)
-        parsePairs(rest.sliced(semicolon + 1), ';', true, uri.params);
+        parts.paramText = rest.sliced(semicolon + 1);
 
     qsizetype portColon = -1;
     if (hostPort.startsWith('[')) {
@@ -93,13 +105,37 @@ std::optional<SipUri> SipUri::parse(QByteArrayView text) {
         const auto port = parseNumber(hostPort.sliced(portColon + 1));
         if (!port || *port > 65535)
             return std::nullopt;
-        uri.port = *port;
+        parts.port = *port;
         hostPort = hostPort.first(portColon);
     }
     if (!isValidHost(hostPort))
         return std::nullopt;
-    uri.host = hostPort.toByteArray();
+    parts.host = hostPort;
+    return parts;
+}
+
+} // namespace
+
+std::optional<SipUri> SipUri::parse(QByteArrayView text) {
+    const auto parts = scanUri(text);
+    if (!parts)
+        return std::nullopt;
+    SipUri uri;
+    uri.scheme = parts->secure ? QByteArrayLiteral("sips") : QByteArrayLiteral("sip");
+    uri.user = parts->user.toByteArray();
+    if (!parts->password.isNull())
+        uri.password = parts->password.toByteArray();
+    uri.host = parts->host.toByteArray();
+    uri.port = parts->port;
+    if (!parts->paramText.isNull())
+        parsePairs(parts->paramText, ';', true, uri.params);
+    if (!parts->headerText.isNull())
+        parsePairs(parts->headerText, '&', false, uri.headers);
     return uri;
+}
+
+bool SipUri::isWellFormed(QByteArrayView text) {
+    return scanUri(text).has_value();
 }
 
 QByteArray SipUri::serialize() const {

@@ -9,7 +9,7 @@ namespace sipua {
 // A sip: or sips: URI (RFC 3261 section 19.1). User and host are kept as written (escapes included).
 class SipUri {
 public:
-    QByteArray scheme = "sip";
+    QByteArray scheme = QByteArrayLiteral("sip");
     QByteArray user;
     QByteArray password;
     QByteArray host;
@@ -18,6 +18,8 @@ public:
     QList<std::pair<QByteArray, QByteArray>> headers; // "?name=value&..."
 
     static std::optional<SipUri> parse(QByteArrayView text);
+    // Whether `text` parses, checked without building the URI.
+    static bool isWellFormed(QByteArrayView text);
     QByteArray serialize() const;
 
     bool hasParam(QByteArrayView name) const;
