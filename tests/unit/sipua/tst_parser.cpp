@@ -64,6 +64,21 @@ private slots:
         QCOMPARE(message->callId(), "call-1");
     }
 
+    void readsHeaderNamesInAnyCase() {
+        const auto message = parseMessage(crlf("BYE sip:a@b SIP/2.0\n"
+                                               "V: SIP/2.0/WS a.invalid;branch=z9hG4bKx\n"
+                                               "F: <sip:a@b>;tag=1\n"
+                                               "TO: <sip:c@d>;tag=2\n"
+                                               "CALL-id: c-1\n"
+                                               "cseq: 3 BYE\n"
+                                               "L: 2\n\nok"));
+        QVERIFY(message);
+        QCOMPARE(message->callId(), "c-1");
+        QCOMPARE(message->toTag(), "2");
+        QCOMPARE(message->cseq(), 3u);
+        QCOMPARE(message->body(), "ok");
+    }
+
     void takesTheBodyByContentLength() {
         const QByteArray sdp = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\n";
         const QByteArray text =
@@ -118,6 +133,20 @@ private slots:
         QTest::newRow("unclosed angle in From")
             << crlf("OPTIONS sip:a@b SIP/2.0\nVia: SIP/2.0/WS a;branch=z9hG4bKx\nFrom: <sip:a@b;tag=1\n"
                     "To: <sip:c@d>\nCall-ID: x\nCSeq: 1 OPTIONS\n\n");
+        QTest::newRow("Via port out of range")
+            << crlf("OPTIONS sip:a@b SIP/2.0\nVia: SIP/2.0/WS a.invalid:70000;branch=z9hG4bKx\n"
+                    "From: <sip:a@b>;tag=1\nTo: <sip:c@d>\nCall-ID: x\nCSeq: 1 OPTIONS\n\n");
+        QTest::newRow("Via without host")
+            << crlf("OPTIONS sip:a@b SIP/2.0\nv: SIP/2.0/WS ;branch=z9hG4bKx\nFrom: <sip:a@b>;tag=1\n"
+                    "To: <sip:c@d>\nCall-ID: x\nCSeq: 1 OPTIONS\n\n");
+        QTest::newRow("To not a SIP URI")
+            << crlf("OPTIONS sip:a@b SIP/2.0\nVia: SIP/2.0/WS a;branch=z9hG4bKx\nFrom: <sip:a@b>;tag=1\n"
+                    "To: <http://c>\nCall-ID: x\nCSeq: 1 OPTIONS\n\n");
+        QTest::newRow("text after the address in From")
+            << crlf("OPTIONS sip:a@b SIP/2.0\nVia: SIP/2.0/WS a;branch=z9hG4bKx\nf: <sip:a@b> x;tag=1\n"
+                    "To: <sip:c@d>\nCall-ID: x\nCSeq: 1 OPTIONS\n\n");
+        QTest::newRow("first of two lengths bad")
+            << crlf("OPTIONS sip:a@b SIP/2.0\n" + headers + "CSeq: 1 OPTIONS\nl: x\nContent-Length: 0\n\n");
         QTest::newRow("request URI with space")
             << crlf("OPTIONS sip:a b@c SIP/2.0\n" + headers + "CSeq: 1 OPTIONS\n\n");
         QTest::newRow("binary junk") << QByteArray("\x00\xff\x01SIP/2.0", 10);
@@ -210,6 +239,52 @@ private slots:
         const auto items = splitHeaderList(R"("A, B" <sip:a@b;x=1,2>;q=1, <sip:c@d>, , sip:e@f)");
         QCOMPARE(items.size(), 3);
         QCOMPARE(items[1], "<sip:c@d>");
+    }
+
+    // The parser only checks these forms; the check and the full parse must agree.
+    void checksAgreeWithParsing_data() {
+        QTest::addColumn<QByteArray>("kind");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("wellFormed");
+        QTest::newRow("via") << QByteArray("via") << QByteArray("SIP/2.0/WS a.invalid;branch=z9hG4bK1")
+                             << true;
+        QTest::newRow("via spaced") << QByteArray("via") << QByteArray(" sip / 2.0 / ws [::1]:5060 ;rport")
+                                    << true;
+        QTest::newRow("via no transport") << QByteArray("via") << QByteArray("SIP/2.0/ a.invalid") << false;
+        QTest::newRow("via bad port") << QByteArray("via") << QByteArray("SIP/2.0/WS a:x") << false;
+        QTest::newRow("via no host") << QByteArray("via") << QByteArray("SIP/2.0/WS ;rport") << false;
+        QTest::newRow("name-addr") << QByteArray("addr") << QByteArray("\"A, B\" <sip:a@b:5060>;tag=1")
+                                   << true;
+        QTest::newRow("addr-spec") << QByteArray("addr") << QByteArray("sips:a@b;tag=1") << true;
+        QTest::newRow("addr open quote") << QByteArray("addr") << QByteArray("\" <sip:a@b>") << false;
+        QTest::newRow("addr bad uri") << QByteArray("addr") << QByteArray("<sip:@b>") << false;
+        QTest::newRow("addr unclosed") << QByteArray("addr") << QByteArray("<sip:a@b") << false;
+        QTest::newRow("addr trailing text") << QByteArray("addr") << QByteArray("<sip:a@b> x") << false;
+        QTest::newRow("uri") << QByteArray("uri") << QByteArray("SIP:a:pw@b;lr?h=1") << true;
+        QTest::newRow("uri bad host") << QByteArray("uri") << QByteArray("sip:a@b/c") << false;
+        QTest::newRow("uri ipv6 junk") << QByteArray("uri") << QByteArray("sip:[::1]x") << false;
+    }
+
+    void checksAgreeWithParsing() {
+        QFETCH(QByteArray, kind);
+        QFETCH(QByteArray, text);
+        QFETCH(bool, wellFormed);
+        if (kind == "via") {
+            QCOMPARE(Via::isWellFormed(text), wellFormed);
+            QCOMPARE(Via::parse(text).has_value(), wellFormed);
+        } else if (kind == "addr") {
+            QCOMPARE(NameAddr::isWellFormed(text), wellFormed);
+            QCOMPARE(NameAddr::parse(text).has_value(), wellFormed);
+        } else {
+            QCOMPARE(SipUri::isWellFormed(text), wellFormed);
+            QCOMPARE(SipUri::parse(text).has_value(), wellFormed);
+        }
+    }
+
+    void findsTheFirstListElement() {
+        QCOMPARE(firstHeaderListElement(" , SIP/2.0/WS a, SIP/2.0/WS b"), "SIP/2.0/WS a");
+        QCOMPARE(firstHeaderListElement("\"x,y\" <sip:a@b;p=1,2>, <sip:c@d>"), "\"x,y\" <sip:a@b;p=1,2>");
+        QVERIFY(firstHeaderListElement(" , ,").isNull());
     }
 
     void readsVia() {
