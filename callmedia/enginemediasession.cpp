@@ -1,0 +1,87 @@
+#include "enginemediasession.h"
+
+#include "enginestream.h"
+
+#include <media/peerconnection.h>
+
+namespace merovox::callmedia {
+
+namespace {
+
+media::MediaDirection engineDirection(sipua::MediaDirection direction) {
+    switch (direction) {
+    case sipua::MediaDirection::SendRecv:
+        return media::MediaDirection::SendRecv;
+    case sipua::MediaDirection::SendOnly:
+        return media::MediaDirection::SendOnly;
+    case sipua::MediaDirection::RecvOnly:
+        return media::MediaDirection::RecvOnly;
+    case sipua::MediaDirection::Inactive:
+        return media::MediaDirection::Inactive;
+    }
+    return media::MediaDirection::SendRecv;
+}
+
+media::PeerConnection::DescriptionCallback toSdpCallback(sipua::MediaSession::SdpCallback done) {
+    return [done = std::move(done)](const media::PeerConnection::Description& description) {
+        if (!description.error.isEmpty()) {
+            qDebug("call media: no session description: %s", qPrintable(description.error));
+            done(std::nullopt);
+            return;
+        }
+        done(description.sdp.toUtf8());
+    };
+}
+
+} // namespace
+
+EngineMediaSession::EngineMediaSession(std::unique_ptr<media::PeerConnection> connection)
+    : m_connection(std::move(connection)) {
+    m_remoteStreams = QObject::connect(m_connection.get(), &media::PeerConnection::remoteStreamAdded,
+                                       [this](const media::MediaStreamPtr& stream) {
+                                           if (m_streams)
+                                               m_streams(Originator::Remote, EngineStream::wrap(stream));
+                                       });
+}
+
+EngineMediaSession::~EngineMediaSession() {
+    QObject::disconnect(m_remoteStreams);
+    m_connection->close();
+}
+
+void EngineMediaSession::createOffer(sipua::MediaDirection direction, SdpCallback done) {
+    m_connection->setDirection(engineDirection(direction));
+    m_connection->createOffer(toSdpCallback(std::move(done)));
+}
+
+void EngineMediaSession::createAnswer(sipua::MediaDirection direction, SdpCallback done) {
+    m_connection->setDirection(engineDirection(direction));
+    m_connection->createAnswer(toSdpCallback(std::move(done)));
+}
+
+void EngineMediaSession::setRemoteDescription(const QByteArray& sdp, bool isOffer, DoneCallback done) {
+    const auto type =
+        isOffer ? media::PeerConnection::SdpType::Offer : media::PeerConnection::SdpType::Answer;
+    m_connection->setRemoteDescription(
+        type, QString::fromUtf8(sdp), [done = std::move(done)](const QString& error) {
+            if (!error.isEmpty())
+                qDebug("call media: remote description refused: %s", qPrintable(error));
+            done(error.isEmpty());
+        });
+}
+
+void EngineMediaSession::setMuted(bool muted) {
+    m_connection->setMuted(muted);
+}
+
+void EngineMediaSession::sendDtmf(char tone, int durationMs) {
+    if (!m_connection->sendDtmf(QString(QChar::fromLatin1(tone)), durationMs))
+        qDebug("call media: tone %c not sent (no telephone-event agreed)", tone);
+}
+
+void EngineMediaSession::setStreamCallback(StreamCallback callback) {
+    // Only the remote stream is announced: the capture is the caller's own and is known before the call.
+    m_streams = std::move(callback);
+}
+
+} // namespace merovox::callmedia

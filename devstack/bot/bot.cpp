@@ -1,0 +1,117 @@
+#include "bot.h"
+
+#include <callmedia/enginestream.h>
+#include <media/mediaengine.h>
+#include <sipua/user_agent.h>
+
+using merovox::callmedia::EngineStream;
+using sipua::Call;
+using sipua::CallEvent;
+
+namespace {
+
+QString kindText(CallEvent::Kind kind) {
+    static const char* const kNames[] = {"none",     "stream", "unmuted", "muted",     "connecting",
+                                         "progress", "failed", "ended",   "accepted",  "confirmed",
+                                         "refer",    "hold",   "unhold",  "initiation"};
+    return QString::fromLatin1(kNames[kind]);
+}
+
+const QString kNoCall = QStringLiteral("no call");
+
+} // namespace
+
+Bot::Bot(sipua::UserAgent& agent, merovox::media::MediaEngine& engine, QString microphone, QObject* parent)
+    : QObject(parent)
+    , m_agent(agent)
+    , m_engine(engine)
+    , m_microphone(std::move(microphone)) {
+    connect(&m_agent, &sipua::UserAgent::callEvent, this, &Bot::onCallEvent);
+}
+
+sipua::MediaStreamPtr Bot::capture() {
+    const QVariantMap exact{{QStringLiteral("exact"), m_microphone}};
+    const QVariantMap audio{{QStringLiteral("deviceId"), exact}};
+    return EngineStream::wrap(m_engine.getUserMedia({{QStringLiteral("audio"), audio}}));
+}
+
+void Bot::onCallEvent(Call* call, const CallEvent& event) {
+    QString text = kindText(event.kind) + QLatin1Char(' ') + event.originator;
+    if (!event.cause.isEmpty())
+        text += QLatin1Char(' ') + event.cause;
+    qInfo("call %s: %s", qPrintable(call->id()), qPrintable(text));
+    emit callEventText(text);
+
+    if (event.kind != CallEvent::CallInitiation)
+        return;
+    m_calls.removeIf([](const QPointer<Call>& known) { return !known || known->isEnded(); });
+    m_calls.append(call);
+    if (call->direction() == Call::Direction::Incoming)
+        call->answer(capture());
+}
+
+Call* Bot::current() const {
+    for (auto call = m_calls.crbegin(); call != m_calls.crend(); ++call) {
+        if (*call && !(*call)->isEnded())
+            return *call;
+    }
+    return nullptr;
+}
+
+QString Bot::call(const QString& target, QString* callId) {
+    Call* call = m_agent.call(target, capture());
+    if (!call)
+        return QStringLiteral("call refused (not registered or unusable target)");
+    *callId = call->id();
+    return {};
+}
+
+QString Bot::hangup() {
+    Call* call = current();
+    if (!call)
+        return kNoCall;
+    return call->hangup() ? QString() : QStringLiteral("hang-up refused");
+}
+
+QString Bot::hold() {
+    Call* call = current();
+    if (!call)
+        return kNoCall;
+    return call->hold() ? QString() : QStringLiteral("hold refused");
+}
+
+QString Bot::unhold() {
+    Call* call = current();
+    if (!call)
+        return kNoCall;
+    return call->unhold() ? QString() : QStringLiteral("unhold refused");
+}
+
+QString Bot::sendDtmf(const QString& tones) {
+    Call* call = current();
+    if (!call)
+        return kNoCall;
+    return call->sendDtmf(tones) ? QString() : QStringLiteral("tones refused");
+}
+
+QString Bot::sendInfo(const QByteArray& contentType, const QByteArray& body) {
+    Call* call = current();
+    if (!call)
+        return kNoCall;
+    return call->sendInfo(contentType, body) ? QString() : QStringLiteral("INFO refused");
+}
+
+QString Bot::refer(const QString& target) {
+    Call* call = current();
+    if (!call)
+        return kNoCall;
+    return call->refer(target) ? QString() : QStringLiteral("REFER refused");
+}
+
+QString Bot::status() const {
+    const Call* call = current();
+    if (!call)
+        return QStringLiteral("idle");
+    const char* state = call->isOnHold() ? "held" : call->isEstablished() ? "established" : "pending";
+    return call->id() + QLatin1Char(' ') + QLatin1String(state);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <sipua/call.h>
+
+namespace sipua {
+class UserAgent;
+}
+namespace merovox::media {
+class MediaEngine;
+}
+
+// A member that answers every call at once with its microphone, and that places and steers calls on
+// request. The operations act on the newest call that has not ended; each answers an error text, empty on
+// success.
+class Bot final : public QObject {
+    Q_OBJECT
+public:
+    Bot(sipua::UserAgent& agent, merovox::media::MediaEngine& engine, QString microphone,
+        QObject* parent = nullptr);
+
+    QString call(const QString& target, QString* callId);
+    QString hangup();
+    QString hold();
+    QString unhold();
+    QString sendDtmf(const QString& tones);
+    QString sendInfo(const QByteArray& contentType, const QByteArray& body);
+    QString refer(const QString& target);
+    // "idle", or "<call id> <state>" with state one of pending, established, held.
+    QString status() const;
+
+signals:
+    // Every event of every call, as one line of text: "<kind> <originator>[ <cause>]".
+    void callEventText(const QString& text);
+
+private:
+    void onCallEvent(sipua::Call* call, const sipua::CallEvent& event);
+    sipua::Call* current() const;
+    sipua::MediaStreamPtr capture();
+
+    sipua::UserAgent& m_agent;
+    merovox::media::MediaEngine& m_engine;
+    QString m_microphone;
+    QList<QPointer<sipua::Call>> m_calls;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QTcpServer>
+
+class Bot;
+class QTcpSocket;
+
+// The bot's control on the loopback interface: one command a line, one answer a line ("ok[ <detail>]" or
+// "error <reason>"), and every call event pushed to each client as "event <kind> <originator>[ <cause>]".
+//
+//   call <number or URI>          ok <call id>
+//   hangup | hold | unhold        ok
+//   dtmf <tones>                  ok
+//   info <content type> <body>    ok    (the body runs to the end of the line; "\n" in it is a line break)
+//   refer <number or URI>         ok
+//   status                        ok idle | ok <call id> <pending|established|held>
+class ControlServer final : public QObject {
+    Q_OBJECT
+public:
+    explicit ControlServer(Bot& bot, QObject* parent = nullptr);
+
+    bool listen(quint16 port);
+    quint16 port() const { return m_server.serverPort(); }
+
+private:
+    void onConnection();
+    void onLine(QTcpSocket* client, const QByteArray& line);
+    QByteArray run(const QByteArray& command, const QByteArray& argument);
+
+    Bot& m_bot;
+    QTcpServer m_server;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <callmedia/enginemediafactory.h>
+#include <media/mediaengine.h>
+#include <memory>
+#include <sipua/call.h>
+#include <sipua/user_agent.h>
+#include <tonemeter.h>
+
+// A member as the program will be one, without screens: the user agent with the engine behind the call-media
+// adapter, speaking from the 440 Hz test microphone and playing into a null sink of its own, whose monitor
+// a tone meter listens to.
+class TestAgent {
+public:
+    static constexpr double kOwnTone = 440;
+
+    TestAgent();
+    ~TestAgent();
+
+    // Starts the agent with the identity and server of a sign-in answer.
+    bool start(const QJsonObject& signIn, const QString& password);
+    bool waitForRegistration(int timeoutMs = 10000);
+
+    sipua::Call* call(const QString& target);
+    sipua::MediaStreamPtr capture();
+    // The newest call of this agent, and the events of all its calls in order.
+    sipua::Call* lastCall() const { return m_lastCall; }
+    bool waitForEvent(sipua::CallEvent::Kind kind, int timeoutMs = 10000);
+    void clearEvents() { m_events.clear(); }
+
+    const merovox::media::testing::ToneMeter& heard() const { return *m_heard; }
+    sipua::UserAgent& agent() { return m_agent; }
+
+private:
+    int m_speakerModule = -1;
+    QString m_speaker;
+    std::unique_ptr<merovox::media::MediaEngine> m_engine;
+    std::unique_ptr<merovox::callmedia::EngineMediaFactory> m_media;
+    std::unique_ptr<merovox::media::testing::ToneMeter> m_heard;
+    sipua::UserAgent m_agent;
+    QPointer<sipua::Call> m_lastCall;
+    QList<sipua::CallEvent::Kind> m_events;
+};

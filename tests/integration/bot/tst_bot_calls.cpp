@@ -1,0 +1,148 @@
+// Calls between a headless agent and the bots of the local stack, through the real PBX, with the audio
+// proven by tone detection: the echo bot sends back the agent's own 440 Hz, the tone bot plays its own
+// tone, and the bot places, holds and ends calls on its control's orders.
+
+#include "stack.h"
+#include "test_agent.h"
+
+#include <QJsonArray>
+#include <QTest>
+
+using sipua::CallEvent;
+
+namespace {
+
+constexpr int kBotTone = 1000;
+const QString kEcho = QStringLiteral("901");
+const QString kTone = QStringLiteral("902");
+
+} // namespace
+
+class BotCallsTest : public QObject {
+    Q_OBJECT
+private:
+    Stack m_stack;
+    std::unique_ptr<BotProcess> m_echo;
+    std::unique_ptr<BotProcess> m_tone;
+    std::unique_ptr<TestAgent> m_agent;
+
+    bool isRegistered(const QString& user) {
+        const QJsonValue found = m_stack.pbx().rpc(
+            QStringLiteral("ul.lookup"),
+            {QStringLiteral("location"), user + QStringLiteral("@") + QString::fromLatin1(Stack::kRealm)});
+        return found.isObject() && !found[QLatin1String("Contacts")].toArray().isEmpty();
+    }
+
+private slots:
+    void initTestCase() {
+        QString error;
+        QVERIFY2(m_stack.start(&error), qPrintable(error));
+        m_echo = m_stack.startBot(kEcho, QStringLiteral("echo"), &error);
+        QVERIFY2(m_echo, qPrintable(error));
+        m_tone = m_stack.startBot(kTone, QStringLiteral("tone"), &error, kBotTone);
+        QVERIFY2(m_tone, qPrintable(error));
+
+        const QJsonObject signIn = m_stack.signIn(QStringLiteral("alex@demo.merovox.test"));
+        QCOMPARE(signIn.value(QLatin1String("username")).toString(), QStringLiteral("201"));
+        m_agent = std::make_unique<TestAgent>();
+        QVERIFY(m_agent->start(signIn, Stack::password()));
+        QVERIFY(m_agent->waitForRegistration());
+    }
+
+    void init() {
+        m_agent->clearEvents();
+        m_echo->clearEvents();
+        m_tone->clearEvents();
+    }
+
+    // The agent calls a bot and hears what the bot sends: its own tone from the echo, the tone bot's tone.
+    void botAnswersWithItsAudio_data() {
+        QTest::addColumn<QString>("bot");
+        QTest::addColumn<double>("tone");
+        QTest::newRow("echo") << kEcho << TestAgent::kOwnTone;
+        QTest::newRow("tone") << kTone << double(kBotTone);
+    }
+
+    void botAnswersWithItsAudio() {
+        QFETCH(QString, bot);
+        QFETCH(double, tone);
+        sipua::Call* call = m_agent->call(bot);
+        QVERIFY(call);
+        QVERIFY(m_agent->waitForEvent(CallEvent::Confirmed));
+        QCOMPARE(call->remoteIdentity(), bot);
+        QVERIFY2(m_agent->heard().waitForTone(tone, 8000), "the bot's audio did not arrive");
+
+        BotProcess& botProcess = bot == kEcho ? *m_echo : *m_tone;
+        QVERIFY(call->hangup());
+        QVERIFY(m_agent->waitForEvent(CallEvent::Ended));
+        QVERIFY(botProcess.waitForEvent("ended remote"));
+        QCOMPARE(botProcess.command("status"), QByteArray("ok idle"));
+        QVERIFY(m_agent->heard().waitForAbsence(tone));
+    }
+
+    // The tone bot rings the agent, holds and resumes the call, sends INFO and hangs up.
+    void botCallsHoldsAndHangsUp() {
+        const QByteArray placed = m_tone->command("call 201");
+        QVERIFY2(placed.startsWith("ok "), placed.constData());
+        QVERIFY(m_agent->waitForEvent(CallEvent::CallInitiation));
+        sipua::Call* call = m_agent->lastCall();
+        QVERIFY(call);
+        QCOMPARE(call->direction(), sipua::Call::Direction::Incoming);
+        QCOMPARE(call->remoteIdentity(), kTone);
+        QCOMPARE(call->remoteDisplayName(), QStringLiteral("Tone"));
+        QVERIFY(call->answer(m_agent->capture()));
+        QVERIFY(m_agent->waitForEvent(CallEvent::Confirmed));
+        QVERIFY(m_tone->waitForEvent("confirmed"));
+        QVERIFY(m_agent->heard().waitForTone(kBotTone, 8000));
+
+        QCOMPARE(m_tone->command("hold"), QByteArray("ok"));
+        QVERIFY(m_agent->waitForEvent(CallEvent::Hold));
+        QVERIFY(call->isRemoteHold());
+        QVERIFY(m_agent->heard().waitForAbsence(kBotTone));
+        QCOMPARE(m_tone->command("unhold"), QByteArray("ok"));
+        QVERIFY(m_agent->waitForEvent(CallEvent::Unhold));
+        QVERIFY(m_agent->heard().waitForTone(kBotTone, 8000));
+
+        QCOMPARE(m_tone->command("info application/dtmf-relay Signal=5\\nDuration=100"), QByteArray("ok"));
+        QCOMPARE(m_tone->command("hangup"), QByteArray("ok"));
+        QVERIFY(m_agent->waitForEvent(CallEvent::Ended));
+        QVERIFY(call->isEnded());
+        QCOMPARE(m_tone->command("hangup"), QByteArray("error no call"));
+    }
+
+    void controlRefusesWhatItCannotDo_data() {
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("no call to hold") << QByteArray("hold") << QByteArray("error no call");
+        QTest::newRow("no call for INFO") << QByteArray("info text/plain hi") << QByteArray("error no call");
+        QTest::newRow("INFO without body")
+            << QByteArray("info text/plain") << QByteArray("error info needs a content type and a body");
+        QTest::newRow("unknown") << QByteArray("dance") << QByteArray("error unknown command");
+        QTest::newRow("call without number") << QByteArray("call") << QByteArray("error call needs a number");
+    }
+
+    void controlRefusesWhatItCannotDo() {
+        QFETCH(QByteArray, command);
+        QFETCH(QByteArray, answer);
+        QCOMPARE(m_echo->command(command), answer);
+    }
+
+    // SIGTERM: the bot ends its call, un-registers and exits with 0.
+    void stopEndsCallsAndUnregisters() {
+        QVERIFY(isRegistered(kEcho));
+        QVERIFY(m_agent->call(kEcho));
+        QVERIFY(m_agent->waitForEvent(CallEvent::Confirmed));
+        QCOMPARE(m_echo->stop(), 0);
+        QVERIFY(m_agent->waitForEvent(CallEvent::Ended));
+        QVERIFY(!isRegistered(kEcho));
+    }
+
+    void cleanupTestCase() {
+        m_agent.reset();
+        m_echo.reset();
+        m_tone.reset();
+    }
+};
+
+QTEST_GUILESS_MAIN(BotCallsTest)
+#include "tst_bot_calls.moc"
