@@ -1,49 +1,71 @@
 #include "stack.h"
 
 #include <QEventLoop>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
-#include <QUrlQuery>
 
-bool Stack::start(QString* error) {
+bool Stack::start(QString* error, Options options) {
     if (!m_seed.start(error))
         return false;
     m_seed.stop();
-    m_pbx = std::make_unique<PbxProcess>(m_seed.databaseFile());
-    if (!m_pbx->start(error))
+    m_primary = std::make_unique<PbxProcess>(m_seed.databaseFile());
+    if (!m_primary->start(error))
         return false;
-    AccountServiceProcess::Options options;
-    options.databaseFile = m_seed.databaseFile();
-    options.sipPrimary = m_pbx->wsUrl().toString();
-    m_accounts = std::make_unique<AccountServiceProcess>(options);
+    AccountServiceProcess::Options service;
+    service.databaseFile = m_seed.databaseFile();
+    service.sipPrimary = m_primary->wsUrl().toString();
+    service.extraArguments = {QStringLiteral("--pbx-rpc"), m_primary->rpcUrl().toString()};
+    if (options.failover) {
+        m_failover = std::make_unique<PbxProcess>(m_seed.databaseFile());
+        if (!m_failover->start(error))
+            return false;
+        service.sipFailover = m_failover->wsUrl().toString();
+        service.extraArguments << QStringLiteral("--pbx-rpc") << m_failover->rpcUrl().toString();
+    }
+    m_accounts = std::make_unique<AccountServiceProcess>(service);
     return m_accounts->start(error);
 }
 
-QJsonObject Stack::signIn(const QString& email) {
+QJsonObject Stack::post(const QString& path, const QList<std::pair<QString, QString>>& fields) {
     QNetworkAccessManager network;
-    QNetworkRequest request(
-        m_accounts->origin().resolved(QUrl(QStringLiteral("/public/api/mobile/login_mobile"))));
+    QNetworkRequest request(m_accounts->origin().resolved(QUrl(path)));
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QStringLiteral("application/x-www-form-urlencoded"));
-    QUrlQuery form;
-    form.addQueryItem(QStringLiteral("email"), email);
-    form.addQueryItem(QStringLiteral("password"), password());
-    QNetworkReply* reply = network.post(request, form.toString(QUrl::FullyEncoded).toUtf8());
+    QByteArray form;
+    for (const auto& [name, value] : fields)
+        form += (form.isEmpty() ? "" : "&") + name.toUtf8() + '=' + QUrl::toPercentEncoding(value);
+    QNetworkReply* reply = network.post(request, form);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);
     loop.exec();
     const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
     reply->deleteLater();
-    return answer.value(QLatin1String("data")).toObject();
+    return answer;
+}
+
+QJsonObject Stack::signIn(const QString& email) {
+    return post(QStringLiteral("/public/api/mobile/login_mobile"),
+                {{QStringLiteral("email"), email}, {QStringLiteral("password"), password()}})
+        .value(QLatin1String("data"))
+        .toObject();
+}
+
+bool Stack::forceLogin(const QJsonObject& signIn) {
+    const QJsonObject answer =
+        post(QStringLiteral("/api/kazoo/send_notify_to_kz_device.php"),
+             {{QStringLiteral("kz_company_uuid"), signIn.value(QLatin1String("kz_company_uuid")).toString()},
+              {QStringLiteral("kz_device_uuid"), signIn.value(QLatin1String("kz_device_uuid")).toString()}});
+    return answer.value(QLatin1String("success")).toBool();
 }
 
 std::unique_ptr<BotProcess> Stack::startBot(const QString& user, const QString& mode, QString* error,
-                                            int toneFrequency) {
+                                            int toneFrequency, Pbx which) {
     BotProcess::Options options;
-    options.url = m_pbx->wsUrl().toString();
+    options.url = pbx(which).wsUrl().toString();
     options.user = user;
     options.realm = QString::fromLatin1(kRealm);
     options.password = password();
@@ -54,4 +76,11 @@ std::unique_ptr<BotProcess> Stack::startBot(const QString& user, const QString& 
     if (!bot->start(error))
         return nullptr;
     return bot;
+}
+
+bool Stack::isRegistered(const QString& user, Pbx which) {
+    const QJsonValue found =
+        pbx(which).rpc(QStringLiteral("ul.lookup"),
+                       {QStringLiteral("location"), user + QLatin1Char('@') + QString::fromLatin1(kRealm)});
+    return found.isObject() && !found[QLatin1String("Contacts")].toArray().isEmpty();
 }

@@ -1,11 +1,10 @@
 // Calls between a headless agent and the bots of the local stack, through the real PBX, with the audio
 // proven by tone detection: the echo bot sends back the agent's own 440 Hz, the tone bot plays its own
-// tone, and the bot places, holds and ends calls on its control's orders.
+// tone, and hold by either side silences the call until it is resumed.
 
 #include "stack.h"
 #include "test_agent.h"
 
-#include <QJsonArray>
 #include <QTest>
 
 using sipua::CallEvent;
@@ -26,11 +25,20 @@ private:
     std::unique_ptr<BotProcess> m_tone;
     std::unique_ptr<TestAgent> m_agent;
 
-    bool isRegistered(const QString& user) {
-        const QJsonValue found = m_stack.pbx().rpc(
-            QStringLiteral("ul.lookup"),
-            {QStringLiteral("location"), user + QStringLiteral("@") + QString::fromLatin1(Stack::kRealm)});
-        return found.isObject() && !found[QLatin1String("Contacts")].toArray().isEmpty();
+    // A call between the agent and the tone bot, established and carrying the bot's tone; null on failure.
+    sipua::Call* connectToneCall(bool agentCalls) {
+        sipua::Call* call = nullptr;
+        if (agentCalls) {
+            call = m_agent->call(kTone);
+        } else if (m_tone->command("call 201").startsWith("ok ") &&
+                   m_agent->waitForEvent(CallEvent::CallInitiation)) {
+            call = m_agent->lastCall();
+            if (call && !call->answer(m_agent->capture()))
+                call = nullptr;
+        }
+        if (!call || !m_agent->waitForEvent(CallEvent::Confirmed) || !m_tone->waitForEvent("confirmed"))
+            return nullptr;
+        return m_agent->heard().waitForTone(kBotTone, 8000) ? call : nullptr;
     }
 
 private slots:
@@ -80,34 +88,53 @@ private slots:
         QVERIFY(m_agent->heard().waitForAbsence(tone));
     }
 
-    // The tone bot rings the agent, holds and resumes the call, sends INFO and hangs up.
-    void botCallsHoldsAndHangsUp() {
-        const QByteArray placed = m_tone->command("call 201");
-        QVERIFY2(placed.startsWith("ok "), placed.constData());
-        QVERIFY(m_agent->waitForEvent(CallEvent::CallInitiation));
-        sipua::Call* call = m_agent->lastCall();
+    // The tone bot rings the agent, sends INFO and hangs up.
+    void botCallsAndHangsUp() {
+        sipua::Call* call = connectToneCall(false);
         QVERIFY(call);
         QCOMPARE(call->direction(), sipua::Call::Direction::Incoming);
         QCOMPARE(call->remoteIdentity(), kTone);
         QCOMPARE(call->remoteDisplayName(), QStringLiteral("Tone"));
-        QVERIFY(call->answer(m_agent->capture()));
-        QVERIFY(m_agent->waitForEvent(CallEvent::Confirmed));
-        QVERIFY(m_tone->waitForEvent("confirmed"));
-        QVERIFY(m_agent->heard().waitForTone(kBotTone, 8000));
-
-        QCOMPARE(m_tone->command("hold"), QByteArray("ok"));
-        QVERIFY(m_agent->waitForEvent(CallEvent::Hold));
-        QVERIFY(call->isRemoteHold());
-        QVERIFY(m_agent->heard().waitForAbsence(kBotTone));
-        QCOMPARE(m_tone->command("unhold"), QByteArray("ok"));
-        QVERIFY(m_agent->waitForEvent(CallEvent::Unhold));
-        QVERIFY(m_agent->heard().waitForTone(kBotTone, 8000));
 
         QCOMPARE(m_tone->command("info application/dtmf-relay Signal=5\\nDuration=100"), QByteArray("ok"));
         QCOMPARE(m_tone->command("hangup"), QByteArray("ok"));
         QVERIFY(m_agent->waitForEvent(CallEvent::Ended));
         QVERIFY(call->isEnded());
+        QVERIFY(m_tone->waitForEvent("ended local"));
         QCOMPARE(m_tone->command("hangup"), QByteArray("error no call"));
+    }
+
+    // Hold silences the tone at the agent and resuming brings it back, whichever side placed the call and
+    // whichever side holds it (the side that re-offers may be the one that answered the call at first).
+    void holdSilencesAndResumeRestores_data() {
+        QTest::addColumn<bool>("agentCalls");
+        QTest::addColumn<bool>("agentHolds");
+        QTest::newRow("bot calls, bot holds") << false << false;
+        QTest::newRow("bot calls, agent holds") << false << true;
+        QTest::newRow("agent calls, bot holds") << true << false;
+        QTest::newRow("agent calls, agent holds") << true << true;
+    }
+
+    void holdSilencesAndResumeRestores() {
+        QFETCH(bool, agentCalls);
+        QFETCH(bool, agentHolds);
+        sipua::Call* call = connectToneCall(agentCalls);
+        QVERIFY(call);
+
+        QVERIFY(agentHolds ? call->hold() : m_tone->command("hold") == "ok");
+        QVERIFY(m_agent->waitForEvent(CallEvent::Hold));
+        QVERIFY(m_tone->waitForEvent("hold"));
+        QVERIFY(agentHolds ? call->isOnHold() : call->isRemoteHold());
+        QVERIFY2(m_agent->heard().waitForAbsence(kBotTone), "the held call still carries the tone");
+
+        QVERIFY(agentHolds ? call->unhold() : m_tone->command("unhold") == "ok");
+        QVERIFY(m_agent->waitForEvent(CallEvent::Unhold));
+        QVERIFY(!call->isOnHold() && !call->isRemoteHold());
+        QVERIFY2(m_agent->heard().waitForTone(kBotTone, 8000), "the tone did not come back after resuming");
+
+        QVERIFY(call->hangup());
+        QVERIFY(m_agent->waitForEvent(CallEvent::Ended));
+        QVERIFY(m_tone->waitForEvent("ended remote"));
     }
 
     void controlRefusesWhatItCannotDo_data() {
@@ -129,12 +156,12 @@ private slots:
 
     // SIGTERM: the bot ends its call, un-registers and exits with 0.
     void stopEndsCallsAndUnregisters() {
-        QVERIFY(isRegistered(kEcho));
+        QVERIFY(m_stack.isRegistered(kEcho));
         QVERIFY(m_agent->call(kEcho));
         QVERIFY(m_agent->waitForEvent(CallEvent::Confirmed));
         QCOMPARE(m_echo->stop(), 0);
         QVERIFY(m_agent->waitForEvent(CallEvent::Ended));
-        QVERIFY(!isRegistered(kEcho));
+        QVERIFY(!m_stack.isRegistered(kEcho));
     }
 
     void cleanupTestCase() {
