@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayList>
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
@@ -12,17 +13,24 @@
 
 // A member as the program will be one, without screens: the user agent with the engine behind the call-media
 // adapter, speaking from the 440 Hz test microphone and playing into a null sink of its own, whose monitor
-// a tone meter listens to.
+// a tone meter listens to. It records what its transport received and its transport and registration events.
 class TestAgent {
 public:
     static constexpr double kOwnTone = 440;
+    enum class Server { Primary, Failover };
 
     TestAgent();
     ~TestAgent();
 
-    // Starts the agent with the identity and server of a sign-in answer.
-    bool start(const QJsonObject& signIn, const QString& password);
+    // (Re)starts the agent with the identity of a sign-in answer, on its server_url or server_failover.
+    bool start(const QJsonObject& signIn, const QString& password, Server server = Server::Primary);
+    // Stops the agent and waits until its connection has closed.
+    void stop();
     bool waitForRegistration(int timeoutMs = 10000);
+    // The status of the first REGISTER answer since the last start (registered or failed); 0 when none came.
+    int waitForRegistrationAnswer(int timeoutMs = 10000);
+    // Waits for a closed or failed connection since the last start, of any code or of `code`.
+    bool waitForDisconnect(int code = -1, int timeoutMs = 10000);
 
     sipua::Call* call(const QString& target);
     sipua::MediaStreamPtr capture();
@@ -31,6 +39,8 @@ public:
     bool waitForEvent(sipua::CallEvent::Kind kind, int timeoutMs = 10000);
     void clearEvents() { m_events.clear(); }
 
+    // Every text frame the transport received (keep-alive answers aside), in order.
+    const QByteArrayList& frames() const { return m_frames; }
     const merovox::media::testing::ToneMeter& heard() const { return *m_heard; }
     sipua::UserAgent& agent() { return m_agent; }
 
@@ -43,4 +53,7 @@ private:
     sipua::UserAgent m_agent;
     QPointer<sipua::Call> m_lastCall;
     QList<sipua::CallEvent::Kind> m_events;
+    QList<sipua::RegistrationEvent> m_registrations;
+    QList<sipua::TransportEvent> m_transport;
+    QByteArrayList m_frames;
 };
