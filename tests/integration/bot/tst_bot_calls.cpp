@@ -88,7 +88,8 @@ private slots:
         QVERIFY(m_agent->heard().waitForAbsence(tone));
     }
 
-    // The tone bot rings the agent, sends INFO and hangs up.
+    // The tone bot rings the agent, sends tones, INFO and a transfer request (which the agent declines and
+    // the call survives), and hangs up.
     void botCallsAndHangsUp() {
         sipua::Call* call = connectToneCall(false);
         QVERIFY(call);
@@ -97,6 +98,10 @@ private slots:
         QCOMPARE(call->remoteDisplayName(), QStringLiteral("Tone"));
 
         QCOMPARE(m_tone->command("info application/dtmf-relay Signal=5\\nDuration=100"), QByteArray("ok"));
+        QCOMPARE(m_tone->command("dtmf 12#"), QByteArray("ok"));
+        QCOMPARE(m_tone->command("refer 203"), QByteArray("ok"));
+        QVERIFY(m_agent->waitForEvent(CallEvent::Refer));
+        QVERIFY(call->isEstablished());
         QCOMPARE(m_tone->command("hangup"), QByteArray("ok"));
         QVERIFY(m_agent->waitForEvent(CallEvent::Ended));
         QVERIFY(call->isEnded());
