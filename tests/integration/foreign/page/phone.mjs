@@ -1,0 +1,141 @@
+// A foreign SIP phone in the browser: sip.js over WebSocket, WebRTC audio from Chromium. It speaks a sine
+// tone into every call and reports how much of what it hears is the tone it listens for.
+//
+// The runner drives it through `window.phone.run(command)` and receives every event through
+// `window.merovoxReport(event)`. The SIP identity and password arrive with the "register" command only.
+import {
+  Inviter,
+  Registerer,
+  RegistererState,
+  SessionState,
+  UserAgent,
+  Web,
+  version,
+} from '/sip.js/index.js';
+import { audio, meterTrack, toneStream } from './audio.mjs';
+
+const params = new URLSearchParams(location.search);
+const speakHz = Number(params.get('tone'));
+const listenHz = Number(params.get('listen'));
+const report = (event) => window.merovoxReport(event);
+
+let userAgent;
+let registerer;
+let session;
+let endedLocally = false;
+let stopMeter = () => {};
+
+const speakToCall = () => Promise.resolve(toneStream(speakHz));
+
+function userPart(uri) {
+  return uri?.user ?? '';
+}
+
+function followSession(current, direction) {
+  session = current;
+  endedLocally = false;
+  current.stateChange.addListener((state) => {
+    if (state === SessionState.Established) {
+      report({ event: 'established', direction });
+      const receiver = current.sessionDescriptionHandler.peerConnection.getReceivers()
+        .find((candidate) => candidate.track.kind === 'audio');
+      stopMeter = meterTrack(receiver.track, listenHz, (level) => report({ event: 'level', ...level }));
+    } else if (state === SessionState.Terminated) {
+      stopMeter();
+      stopMeter = () => {};
+      const by = endedLocally ? 'local' : 'remote';
+      report({ event: 'ended', direction, by, canceled: Boolean(current.isCanceled) });
+      if (session === current) session = undefined;
+    }
+  });
+}
+
+function onInvite(invitation) {
+  if (session) {
+    invitation.reject({ statusCode: 486 });
+    return;
+  }
+  followSession(invitation, 'incoming');
+  const from = invitation.remoteIdentity;
+  report({ event: 'incoming', from: userPart(from.uri), displayName: from.displayName ?? '' });
+}
+
+const commands = {
+  async register({ server, user, realm, password, displayName }) {
+    await audio.resume();
+    userAgent = new UserAgent({
+      uri: UserAgent.makeURI(`sip:${user}@${realm}`),
+      transportOptions: { server },
+      authorizationUsername: user,
+      authorizationPassword: password,
+      displayName,
+      userAgentString: `sip.js/${version} (Chromium)`,
+      logLevel: 'error',
+      sessionDescriptionHandlerFactory: Web.defaultSessionDescriptionHandlerFactory(speakToCall),
+      sessionDescriptionHandlerFactoryOptions: {
+        peerConnectionConfiguration: { iceServers: [] },
+        iceGatheringTimeout: 1000,
+      },
+      delegate: { onInvite },
+    });
+    await userAgent.start();
+    registerer = new Registerer(userAgent, { expires: 300 });
+    registerer.stateChange.addListener((state) => {
+      if (state === RegistererState.Registered) report({ event: 'registered' });
+      if (state === RegistererState.Unregistered) report({ event: 'unregistered' });
+    });
+    await registerer.register({
+      requestDelegate: {
+        onReject: (response) => report({ event: 'registrationFailed', code: response.message.statusCode }),
+      },
+    });
+  },
+
+  async call({ target }) {
+    const uri = UserAgent.makeURI(`sip:${target}@${userAgent.configuration.uri.host}`);
+    if (!uri) throw new Error(`cannot call ${target}`);
+    const inviter = new Inviter(userAgent, uri, {
+      sessionDescriptionHandlerOptions: { constraints: { audio: true, video: false } },
+    });
+    followSession(inviter, 'outgoing');
+    await inviter.invite({
+      requestDelegate: {
+        onProgress: (response) => report({ event: 'progress', code: response.message.statusCode }),
+        onReject: (response) => report({ event: 'rejected', code: response.message.statusCode }),
+      },
+    });
+  },
+
+  async answer() {
+    await session.accept({
+      sessionDescriptionHandlerOptions: { constraints: { audio: true, video: false } },
+    });
+  },
+
+  async decline({ code = 486 }) {
+    endedLocally = true;
+    await session.reject({ statusCode: code });
+  },
+
+  async hangup() {
+    endedLocally = true;
+    if (session.state === SessionState.Established) await session.bye();
+    else if (session instanceof Inviter) await session.cancel();
+    else await session.reject();
+  },
+
+  async unregister() {
+    await registerer?.unregister();
+    await userAgent?.stop();
+  },
+};
+
+window.phone = {
+  async run({ cmd, ...args }) {
+    const command = commands[cmd];
+    if (!command) throw new Error(`unknown command ${cmd}`);
+    if (['answer', 'decline', 'hangup'].includes(cmd) && !session) throw new Error('no call');
+    await command(args);
+  },
+};
+report({ event: 'ready' });
