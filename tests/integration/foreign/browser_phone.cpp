@@ -16,7 +16,9 @@ QString nodeModules() {
 
 } // namespace
 
-BrowserPhone::BrowserPhone(double speakHz, double listenHz) : m_speakHz(speakHz), m_listenHz(listenHz) {
+BrowserPhone::BrowserPhone(double speakHz, double listenHz)
+    : m_speakHz(speakHz)
+    , m_listenHz(listenHz) {
     connect(&m_process, &QProcess::readyReadStandardOutput, this, &BrowserPhone::readEvents);
 }
 
@@ -76,21 +78,41 @@ void BrowserPhone::send(const QString& command, const QJsonObject& arguments) {
 }
 
 std::optional<QJsonObject> BrowserPhone::waitFor(const QString& event, int timeoutMs) {
-    const auto matching = [&] {
-        return std::find_if(m_events.begin(), m_events.end(), [&](const QJsonObject& candidate) {
+    return takeFirst(
+        [&](const QJsonObject& candidate) {
             return candidate.value(QLatin1String("event")).toString() == event;
-        });
-    };
-    if (!QTest::qWaitFor([&] { return matching() != m_events.end(); }, timeoutMs))
+        },
+        timeoutMs);
+}
+
+bool BrowserPhone::endCall() {
+    send(QStringLiteral("reset"));
+    return takeFirst(
+               [](const QJsonObject& candidate) {
+                   return candidate.value(QLatin1String("cmd")).toString() == QLatin1String("reset");
+               },
+               10000)
+        .has_value();
+}
+
+std::optional<QJsonObject> BrowserPhone::takeFirst(const std::function<bool(const QJsonObject&)>& matches,
+                                                   int timeoutMs) {
+    const auto found = [&] { return std::find_if(m_events.begin(), m_events.end(), matches); };
+    if (!QTest::qWaitFor([&] { return found() != m_events.end(); }, timeoutMs))
         return std::nullopt;
-    const auto found = matching();
-    const QJsonObject taken = *found;
-    m_events.erase(found);
+    const auto position = found();
+    const QJsonObject taken = *position;
+    m_events.erase(position);
     return taken;
 }
 
 bool BrowserPhone::waitForTone(int timeoutMs) {
     return QTest::qWaitFor([this] { return m_heardTone; }, timeoutMs);
+}
+
+void BrowserPhone::forgetEvents() {
+    m_events.clear();
+    m_heardTone = false;
 }
 
 void BrowserPhone::readEvents() {

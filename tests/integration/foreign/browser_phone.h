@@ -5,7 +5,9 @@
 #include <QObject>
 #include <QProcess>
 #include <QString>
+#include <functional>
 #include <optional>
+#include <utility>
 
 // A foreign SIP phone for tests: Debian's headless Chromium running sip.js from npm (runner/run-phone.mjs),
 // driven over JSON lines. It speaks a sine tone into its calls and reports how much of what it hears is the
@@ -31,14 +33,21 @@ public:
     // The oldest event of that name not taken yet, once it arrives.
     std::optional<QJsonObject> waitFor(const QString& event, int timeoutMs = 10000);
 
-    // Whether a report after the last `forgetTone()` showed the listened-for tone, within the time given.
+    // Whether a report after the last `forgetEvents()` showed the listened-for tone, within the time given.
     bool waitForTone(int timeoutMs);
-    void forgetTone() { m_heardTone = false; }
 
-    // Failures the page or the runner reported, oldest first.
-    QStringList errors() const { return m_errors; }
+    // Drops the events not taken yet and what the tone reports said, so that a test starts afresh.
+    void forgetEvents();
+
+    // Ends the browser's call, if it has one, and waits until it has ended.
+    bool endCall();
+
+    // Failures the page or the runner reported since the last call, oldest first.
+    QStringList takeErrors() { return std::exchange(m_errors, {}); }
 
 private:
+    std::optional<QJsonObject> takeFirst(const std::function<bool(const QJsonObject&)>& matches,
+                                         int timeoutMs);
     void readEvents();
 
     double m_speakHz;

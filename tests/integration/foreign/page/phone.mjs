@@ -44,7 +44,9 @@ function followSession(current, direction) {
       stopMeter();
       stopMeter = () => {};
       const by = endedLocally ? 'local' : 'remote';
-      report({ event: 'ended', direction, by, canceled: Boolean(current.isCanceled) });
+      // Only an incoming call can be canceled by the other side.
+      const canceled = direction === 'incoming' && Boolean(current.isCanceled);
+      report({ event: 'ended', direction, by, canceled });
       if (session === current) session = undefined;
     }
   });
@@ -122,6 +124,17 @@ const commands = {
     if (session.state === SessionState.Established) await session.bye();
     else if (session instanceof Inviter) await session.cancel();
     else await session.reject();
+  },
+
+  // Ends the call in progress, if any, and returns once it has ended.
+  async reset() {
+    const current = session;
+    if (!current) return;
+    const ended = new Promise((resolve) => {
+      current.stateChange.addListener((state) => state === SessionState.Terminated && resolve());
+    });
+    await commands.hangup();
+    await ended;
   },
 
   async unregister() {
