@@ -9,6 +9,8 @@ namespace {
 // How strongly a report must show the tone: most of the energy at its frequency, well above silence.
 constexpr double kToneShare = 0.6;
 constexpr double kAudibleRms = 0.001;
+// Reports come every 250 ms: a second without the tone.
+constexpr int kQuietReports = 4;
 
 QString nodeModules() {
     return QStringLiteral(MEROVOX_NODE_MODULES);
@@ -107,12 +109,13 @@ std::optional<QJsonObject> BrowserPhone::takeFirst(const std::function<bool(cons
 }
 
 bool BrowserPhone::waitForTone(int timeoutMs) {
+    m_heardTone = false;
     return QTest::qWaitFor([this] { return m_heardTone; }, timeoutMs);
 }
 
-void BrowserPhone::forgetEvents() {
-    m_events.clear();
-    m_heardTone = false;
+bool BrowserPhone::waitForAbsence(int timeoutMs) {
+    m_quietReports = 0;
+    return QTest::qWaitFor([this] { return m_quietReports >= kQuietReports; }, timeoutMs);
 }
 
 void BrowserPhone::readEvents() {
@@ -123,8 +126,10 @@ void BrowserPhone::readEvents() {
         m_pending.remove(0, end + 1);
         const QString name = event.value(QLatin1String("event")).toString();
         if (name == QLatin1String("level")) {
-            m_heardTone = m_heardTone || (event.value(QLatin1String("share")).toDouble() > kToneShare &&
-                                          event.value(QLatin1String("rms")).toDouble() > kAudibleRms);
+            const bool tone = event.value(QLatin1String("share")).toDouble() > kToneShare &&
+                              event.value(QLatin1String("rms")).toDouble() > kAudibleRms;
+            m_heardTone = m_heardTone || tone;
+            m_quietReports = tone ? 0 : m_quietReports + 1;
             continue;
         }
         if (name == QLatin1String("error")) {

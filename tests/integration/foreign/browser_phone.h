@@ -33,11 +33,13 @@ public:
     // The oldest event of that name not taken yet, once it arrives.
     std::optional<QJsonObject> waitFor(const QString& event, int timeoutMs = 10000);
 
-    // Whether a report after the last `forgetEvents()` showed the listened-for tone, within the time given.
+    // Whether a tone report from now on shows the listened-for tone, within the time given.
     bool waitForTone(int timeoutMs);
+    // Whether the tone stays away for a second of reports in a row from now on, within the time given.
+    bool waitForAbsence(int timeoutMs);
 
-    // Drops the events not taken yet and what the tone reports said, so that a test starts afresh.
-    void forgetEvents();
+    // Drops the events not taken yet, so that a test starts afresh.
+    void forgetEvents() { m_events.clear(); }
 
     // Ends the browser's call, if it has one, and waits until it has ended.
     bool endCall();
@@ -57,4 +59,5 @@ private:
     QList<QJsonObject> m_events;
     QStringList m_errors;
     bool m_heardTone = false;
+    int m_quietReports = 0;
 };

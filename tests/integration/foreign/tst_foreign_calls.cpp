@@ -140,6 +140,50 @@ private slots:
         QVERIFY2(m_agent->heard().waitForAbsence(kBrowserTone), "the browser's tone outlived the call");
     }
 
+    // Either side holds the call with a re-INVITE: no sound passes either way until it resumes.
+    void holdSilencesBothWays_data() {
+        QTest::addColumn<bool>("browserHolds");
+        QTest::newRow("browser holds") << true;
+        QTest::newRow("agent holds") << false;
+    }
+
+    void holdSilencesBothWays() {
+        QFETCH(bool, browserHolds);
+        Call* call = m_agent->call(kBrowserNumber);
+        QVERIFY(call);
+        CallRecord record(call);
+        QVERIFY(m_browser->waitFor(QStringLiteral("incoming")));
+        m_browser->send(QStringLiteral("answer"));
+        QVERIFY(record.waitFor(CallEvent::Confirmed));
+        QVERIFY(m_agent->heard().waitForTone(kBrowserTone, 8000));
+        QVERIFY(m_browser->waitForTone(8000));
+
+        const QString holder = browserHolds ? QStringLiteral("remote") : QStringLiteral("local");
+        const auto hold = [&](bool on) {
+            if (!browserHolds)
+                return on ? call->hold() : call->unhold();
+            m_browser->send(QStringLiteral("hold"), {{QStringLiteral("on"), on}});
+            const auto accepted = m_browser->waitFor(QStringLiteral("holdAccepted"));
+            return accepted && accepted->value(QLatin1String("on")).toBool() == on;
+        };
+
+        QVERIFY(hold(true));
+        const auto held = record.waitFor(CallEvent::Hold);
+        QVERIFY(held);
+        QCOMPARE(held->originator, holder);
+        QVERIFY(browserHolds ? call->isRemoteHold() : call->isOnHold());
+        QVERIFY2(m_agent->heard().waitForAbsence(kBrowserTone), "the agent still hears the browser");
+        QVERIFY2(m_browser->waitForAbsence(5000), "the browser still hears the agent");
+
+        QVERIFY(hold(false));
+        const auto resumed = record.waitFor(CallEvent::Unhold);
+        QVERIFY(resumed);
+        QCOMPARE(resumed->originator, holder);
+        QVERIFY2(m_agent->heard().waitForTone(kBrowserTone, 8000),
+                 "the agent does not hear the browser again");
+        QVERIFY2(m_browser->waitForTone(8000), "the browser does not hear the agent again");
+    }
+
     // Calls that end before an answer: each side sees the other's refusal or cancellation with its cause.
     void unansweredCallEnds_data() {
         QTest::addColumn<bool>("browserCalls");

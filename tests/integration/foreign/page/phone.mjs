@@ -126,6 +126,23 @@ const commands = {
     else await session.reject();
   },
 
+  // Holds or resumes the call with a re-INVITE. A held call neither sends nor plays sound.
+  async hold({ on }) {
+    const options = session.sessionDescriptionHandlerOptionsReInvite;
+    session.sessionDescriptionHandlerOptionsReInvite = { ...options, hold: on };
+    await session.invite({
+      requestDelegate: {
+        onAccept: () => {
+          for (const sender of session.sessionDescriptionHandler.peerConnection.getSenders()) {
+            if (sender.track) sender.track.enabled = !on;
+          }
+          report({ event: 'holdAccepted', on });
+        },
+        onReject: (response) => report({ event: 'holdRejected', code: response.message.statusCode }),
+      },
+    });
+  },
+
   // Ends the call in progress, if any, and returns once it has ended.
   async reset() {
     const current = session;
@@ -147,7 +164,7 @@ window.phone = {
   async run({ cmd, ...args }) {
     const command = commands[cmd];
     if (!command) throw new Error(`unknown command ${cmd}`);
-    if (['answer', 'decline', 'hangup'].includes(cmd) && !session) throw new Error('no call');
+    if (['answer', 'decline', 'hangup', 'hold'].includes(cmd) && !session) throw new Error('no call');
     await command(args);
   },
 };
