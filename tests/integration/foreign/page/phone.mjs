@@ -128,12 +128,15 @@ const commands = {
 
   // Holds or resumes the call with a re-INVITE. A held call neither sends nor plays sound.
   async hold({ on }) {
-    const options = session.sessionDescriptionHandlerOptionsReInvite;
-    session.sessionDescriptionHandlerOptionsReInvite = { ...options, hold: on };
-    await session.invite({
+    const current = session;
+    current.sessionDescriptionHandlerOptionsReInvite = {
+      ...current.sessionDescriptionHandlerOptionsReInvite,
+      hold: on,
+    };
+    await current.invite({
       requestDelegate: {
         onAccept: () => {
-          for (const sender of session.sessionDescriptionHandler.peerConnection.getSenders()) {
+          for (const sender of current.sessionDescriptionHandler.peerConnection.getSenders()) {
             if (sender.track) sender.track.enabled = !on;
           }
           report({ event: 'holdAccepted', on });
