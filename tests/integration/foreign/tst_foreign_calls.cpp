@@ -49,6 +49,18 @@ private:
     std::unique_ptr<TestAgent> m_agent;
     std::unique_ptr<BrowserPhone> m_browser;
 
+    // A call from the agent that the browser has answered, once the agent sees it confirmed.
+    Call* callAnsweredByBrowser() {
+        Call* call = m_agent->call(kBrowserNumber);
+        if (!call || !m_browser->waitFor(QStringLiteral("incoming")))
+            return nullptr;
+        m_browser->send(QStringLiteral("answer"));
+        if (!m_agent->waitForEvent(CallEvent::Confirmed) ||
+            !m_browser->waitFor(QStringLiteral("established")))
+            return nullptr;
+        return call;
+    }
+
     // The agent's side of the next incoming call, once the PBX has delivered it.
     Call* waitForIncomingCall() {
         if (!m_agent->waitForEvent(CallEvent::CallInitiation))
@@ -149,12 +161,9 @@ private slots:
 
     void holdSilencesBothWays() {
         QFETCH(bool, browserHolds);
-        Call* call = m_agent->call(kBrowserNumber);
+        Call* call = callAnsweredByBrowser();
         QVERIFY(call);
         CallRecord record(call);
-        QVERIFY(m_browser->waitFor(QStringLiteral("incoming")));
-        m_browser->send(QStringLiteral("answer"));
-        QVERIFY(record.waitFor(CallEvent::Confirmed));
         QVERIFY(m_agent->heard().waitForTone(kBrowserTone, 8000));
         QVERIFY(m_browser->waitForTone(8000));
 
@@ -182,6 +191,21 @@ private slots:
         QVERIFY2(m_agent->heard().waitForTone(kBrowserTone, 8000),
                  "the agent does not hear the browser again");
         QVERIFY2(m_browser->waitForTone(8000), "the browser does not hear the agent again");
+    }
+
+    // The in-call keypad's INFO requests reach the other phone as they were sent, one per key, in order.
+    void keypadInfoReachesTheBrowser() {
+        Call* call = callAnsweredByBrowser();
+        QVERIFY(call);
+        const QByteArray dtmfRelay("application/dtmf-relay");
+        for (const char* key : {"5", "#"}) {
+            const QByteArray body = QByteArray("Signal=") + key + "\r\nDuration=10";
+            QVERIFY(call->sendInfo(dtmfRelay, body));
+            const auto info = m_browser->waitFor(QStringLiteral("info"));
+            QVERIFY(info);
+            QCOMPARE(info->value(QLatin1String("contentType")).toString().toLatin1(), dtmfRelay);
+            QCOMPARE(info->value(QLatin1String("body")).toString().toLatin1(), body);
+        }
     }
 
     // Calls that end before an answer: each side sees the other's refusal or cancellation with its cause.

@@ -34,6 +34,13 @@ function userPart(uri) {
 function followSession(current, direction) {
   session = current;
   endedLocally = false;
+  current.delegate = {
+    onInfo(info) {
+      const { request } = info;
+      report({ event: 'info', contentType: request.getHeader('Content-Type'), body: request.body });
+      info.accept();
+    },
+  };
   current.stateChange.addListener((state) => {
     if (state === SessionState.Established) {
       report({ event: 'established', direction });
