@@ -35,6 +35,19 @@ constexpr auto AnsweredCodecs = "application/x-rtp,media=audio,encoding-name=OPU
 
 std::atomic<int> echoProbeCount{0};
 
+constexpr gint64 PlaybackBufferUs = 20000;
+constexpr gint64 PlaybackPeriodUs = 10000;
+constexpr guint64 PlaybackDeadlineMs = 10;
+
+// webrtcbin holds each outgoing packet until the clock reaches its capture time plus the pipeline's latency
+// (a clocksync per stream). Audio-only calls gain nothing by it, and it costs up to a packet's time of delay
+// and a clock wait per packet: packets leave as soon as they are encoded.
+void sendWithoutClockWait(GstBin*, GstBin*, GstElement* element, gpointer) {
+    GstElementFactory* factory = gst_element_get_factory(element);
+    if (factory && g_strcmp0(GST_OBJECT_NAME(factory), "clocksync") == 0)
+        g_object_set(element, "sync", FALSE, nullptr);
+}
+
 PeerConnection::IceConnectionState fromGst(GstWebRTCICEConnectionState state) {
     using State = PeerConnection::IceConnectionState;
     switch (state) {
@@ -297,6 +310,7 @@ void PeerConnection::Private::build() {
         }
         g_object_unref(ice);
     }
+    g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(sendWithoutClockWait), nullptr);
     gst_bin_add(GST_BIN(pipeline), webrtc);
 
     context = new Context{bridge, this};
@@ -354,8 +368,11 @@ void PeerConnection::Private::build() {
     }
     playback.gate = GST_ELEMENT(gst_object_ref_sink(makeElement("volume")));
     playback.sink = GST_ELEMENT(gst_object_ref_sink(makeElement("pulsesink", "playback")));
-    g_object_set(playback.sink, "provide-clock", FALSE, "buffer-time", gint64(60000), "latency-time",
-                 gint64(10000), nullptr);
+    // A short device buffer and a small allowance for the decoding upstream keep the ear close to the jitter
+    // buffer (each adds to the latency the sink waits for).
+    g_object_set(playback.sink, "provide-clock", FALSE, "buffer-time", gint64(PlaybackBufferUs),
+                 "latency-time", gint64(PlaybackPeriodUs), "processing-deadline",
+                 guint64(PlaybackDeadlineMs * GST_MSECOND), nullptr);
     if (!engine.audioOutput().isEmpty())
         g_object_set(playback.sink, "device", engine.audioOutput().toUtf8().constData(), nullptr);
 

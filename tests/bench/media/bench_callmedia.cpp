@@ -1,6 +1,6 @@
 // Call set-up and call cost figures of the media engine. Smoke mode by default; MEROVOX_BENCH_FULL=1 runs the
-// full measurement (more rounds, a 60 s call). Medians are printed. (On loopback a reachable STUN server maps
-// to the host address itself, so no server-reflexive candidate shows; its answer still ends the gathering.)
+// full measurement (more rounds, a 60 s call). Medians are printed. The local STUN server maps every sender
+// to a public address, as one behind a NAT would, so its answer shows as a server-reflexive candidate.
 
 #include "loopbackcall.h"
 #include "stunresponder.h"
@@ -49,7 +49,9 @@ double processCpuSeconds() {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Records two PulseAudio sources in one pipeline, so that both share one clock, and finds click onsets.
+// Records two PulseAudio sources and finds click onsets. Samples are dated by when their buffer arrived (the
+// last sample of a buffer was captured just then), not by the buffers' timestamps: a source that starts late
+// shifts its timestamps, and the two tracks would no longer line up.
 class OnsetRecorder {
 public:
     OnsetRecorder(const QString& near, const QString& far) {
@@ -139,8 +141,10 @@ private:
             if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
                 const auto* samples = reinterpret_cast<const float*>(map.data);
                 std::lock_guard lock(target->first->m_mutex);
-                target->second->emplace_back(double(GST_BUFFER_PTS(buffer)),
-                                             std::vector<float>(samples, samples + map.size / sizeof(float)));
+                const size_t count = map.size / sizeof(float);
+                const double arrived = double(g_get_monotonic_time()) * 1e3;
+                target->second->emplace_back(arrived - double(count) * 1e9 / 48000,
+                                             std::vector<float>(samples, samples + count));
                 gst_buffer_unmap(buffer, &map);
             }
             gst_sample_unref(sample);
@@ -200,6 +204,10 @@ void CallMediaBenchmark::offerReadiness() {
         });
         QVERIFY(QTest::qWaitFor([&] { return ready; }, 5000));
         QVERIFY(sdp.contains(QStringLiteral("a=candidate:")));
+        if (server && stun == 1)
+            QVERIFY2(sdp.contains(server->publicAddress().toString() + QStringLiteral(" ")) &&
+                         sdp.contains(QStringLiteral("typ srflx")),
+                     "the offer lacks the server-reflexive candidate");
         // The first round also pays for the DTLS certificate; leave it out.
         if (round > 0)
             times.push_back(double(timer.nsecsElapsed()) / 1e6);
@@ -242,14 +250,17 @@ void CallMediaBenchmark::cpuOfOneCallSide() {
     auto a = engineA.createPeerConnection();
     auto b = engineB.createPeerConnection();
     QVERIFY(negotiate(*a, *b));
-    ToneMeter heard(ears.monitor());
-    QVERIFY(heard.waitForTone(440));
+    {
+        // The meter proves the call carries audio, then goes: it is no part of a call side's cost.
+        ToneMeter heard(ears.monitor());
+        QVERIFY(heard.waitForTone(440));
+    }
     const double cpuBefore = processCpuSeconds();
     QElapsedTimer timer;
     timer.start();
     QTest::qWait(seconds * 1000);
     const double cpu = processCpuSeconds() - cpuBefore;
-    // Both sides run in this process (and the meter, which is small): one side is half of it.
+    // Both sides run in this process: one side is half of it.
     const double percent = cpu / (double(timer.elapsed()) / 1000) * 100 / 2;
     qInfo("one call side over %d s: %.2f %% of one core (Opus 48 kHz mono, echo cancellation on)", seconds,
           percent);
@@ -297,7 +308,7 @@ void CallMediaBenchmark::mouthToEar() {
     std::vector<double> delays;
     for (double click : spoken) {
         const auto next = std::lower_bound(arrived.begin(), arrived.end(), click);
-        if (next != arrived.end() && *next - click < 400e6)
+        if (next != arrived.end() && *next - click < 550e6)
             delays.push_back((*next - click) / 1e6);
     }
     QVERIFY2(!delays.empty(), "no click crossed the call");

@@ -30,8 +30,9 @@ void appendU32(QByteArray& out, quint32 value) {
 
 } // namespace
 
-StunResponder::StunResponder(bool answers)
-    : m_answers(answers) {
+StunResponder::StunResponder(bool answers, QHostAddress publicAddress)
+    : m_answers(answers)
+    , m_publicAddress(std::move(publicAddress)) {
     m_socket.bind(QHostAddress::LocalHost, 0);
     connect(&m_socket, &QUdpSocket::readyRead, this, &StunResponder::respond);
 }
@@ -44,26 +45,38 @@ void StunResponder::respond() {
     while (m_socket.hasPendingDatagrams()) {
         const QNetworkDatagram request = m_socket.receiveDatagram();
         const QByteArray data = request.data();
-        if (!m_answers || data.size() < 20 || qFromBigEndian<quint16>(data.constData()) != 0x0001 ||
-            qFromBigEndian<quint32>(data.constData() + 4) != MagicCookie)
+        if (!m_answers || data.size() < 20 || qFromBigEndian<quint16>(data.constData()) != 0x0001)
             continue;
+        const bool classic = qFromBigEndian<quint32>(data.constData() + 4) != MagicCookie;
+        const quint16 port = quint16(request.senderPort());
+        const quint32 address = m_publicAddress.toIPv4Address();
         QByteArray response;
         appendU16(response, 0x0101);
         appendU16(response, 0);
+        // The cookie field (or the first word of a classic transaction id) and the transaction id come back.
         response.append(data.mid(4, 16));
-        // XOR-MAPPED-ADDRESS
-        appendU16(response, 0x0020);
-        appendU16(response, 8);
-        appendU16(response, 0x0001);
-        appendU16(response, quint16(request.senderPort() ^ (MagicCookie >> 16)));
-        appendU32(response, request.senderAddress().toIPv4Address() ^ MagicCookie);
-        // FINGERPRINT over the message with its final length.
-        qToBigEndian<quint16>(quint16(response.size() - 20 + 8), response.data() + 2);
-        const quint32 fingerprint = crc32(response) ^ 0x5354554E;
-        appendU16(response, 0x8028);
-        appendU16(response, 4);
-        appendU32(response, fingerprint);
-        m_socket.writeDatagram(response, request.senderAddress(), quint16(request.senderPort()));
+        if (classic) {
+            // MAPPED-ADDRESS
+            appendU16(response, 0x0001);
+            appendU16(response, 8);
+            appendU16(response, 0x0001);
+            appendU16(response, port);
+            appendU32(response, address);
+            qToBigEndian<quint16>(quint16(response.size() - 20), response.data() + 2);
+        } else {
+            // XOR-MAPPED-ADDRESS, then FINGERPRINT over the message with its final length.
+            appendU16(response, 0x0020);
+            appendU16(response, 8);
+            appendU16(response, 0x0001);
+            appendU16(response, quint16(port ^ (MagicCookie >> 16)));
+            appendU32(response, address ^ MagicCookie);
+            qToBigEndian<quint16>(quint16(response.size() - 20 + 8), response.data() + 2);
+            const quint32 fingerprint = crc32(response) ^ 0x5354554E;
+            appendU16(response, 0x8028);
+            appendU16(response, 4);
+            appendU32(response, fingerprint);
+        }
+        m_socket.writeDatagram(response, request.senderAddress(), port);
     }
 }
 
