@@ -2,6 +2,7 @@
 
 #include "core/inithive.h"
 #include "core/initsharedpreferences.h"
+#include "core/whenfinished.h"
 #include "devicetype.h"
 #include "updatedecision.h"
 
@@ -39,7 +40,7 @@ private:
 
 template <typename T, typename OnValue, typename OnFailure>
 void whenDone(QFuture<T> future, QObject* context, OnValue onValue, OnFailure onFailure) {
-    future.then(context, [onValue, onFailure](QFuture<T> done) {
+    whenFinished(future, context, [onValue, onFailure](QFuture<T> done) {
         std::optional<T> value;
         try {
             value = done.result();

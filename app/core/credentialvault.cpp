@@ -19,7 +19,9 @@ CredentialVault::Result resultOf(const QKeychain::Job& job) {
     }
 }
 
-// Starts `job` (which deletes itself when done) and hands its result over through a future.
+// Starts `job` and hands its result over through a future. The job has no parent and deletes itself once it
+// has finished: the Secret Service backend calls back into it when the store answers, so it must outlive
+// whoever started it (a job deleted while the store works would be called back after it is gone).
 QFuture<CredentialVault::Result> run(QKeychain::Job* job) {
     auto promise = std::make_shared<QPromise<CredentialVault::Result>>();
     promise->start();
@@ -43,20 +45,20 @@ CredentialVault::CredentialVault(QString service, QString key, QObject* parent)
     , m_key(std::move(key)) {}
 
 QFuture<CredentialVault::Result> CredentialVault::read() {
-    auto* job = new QKeychain::ReadPasswordJob(m_service, this);
+    auto* job = new QKeychain::ReadPasswordJob(m_service);
     job->setKey(m_key);
     return run(job);
 }
 
 QFuture<CredentialVault::Result> CredentialVault::write(const QString& secret) {
-    auto* job = new QKeychain::WritePasswordJob(m_service, this);
+    auto* job = new QKeychain::WritePasswordJob(m_service);
     job->setKey(m_key);
     job->setTextData(secret);
     return run(job);
 }
 
 QFuture<CredentialVault::Result> CredentialVault::remove() {
-    auto* job = new QKeychain::DeletePasswordJob(m_service, this);
+    auto* job = new QKeychain::DeletePasswordJob(m_service);
     job->setKey(m_key);
     return run(job);
 }

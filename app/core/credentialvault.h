@@ -9,7 +9,8 @@ namespace merovox {
 
 // One secret kept in the operating system's protected per-user credential storage (the Secret Service on
 // Linux, the Credential Manager on Windows), under a service name and a key. Every operation completes
-// asynchronously on the calling thread's event loop. Nothing is ever written in the clear as a fallback.
+// asynchronously on the calling thread's event loop, also when the vault is destroyed before the store has
+// answered. Nothing is ever written in the clear as a fallback.
 class CredentialVault : public QObject {
     Q_OBJECT
 

@@ -1,5 +1,7 @@
 #include "initsharedpreferences.h"
 
+#include "whenfinished.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -92,7 +94,8 @@ void InitSharedPreferences::lookUpPassword() {
         storePassword(*m_password, done);
         return;
     }
-    m_vault.read().then(this, [this, done](const CredentialVault::Result& result) {
+    whenFinished(m_vault.read(), this, [this, done](QFuture<CredentialVault::Result> read) {
+        const CredentialVault::Result result = read.result();
         if (result.outcome == CredentialVault::Outcome::Done)
             m_password = result.secret;
         else if (result.outcome == CredentialVault::Outcome::NoStore)
@@ -104,7 +107,7 @@ void InitSharedPreferences::lookUpPassword() {
 
 void InitSharedPreferences::storePassword(const QString& password,
                                           const std::shared_ptr<QPromise<void>>& done) {
-    m_vault.write(password).then(this, [done](const CredentialVault::Result& result) {
+    m_vault.write(password).then([done](const CredentialVault::Result& result) {
         if (result.outcome == CredentialVault::Outcome::NoStore) {
             logNoCredentialStore(result.detail,
                                  "the password is kept for this session only and is stored nowhere");

@@ -1,5 +1,7 @@
 #include "homecontroller.h"
 
+#include "core/whenfinished.h"
+
 #include <QJSEngine>
 #include <QPromise>
 #include <memory>
@@ -58,7 +60,7 @@ QFuture<void> HomeController::setContact() {
         done->finish();
     };
     const auto attempt = [this](auto onFetched, auto onFailure) {
-        m_userService().contactsList().then(this, [onFetched, onFailure](QFuture<Fetched> call) {
+        whenFinished(m_userService().contactsList(), this, [onFetched, onFailure](QFuture<Fetched> call) {
             try {
                 onFetched(call.result());
             } catch (const ServiceFailure& failure) {

@@ -18,6 +18,23 @@ bool listed(const MediaEngine& engine, const QString& id, const char* kind) {
     });
 }
 
+// The place of each device of `known` that is still listed, in the engine's order; other tests of the same
+// sound server may add and remove their own devices meanwhile, so only these places are compared.
+QList<qsizetype> placesOf(const QList<MediaDevice>& known, const QList<MediaDevice>& now) {
+    QList<qsizetype> places;
+    for (const MediaDevice& device : known)
+        if (const qsizetype at = now.indexOf(device); at >= 0)
+            places.append(at);
+    return places;
+}
+
+qsizetype placeOf(const QList<MediaDevice>& devices, const QString& id) {
+    for (qsizetype at = 0; at < devices.size(); ++at)
+        if (devices[at].deviceId == id)
+            return at;
+    return -1;
+}
+
 } // namespace
 
 class MediaEngineTest : public QObject {
@@ -59,14 +76,18 @@ void MediaEngineTest::hotPluggedDeviceComesAndGoes() {
         plugged = headset.name();
         QTRY_VERIFY_WITH_TIMEOUT(listed(engine, headset.name(), MediaDevice::AudioOutput), 3000);
         QVERIFY(changed.size() >= 1);
-        // Devices already known keep their places.
-        QCOMPARE(engine.devices().size(), before.size() + 1);
-        QCOMPARE(engine.devices().mid(0, before.size()), before);
+        // Devices already known keep their order, and the new one comes after them.
+        const auto now = engine.devices();
+        const auto places = placesOf(before, now);
+        QVERIFY(std::is_sorted(places.cbegin(), places.cend()));
+        QVERIFY(places.isEmpty() || placeOf(now, plugged) > places.last());
     }
     changed.clear();
     QTRY_VERIFY_WITH_TIMEOUT(!listed(engine, plugged, MediaDevice::AudioOutput), 3000);
     QVERIFY(changed.size() >= 1);
-    QCOMPARE(engine.devices(), before);
+    const auto places = placesOf(before, engine.devices());
+    QVERIFY(std::is_sorted(places.cbegin(), places.cend()));
+    QVERIFY(listed(engine, QStringLiteral("merovox_speaker"), MediaDevice::AudioOutput));
 }
 
 void MediaEngineTest::captureResolvesTheDevice_data() {

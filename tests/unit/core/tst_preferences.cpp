@@ -145,6 +145,21 @@ private slots:
         QCOMPARE(read.result().outcome, CredentialVault::Outcome::NotFound);
     }
 
+    void operationsOutliveTheVault() {
+        // The store answers after the vault that asked is gone: the write still completes and is kept.
+        auto vault = std::make_unique<CredentialVault>(m_service, QStringLiteral("stored-user"));
+        const auto write = vault->write(QStringLiteral("secret"));
+        vault.reset();
+        QVERIFY(finishes(write));
+        QVERIFY(!write.isCanceled());
+        QCOMPARE(write.result().outcome, CredentialVault::Outcome::Done);
+
+        CredentialVault again(m_service, QStringLiteral("stored-user"));
+        const auto read = again.read();
+        QVERIFY(finishes(read));
+        QCOMPARE(read.result().secret, std::optional<QString>(QStringLiteral("secret")));
+    }
+
     void unreadableUserEntry_data() {
         QTest::addColumn<QString>("entry");
         QTest::newRow("not JSON") << "{broken";
