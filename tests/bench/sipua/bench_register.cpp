@@ -25,6 +25,10 @@ double median(QList<double> values) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int iterations = argc > 1 ? QByteArray(argv[1]).toInt() : 50;
+    if (iterations <= 0) {
+        qCritical("usage: bench_sipua_register [iterations], iterations a whole number above 0");
+        return 2;
+    }
 
     AccountServiceProcess accounts;
     QString error;
