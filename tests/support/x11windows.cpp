@@ -16,6 +16,10 @@ template <typename T> Reply<T> reply(T* raw) {
     return Reply<T>(raw, &std::free);
 }
 
+bool owns(const X11Windows::Owner& owner, std::optional<qint64> pid) {
+    return pid && owner(*pid);
+}
+
 } // namespace
 
 X11Windows::X11Windows() {
@@ -77,6 +81,10 @@ bool X11Windows::centreIsPainted(quint32 window, QRect geometry) {
 }
 
 std::optional<X11Windows::Window> X11Windows::paintedWindow(qint64 pid) {
+    return paintedWindow([pid](qint64 owner) { return owner == pid; });
+}
+
+std::optional<X11Windows::Window> X11Windows::paintedWindow(const Owner& owner) {
     if (!m_connection)
         return std::nullopt;
     const auto tree =
@@ -88,7 +96,7 @@ std::optional<X11Windows::Window> X11Windows::paintedWindow(qint64 pid) {
         const xcb_window_t child = children[i];
         const auto attributes = reply(xcb_get_window_attributes_reply(
             m_connection, xcb_get_window_attributes(m_connection, child), nullptr));
-        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE || processOf(child) != pid)
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE || !owns(owner, processOf(child)))
             continue;
         const auto geometry =
             reply(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, child), nullptr));
@@ -103,10 +111,15 @@ std::optional<X11Windows::Window> X11Windows::paintedWindow(qint64 pid) {
 
 std::optional<X11Windows::Window> X11Windows::waitForPaintedWindow(qint64 pid,
                                                                    std::chrono::milliseconds timeout) {
+    return waitForPaintedWindow([pid](qint64 owner) { return owner == pid; }, timeout);
+}
+
+std::optional<X11Windows::Window> X11Windows::waitForPaintedWindow(const Owner& owner,
+                                                                   std::chrono::milliseconds timeout) {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < timeout.count()) {
-        if (auto window = paintedWindow(pid))
+        if (auto window = paintedWindow(owner))
             return window;
         QThread::msleep(2);
     }

@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 struct xcb_connection_t;
@@ -30,6 +31,11 @@ public:
     // windows are told apart by their process.
     std::optional<Window> paintedWindow(qint64 pid);
     std::optional<Window> waitForPaintedWindow(qint64 pid, std::chrono::milliseconds timeout);
+
+    // The same for a window of any process that `owner` accepts (given the process id).
+    using Owner = std::function<bool(qint64 pid)>;
+    std::optional<Window> paintedWindow(const Owner& owner);
+    std::optional<Window> waitForPaintedWindow(const Owner& owner, std::chrono::milliseconds timeout);
 
 private:
     QString titleOf(quint32 window);
