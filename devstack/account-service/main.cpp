@@ -1,5 +1,6 @@
 // merovox-account-service: the account web API of the local stack, on SQLite, for the demo and the tests.
 #include "account_api.h"
+#include "credentials.h"
 #include "pbx_logout.h"
 #include "store.h"
 
@@ -17,7 +18,9 @@ using namespace accountservice;
 
 namespace {
 
-void printDemo(Store& store, const QString& demoPassword, bool seeded) {
+// Prints the demo members, and the password whenever it is still theirs: the stack's users read it here on
+// every start, not only on the one that made the database.
+void printDemo(Store& store, const QString& demoPassword) {
     const QList<Member> members = store.members();
     if (members.isEmpty())
         return;
@@ -28,8 +31,10 @@ void printDemo(Store& store, const QString& demoPassword, bool seeded) {
         std::printf("  %s  %-12s %s\n", qPrintable(member.sipUsername), qPrintable(name),
                     qPrintable(member.email));
     }
-    if (seeded)
+    if (verifyPassword(demoPassword, members.first().passwordHash))
         std::printf("demo password: %s\n", qPrintable(demoPassword));
+    else
+        std::printf("demo password: the one this database was made with (not --demo-password)\n");
 }
 
 } // namespace
@@ -149,7 +154,7 @@ int main(int argc, char* argv[]) {
         server->stop();
     });
 
-    printDemo(*store, parser.value(demoPassword), store->wasSeeded());
+    printDemo(*store, parser.value(demoPassword));
     std::printf("listening on %s://127.0.0.1:%d\n", parser.isSet(tlsCert) ? "https" : "http", bound);
     std::fflush(stdout);
 

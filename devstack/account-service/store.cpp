@@ -63,7 +63,6 @@ Store::Store(const QString& path, const QString& demoPassword)
         createSchema();
         seedDemo(demoPassword);
         transaction.commit();
-        m_seeded = true;
     }
 }
 

@@ -42,7 +42,6 @@ public:
     // Opens the file; a file without the schema is created and seeded with the demo company.
     Store(const QString& path, const QString& demoPassword);
 
-    bool wasSeeded() const { return m_seeded; }
     QList<Member> members();
 
     std::optional<Member> memberByEmail(const QString& email);
@@ -72,7 +71,6 @@ private:
 
     std::mutex m_mutex;
     Database m_db;
-    bool m_seeded = false;
 };
 
 } // namespace accountservice

@@ -74,6 +74,30 @@ private slots:
     }
     void cleanupTestCase() { m_service.reset(); }
 
+    void printsTheDemoPasswordWhileItIsTheMembers() {
+        // Every start of the stack shows the password, not only the one that made the database; a password
+        // that is no longer the members' is not shown as if it were.
+        QTemporaryDir dir;
+        const QString database = dir.filePath(QStringLiteral("accounts.sqlite"));
+        const auto firstLines = [&](const QString& password) {
+            QProcess service;
+            service.start(AccountServiceProcess::executable(),
+                          {QStringLiteral("--db"), database, QStringLiteral("--port"), QStringLiteral("0"),
+                           QStringLiteral("--demo-password"), password});
+            QByteArray out;
+            while (!out.contains("listening on ") && service.waitForReadyRead(10000))
+                out += service.readAllStandardOutput();
+            service.terminate();
+            service.waitForFinished(10000);
+            return out;
+        };
+        QVERIFY(firstLines(QStringLiteral("first-Pass")).contains("\ndemo password: first-Pass\n"));
+        QVERIFY(firstLines(QStringLiteral("first-Pass")).contains("\ndemo password: first-Pass\n"));
+        const QByteArray other = firstLines(QStringLiteral("other-Pass"));
+        QVERIFY(!other.contains("other-Pass"));
+        QVERIFY(other.contains("demo password: the one this database was made with"));
+    }
+
     void pbxReadsTheSameCredentials() {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "pbx");
         db.setDatabaseName(m_service->databaseFile());
