@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <csignal>
+#include <sys/prctl.h>
 
 AccountServiceProcess::AccountServiceProcess()
     : AccountServiceProcess(Options{}) {}
@@ -52,6 +54,8 @@ bool AccountServiceProcess::start(QString* error) {
         environment.insert(QStringLiteral("MEROVOX_PUSH_TOKEN"), QString::fromUtf8(m_options.pushToken));
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test that crashes takes its servers with it instead of leaving them running.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process.start(executable(), arguments);
     if (!m_process.waitForStarted(5000))
         return fail(QStringLiteral("cannot start %1").arg(executable()));

@@ -5,6 +5,7 @@
 #include <QHostAddress>
 #include <QProcessEnvironment>
 #include <csignal>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -50,6 +51,8 @@ bool BotProcess::start(QString* error, int timeoutMs) {
     environment.insert(QStringLiteral("LSAN_OPTIONS"),
                        QStringLiteral("suppressions=") + QStringLiteral(MEROVOX_BOT_LSAN_SUPPRESSIONS));
     m_process.setProcessEnvironment(environment);
+    // A test that crashes takes its servers with it instead of leaving them running.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process.start(executable(), arguments);
 
     QByteArray ready;

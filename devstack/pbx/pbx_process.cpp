@@ -10,6 +10,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <csignal>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -52,6 +54,8 @@ bool PbxProcess::start(QString* error) {
         m_wssPort = servers[1].serverPort();
         m_rpcPort = servers[2].serverPort();
     }
+    // A test that crashes takes its servers with it instead of leaving them running.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process.start(startScript(), {QStringLiteral("--db"), m_databaseFile, QStringLiteral("--ws-port"),
                                     QString::number(m_wsPort), QStringLiteral("--wss-port"),
                                     QString::number(m_wssPort), QStringLiteral("--rpc-port"),
