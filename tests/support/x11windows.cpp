@@ -111,15 +111,10 @@ std::optional<X11Windows::Window> X11Windows::paintedWindow(const Owner& owner) 
 
 std::optional<X11Windows::Window> X11Windows::waitForPaintedWindow(qint64 pid,
                                                                    std::chrono::milliseconds timeout) {
-    return waitForPaintedWindow([pid](qint64 owner) { return owner == pid; }, timeout);
-}
-
-std::optional<X11Windows::Window> X11Windows::waitForPaintedWindow(const Owner& owner,
-                                                                   std::chrono::milliseconds timeout) {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < timeout.count()) {
-        if (auto window = paintedWindow(owner))
+        if (auto window = paintedWindow(pid))
             return window;
         QThread::msleep(2);
     }

@@ -35,7 +35,6 @@ public:
     // The same for a window of any process that `owner` accepts (given the process id).
     using Owner = std::function<bool(qint64 pid)>;
     std::optional<Window> paintedWindow(const Owner& owner);
-    std::optional<Window> waitForPaintedWindow(const Owner& owner, std::chrono::milliseconds timeout);
 
 private:
     QString titleOf(quint32 window);

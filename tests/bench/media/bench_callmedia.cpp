@@ -3,6 +3,7 @@
 // to a public address, as one behind a NAT would, so its answer shows as a server-reflexive candidate.
 
 #include "loopbackcall.h"
+#include "median.h"
 #include "stunresponder.h"
 #include "tonemeter.h"
 
@@ -21,6 +22,7 @@
 
 using namespace merovox::media;
 using namespace merovox::media::testing;
+using merovox::testing::median;
 
 namespace {
 
@@ -30,12 +32,6 @@ bool fullRun() {
 
 int rounds() {
     return fullRun() ? 15 : 3;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 void report(const char* figure, double value, const char* unit) {

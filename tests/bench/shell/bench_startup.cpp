@@ -1,3 +1,4 @@
+#include "median.h"
 #include "x11windows.h"
 
 #include <QCoreApplication>
@@ -25,12 +26,6 @@ double residentMegabytes(qint64 pid) {
             return line.mid(6).trimmed().split(' ').constFirst().toDouble() / 1024.0;
     }
     return 0;
-}
-
-double median(QList<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    const auto middle = samples.size() / 2;
-    return samples.size() % 2 ? samples[middle] : (samples[middle - 1] + samples[middle]) / 2;
 }
 
 // Launches per run: one for the quick check of the normal test run, MEROVOX_BENCH_LAUNCHES for figures.

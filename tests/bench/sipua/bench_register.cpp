@@ -2,25 +2,18 @@
 // REGISTER, 401, REGISTER with credentials, 200) and from the open connection to the 200. Prints medians.
 //
 //   bench_sipua_register [iterations]
+#include "median.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
-#include <algorithm>
 #include <pbx_process.h>
 #include <service_process.h>
 #include <sipua/qt_clock.h>
 #include <sipua/user_agent.h>
 
-namespace {
-
-double median(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    const qsizetype middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-} // namespace
+using merovox::testing::median;
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

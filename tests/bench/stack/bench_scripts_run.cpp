@@ -4,16 +4,15 @@
 //   scripts/test-env build/release/tests/bench/stack/bench_scripts_run [launches]
 //
 // Prints each launch and the median.
+#include "median.h"
 #include "x11windows.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QThread>
-#include <algorithm>
 #include <csignal>
 #include <unistd.h>
 
@@ -83,9 +82,6 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::sort(times.begin(), times.end());
-    const auto middle = times.size() / 2;
-    const double median = times.size() % 2 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
-    qInfo("scripts/run to the window on screen: median %.0f ms of %d launches", median, launches);
+    qInfo("scripts/run to the window on screen: median %.0f ms of %d launches", median(times), launches);
     return 0;
 }
