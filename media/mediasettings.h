@@ -10,10 +10,9 @@ struct MediaSettings {
     QString stunServer;
     // Host addresses ICE gathers on; empty means every interface.
     QStringList localAddresses;
-    // Receive jitter buffer depth. 30 ms holds the jitter of a reasonable network; packets later than that
-    // are concealed by Opus (packet-loss concealment and in-band FEC). Every millisecond here is one of
-    // delay.
-    int jitterBufferMs = 30;
+    // Receive jitter buffer depth: one 20 ms packet of network jitter. Packets later than that are concealed
+    // by Opus (packet-loss concealment); every millisecond here is one of mouth-to-ear delay.
+    int jitterBufferMs = 20;
     bool echoCancellation = true;
     // The SDP goes out this long after the first candidate if gathering has not completed by then ...
     int candidateWaitMs = 500;

@@ -35,9 +35,13 @@ constexpr auto AnsweredCodecs = "application/x-rtp,media=audio,encoding-name=OPU
 
 std::atomic<int> echoProbeCount{0};
 
-constexpr gint64 PlaybackBufferUs = 20000;
-constexpr gint64 PlaybackPeriodUs = 10000;
-constexpr guint64 PlaybackDeadlineMs = 10;
+constexpr gint64 PlaybackBufferUs = 15000;
+constexpr gint64 PlaybackPeriodUs = 5000;
+constexpr guint64 PlaybackDeadlineMs = 5;
+// The sink follows the pipeline's clock by watching how far its device's clock strays from it. At the start
+// of a call that measure is off by some tens of milliseconds and the default tolerance (40 ms) let the first
+// seconds of speech play that much late; a small tolerance corrects it within the first second.
+constexpr gint64 PlaybackDriftToleranceUs = 4000;
 
 // webrtcbin holds each outgoing packet until the clock reaches its capture time plus the pipeline's latency
 // (a clocksync per stream). Audio-only calls gain nothing by it, and it costs up to a packet's time of delay
@@ -372,7 +376,8 @@ void PeerConnection::Private::build() {
     // buffer (each adds to the latency the sink waits for).
     g_object_set(playback.sink, "provide-clock", FALSE, "buffer-time", gint64(PlaybackBufferUs),
                  "latency-time", gint64(PlaybackPeriodUs), "processing-deadline",
-                 guint64(PlaybackDeadlineMs * GST_MSECOND), nullptr);
+                 guint64(PlaybackDeadlineMs * GST_MSECOND), "drift-tolerance", PlaybackDriftToleranceUs,
+                 nullptr);
     if (!engine.audioOutput().isEmpty())
         g_object_set(playback.sink, "device", engine.audioOutput().toUtf8().constData(), nullptr);
 
