@@ -1,6 +1,7 @@
 #include "peerconnection.h"
 
 #include "gstreamer.h"
+#include "jitterbufferdepth.h"
 #include "mediaengine.h"
 #include "receivebranch.h"
 #include "sdp.h"
@@ -226,6 +227,9 @@ struct PeerConnection::Private {
     bool toneOn = false;
     QTimer dtmfTimer;
 
+    JitterBufferDepth jitterDepth{engine.settings().jitterBufferMs};
+    QTimer jitterCheck;
+
     QHash<quint64, std::function<void(const CallStats&)>> statsRequests;
     quint64 lastStatsRequest = 0;
 
@@ -251,6 +255,7 @@ struct PeerConnection::Private {
     void fail(const QString& reason);
 
     void nextTone();
+    void checkJitterBuffer();
     void onRemotePad(GstPad* pad);
     void onBusMessage(GstMessage* message);
 };
@@ -264,6 +269,8 @@ PeerConnection::PeerConnection(MediaEngine& engine, QObject* parent)
     connect(&d->candidateWait, &QTimer::timeout, this, [this] { d->onCandidateWaitElapsed(); });
     connect(&d->gatheringTimeout, &QTimer::timeout, this, [this] { d->deliverDescription(); });
     connect(&d->dtmfTimer, &QTimer::timeout, this, [this] { d->nextTone(); });
+    d->jitterCheck.setInterval(JitterBufferDepth::ReportIntervalMs);
+    connect(&d->jitterCheck, &QTimer::timeout, this, [this] { d->checkJitterBuffer(); });
     connect(&engine, &MediaEngine::audioInputChanged, this, [this](const QString& deviceId) {
         if (d->capture)
             d->capture->setDevice(deviceId);
@@ -293,7 +300,7 @@ void PeerConnection::Private::build() {
         return;
     }
     gst_util_set_object_arg(G_OBJECT(webrtc), "bundle-policy", "max-bundle");
-    g_object_set(webrtc, "latency", guint(settings.jitterBufferMs), nullptr);
+    g_object_set(webrtc, "latency", guint(jitterDepth.depthMs()), nullptr);
     if (!settings.stunServer.isEmpty())
         g_object_set(webrtc, "stun-server", stunUri(settings.stunServer).toUtf8().constData(), nullptr);
 
@@ -393,6 +400,7 @@ void PeerConnection::Private::teardown() {
     candidateWait.stop();
     gatheringTimeout.stop();
     dtmfTimer.stop();
+    jitterCheck.stop();
     if (pipeline) {
         gst_element_set_state(pipeline, GST_STATE_NULL);
         if (webrtc)
@@ -753,6 +761,33 @@ PeerConnection::IceConnectionState PeerConnection::iceConnectionState() const {
     return d->ice;
 }
 
+// Reads the receive jitter buffers' figures (one per remote source, usually one) and deepens or shortens
+// them as the network asks.
+void PeerConnection::Private::checkJitterBuffer() {
+    if (!pipeline)
+        return;
+    JitterBufferDepth::Report report;
+    GstIterator* buffers = gst_bin_iterate_all_by_element_factory_name(GST_BIN(pipeline), "rtpjitterbuffer");
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(buffers, &item) == GST_ITERATOR_OK) {
+        GstStructure* stats = nullptr;
+        g_object_get(g_value_get_object(&item), "stats", &stats, nullptr);
+        guint64 late = 0;
+        guint64 jitterNs = 0;
+        if (stats && gst_structure_get_uint64(stats, "num-late", &late))
+            report.late += late;
+        if (stats && gst_structure_get_uint64(stats, "avg-jitter", &jitterNs))
+            report.averageJitterMs = std::max(report.averageJitterMs, double(jitterNs) / 1e6);
+        if (stats)
+            gst_structure_free(stats);
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(buffers);
+    if (jitterDepth.update(report))
+        g_object_set(webrtc, "latency", guint(jitterDepth.depthMs()), nullptr);
+}
+
 void PeerConnection::Private::onRemotePad(GstPad* pad) {
     if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
         return;
@@ -761,7 +796,10 @@ void PeerConnection::Private::onRemotePad(GstPad* pad) {
     case RemotePadKind::Audio:
         if (!playbackAttached.exchange(true)) {
             attached = attachRemoteAudio(GST_BIN(pipeline), pad, playback, [bridge = bridge, d = this] {
-                bridge->post([d] { emit d->q->remoteAudioStarted(); });
+                bridge->post([d] {
+                    d->jitterCheck.start();
+                    emit d->q->remoteAudioStarted();
+                });
             });
             bridge->post([d = this] {
                 d->remoteStream = std::make_shared<MediaStream>(MediaStream::Origin::Remote, QString());

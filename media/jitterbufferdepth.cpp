@@ -1,0 +1,34 @@
+#include "jitterbufferdepth.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace merovox::media {
+
+JitterBufferDepth::JitterBufferDepth(int minimumMs)
+    : m_minimum(std::clamp(minimumMs, 1, MaximumMs))
+    , m_depth(m_minimum) {}
+
+// Three times the average deviation holds nearly every packet of a jittery network; whole packets only.
+int JitterBufferDepth::neededFor(double averageJitterMs) const {
+    const int packets = int(std::ceil(std::max(averageJitterMs, 0.0) * 3 / StepMs));
+    return std::clamp(packets * StepMs, m_minimum, MaximumMs);
+}
+
+bool JitterBufferDepth::update(const Report& report) {
+    const bool cameLate = report.late > m_previous.late;
+    m_previous = report;
+    const int needed = neededFor(report.averageJitterMs);
+    const int before = m_depth;
+    if (cameLate || needed > m_depth) {
+        m_depth = std::min(MaximumMs, std::max(m_depth + (cameLate ? StepMs : 0), needed));
+        m_quietReports = 0;
+    } else if (++m_quietReports >= QuietReportsBeforeShrinking) {
+        m_quietReports = 0;
+        if (needed <= m_depth - StepMs)
+            m_depth = std::max(m_minimum, m_depth - StepMs);
+    }
+    return m_depth != before;
+}
+
+} // namespace merovox::media

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+
+namespace merovox::media {
+
+// The receive jitter buffer's depth for a call. It starts at the configured minimum (one packet: the
+// smallest delay) and follows what the buffer sees: deeper at once when packets came too late to be played
+// or the network's jitter nears the depth, one packet shallower after a quiet half minute. Packets that never
+// came leave it alone: waiting longer does not bring them.
+class JitterBufferDepth {
+public:
+    // What the jitter buffer reports: running totals since the call began and its current average jitter.
+    struct Report {
+        std::uint64_t late = 0;
+        double averageJitterMs = 0;
+    };
+
+    static constexpr int StepMs = 20;
+    static constexpr int MaximumMs = 200;
+    // Reports are read this often; a depth is kept this many quiet reports before it shrinks.
+    static constexpr int ReportIntervalMs = 2000;
+    static constexpr int QuietReportsBeforeShrinking = 15;
+
+    explicit JitterBufferDepth(int minimumMs);
+
+    int depthMs() const { return m_depth; }
+    // Takes the next report; true when the depth changed.
+    bool update(const Report& report);
+
+private:
+    int neededFor(double averageJitterMs) const;
+
+    int m_minimum;
+    int m_depth;
+    Report m_previous;
+    int m_quietReports = 0;
+};
+
+} // namespace merovox::media
