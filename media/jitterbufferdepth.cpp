@@ -16,8 +16,8 @@ int JitterBufferDepth::neededFor(double averageJitterMs) const {
 }
 
 bool JitterBufferDepth::update(const Report& report) {
-    const bool cameLate = report.late > m_previous.late;
-    m_previous = report;
+    const bool cameLate = report.late > m_lateSoFar;
+    m_lateSoFar = report.late;
     const int needed = neededFor(report.averageJitterMs);
     const int before = m_depth;
     if (cameLate || needed > m_depth) {

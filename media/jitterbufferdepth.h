@@ -33,7 +33,7 @@ private:
 
     int m_minimum;
     int m_depth;
-    Report m_previous;
+    std::uint64_t m_lateSoFar = 0;
     int m_quietReports = 0;
 };
 
