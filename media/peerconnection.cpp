@@ -3,6 +3,7 @@
 #include "gstreamer.h"
 #include "jitterbufferdepth.h"
 #include "mediaengine.h"
+#include "pulseplayout.h"
 #include "receivebranch.h"
 #include "sdp.h"
 #include "sendbranch.h"
@@ -35,14 +36,6 @@ constexpr auto AnsweredCodecs = "application/x-rtp,media=audio,encoding-name=OPU
                                 "application/x-rtp,media=audio,encoding-name=PCMA,clock-rate=8000";
 
 std::atomic<int> echoProbeCount{0};
-
-constexpr gint64 PlaybackBufferUs = 15000;
-constexpr gint64 PlaybackPeriodUs = 5000;
-constexpr guint64 PlaybackDeadlineMs = 5;
-// The sink follows the pipeline's clock by watching how far its device's clock strays from it. At the start
-// of a call that measure is off by some tens of milliseconds and the default tolerance (40 ms) let the first
-// seconds of speech play that much late; a small tolerance corrects it within the first second.
-constexpr gint64 PlaybackDriftToleranceUs = 4000;
 
 // webrtcbin holds each outgoing packet until the clock reaches its capture time plus the pipeline's latency
 // (a clocksync per stream). Audio-only calls gain nothing by it, and it costs up to a packet's time of delay
@@ -191,6 +184,7 @@ struct PeerConnection::Private {
     GstPad* webrtcSink = nullptr;
     GstWebRTCRTPTransceiver* transceiver = nullptr;
     Playback playback;
+    std::unique_ptr<PulsePlayout> playout;
     std::atomic<bool> playbackAttached{false};
     std::unique_ptr<Capture> capture;
     std::unique_ptr<SendBranch> send;
@@ -276,9 +270,8 @@ PeerConnection::PeerConnection(MediaEngine& engine, QObject* parent)
             d->capture->setDevice(deviceId);
     });
     connect(&engine, &MediaEngine::audioOutputChanged, this, [this](const QString& deviceId) {
-        if (d->playback.sink)
-            g_object_set(d->playback.sink, "device",
-                         deviceId.isEmpty() ? nullptr : deviceId.toUtf8().constData(), nullptr);
+        if (d->playout)
+            d->playout->setDevice(deviceId);
     });
     d->build();
 }
@@ -378,15 +371,9 @@ void PeerConnection::Private::build() {
             playback.echoProbe = GST_ELEMENT(gst_object_ref_sink(probe));
     }
     playback.gate = GST_ELEMENT(gst_object_ref_sink(makeElement("volume")));
-    playback.sink = GST_ELEMENT(gst_object_ref_sink(makeElement("pulsesink", "playback")));
-    // A short device buffer and a small allowance for the decoding upstream keep the ear close to the jitter
-    // buffer (each adds to the latency the sink waits for).
-    g_object_set(playback.sink, "provide-clock", FALSE, "buffer-time", gint64(PlaybackBufferUs),
-                 "latency-time", gint64(PlaybackPeriodUs), "processing-deadline",
-                 guint64(PlaybackDeadlineMs * GST_MSECOND), "drift-tolerance", PlaybackDriftToleranceUs,
-                 nullptr);
-    if (!engine.audioOutput().isEmpty())
-        g_object_set(playback.sink, "device", engine.audioOutput().toUtf8().constData(), nullptr);
+    playout = std::make_unique<PulsePlayout>(engine.audioOutput());
+    playout->setMarginMs(jitterDepth.depthMs());
+    playback.sink = playout->element();
 
     AudioProcessing processing;
     processing.echoCancellation = playback.echoProbe != nullptr;
@@ -402,6 +389,8 @@ void PeerConnection::Private::teardown() {
     dtmfTimer.stop();
     jitterCheck.stop();
     if (pipeline) {
+        if (capture)
+            capture->stop();
         gst_element_set_state(pipeline, GST_STATE_NULL);
         if (webrtc)
             g_signal_handlers_disconnect_by_data(webrtc, context);
@@ -418,7 +407,8 @@ void PeerConnection::Private::teardown() {
             gst_object_unref(transceiver);
         gst_object_unref(pipeline);
     }
-    for (GstElement* element : {playback.echoProbe, playback.gate, playback.sink}) {
+    playout.reset();
+    for (GstElement* element : {playback.echoProbe, playback.gate}) {
         if (element)
             gst_object_unref(element);
     }
@@ -784,8 +774,12 @@ void PeerConnection::Private::checkJitterBuffer() {
     }
     g_value_unset(&item);
     gst_iterator_free(buffers);
-    if (jitterDepth.update(report))
+    // Playback that ran dry while packets kept coming is late audio too.
+    report.late += playout->underflows();
+    if (jitterDepth.update(report)) {
         g_object_set(webrtc, "latency", guint(jitterDepth.depthMs()), nullptr);
+        playout->setMarginMs(jitterDepth.depthMs());
+    }
 }
 
 void PeerConnection::Private::onRemotePad(GstPad* pad) {

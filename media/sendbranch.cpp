@@ -1,6 +1,7 @@
 #include "sendbranch.h"
 
 #include "gstreamer.h"
+#include "pulsecapture.h"
 
 #include <QtCore/QDebug>
 #include <vector>
@@ -93,17 +94,10 @@ bool addAll(GstBin* bin, const std::vector<GstElement*>& elements) {
 std::unique_ptr<Capture> Capture::create(GstBin* pipeline, const QString& deviceId,
                                          const AudioProcessing& processing) {
     std::unique_ptr<Capture> capture(new Capture);
-    capture->m_source = makeElement("pulsesrc", "capture");
-    if (capture->m_source) {
-        g_object_set(capture->m_source, "provide-clock", FALSE, "buffer-time", gint64(40000), "latency-time",
-                     gint64(10000), nullptr);
-        if (!deviceId.isEmpty())
-            g_object_set(capture->m_source, "device", deviceId.toUtf8().constData(), nullptr);
-    }
-    const QByteArray captureCaps =
-        QByteArrayLiteral("audio/x-raw,format=S16LE,channels=1,rate=") + QByteArray::number(CaptureRate);
-    std::vector<GstElement*> chain{capture->m_source, makeElement("audioconvert"),
-                                   makeElement("audioresample"), makeCapsFilter(captureCaps.constData())};
+    capture->m_microphone = std::make_unique<PulseCapture>(deviceId);
+    GstElement* microphone = capture->m_microphone->element();
+    // The source delivers 48 kHz mono already: the server converts whatever the microphone gives.
+    std::vector<GstElement*> chain;
     if (processing.echoCancellation) {
         if (GstElement* dsp = gst_element_factory_make("webrtcdsp", nullptr)) {
             g_object_set(dsp, "probe", processing.echoProbeName.toUtf8().constData(), "noise-suppression",
@@ -117,16 +111,27 @@ std::unique_ptr<Capture> Capture::create(GstBin* pipeline, const QString& device
         g_object_set(capture->m_tee, "allow-not-linked", TRUE, nullptr);
     chain.push_back(capture->m_mute);
     chain.push_back(capture->m_tee);
-    if (!addAll(pipeline, chain) || !linkAll(chain)) {
+    if (!microphone || !addAll(pipeline, chain)) {
+        qWarning() << "media: the microphone could not be set up";
+        return nullptr;
+    }
+    gst_bin_add(pipeline, microphone);
+    chain.insert(chain.begin(), microphone);
+    if (!linkAll(chain)) {
         qWarning() << "media: the microphone could not be set up";
         return nullptr;
     }
     return capture;
 }
 
+Capture::~Capture() = default;
+
 void Capture::setDevice(const QString& deviceId) {
-    // pulsesrc moves its running stream to the new source.
-    g_object_set(m_source, "device", deviceId.isEmpty() ? nullptr : deviceId.toUtf8().constData(), nullptr);
+    m_microphone->setDevice(deviceId);
+}
+
+void Capture::stop() {
+    m_microphone->stop();
 }
 
 void Capture::setMuted(bool muted) {

@@ -13,21 +13,26 @@ struct AudioProcessing {
     QString echoProbeName;
 };
 
-// The microphone of a call: pulsesrc → convert → 48 kHz mono → webrtcdsp → volume (mute) → tee. It starts
-// with the call's pipeline; the tee holds the audio until a codec is negotiated.
+class PulseCapture;
+
+// The microphone of a call: PulseCapture (48 kHz mono) → webrtcdsp → volume (mute) → tee. It starts with the
+// call's pipeline; the tee holds the audio until a codec is negotiated.
 class Capture {
 public:
     static std::unique_ptr<Capture> create(GstBin* pipeline, const QString& deviceId,
                                            const AudioProcessing& processing);
+    ~Capture();
 
     void setDevice(const QString& deviceId);
     void setMuted(bool muted);
+    // Before the pipeline stops: a read waiting on the sound server returns.
+    void stop();
     GstElement* output() const { return m_tee; }
 
 private:
     Capture() = default;
 
-    GstElement* m_source = nullptr;
+    std::unique_ptr<PulseCapture> m_microphone;
     GstElement* m_mute = nullptr;
     GstElement* m_tee = nullptr;
 };

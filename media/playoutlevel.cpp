@@ -1,0 +1,32 @@
+#include "playoutlevel.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace merovox::media {
+
+void PlayoutLevel::levelAfterWrite(double queuedMs, double frameMs) {
+    m_lowestBeforeWrite.push_back(queuedMs - frameMs);
+    if (int(m_lowestBeforeWrite.size()) < ReadingsPerJudgement)
+        return;
+    const double lowest = *std::min_element(m_lowestBeforeWrite.begin(), m_lowestBeforeWrite.end());
+    m_lowestBeforeWrite.clear();
+    if (lowest - m_margin > frameMs / 2)
+        m_excess = lowest - m_margin;
+}
+
+void PlayoutLevel::underflowed() {
+    m_underflowPending = true;
+    m_lowestBeforeWrite.clear();
+    m_excess = 0;
+}
+
+double PlayoutLevel::beforeWrite(double frameMs, double sincePreviousMs) {
+    if (std::exchange(m_underflowPending, false) && sincePreviousMs < PauseMs)
+        ++m_underflows;
+    const double drop = std::min(m_excess, frameMs);
+    m_excess -= drop;
+    return drop;
+}
+
+} // namespace merovox::media

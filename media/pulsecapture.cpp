@@ -1,0 +1,206 @@
+#include "pulsecapture.h"
+
+#include "gstreamer.h"
+#include "pulseconnection.h"
+
+#include <QtCore/QDebug>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <gst/app/gstappsrc.h>
+#include <mutex>
+#include <pulse/error.h>
+#include <pulse/proplist.h>
+#include <pulse/stream.h>
+
+namespace merovox::media {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int Rate = 48000;
+constexpr gsize BufferBytes = Rate * 2 * PulseCapture::BufferMs / 1000;
+constexpr int ConnectTimeoutMs = 1000;
+// How long one wait for audio lasts before the source looks whether it is stopping.
+constexpr int ReadWaitMs = 100;
+
+} // namespace
+
+struct PulseCapture::Private {
+    GstElement* source = nullptr;
+    std::atomic<bool> stopping{false};
+    std::mutex mutex;
+    QByteArray requestedDevice;
+    bool deviceChanged = false;
+
+    // Below: the streaming thread's own.
+    PulseConnection pulse;
+    pa_stream* stream = nullptr;
+    QByteArray device;
+    QByteArray pending;
+    bool reportedFailure = false;
+
+    void read(GstAppSrc* source);
+    bool ensureStream();
+    bool openStream(const char* deviceName);
+    void closeStream();
+    bool fill();
+    void fail();
+};
+
+bool PulseCapture::Private::openStream(const char* deviceName) {
+    pa_sample_spec spec{PA_SAMPLE_S16LE, Rate, 1};
+    pa_proplist* properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "phone");
+    stream = pa_stream_new_with_proplist(pulse.context(), "Call", &spec, nullptr, properties);
+    pa_proplist_free(properties);
+    if (!stream)
+        return false;
+    pa_buffer_attr attr;
+    attr.maxlength = uint32_t(-1);
+    attr.tlength = attr.prebuf = attr.minreq = uint32_t(-1);
+    // The server hands over one buffer's worth at a time, as soon as it has it.
+    attr.fragsize = uint32_t(BufferBytes);
+    if (pa_stream_connect_record(stream, deviceName, &attr, PA_STREAM_ADJUST_LATENCY) == 0 &&
+        pulse.runUntil(
+            [this] {
+                const pa_stream_state_t state = pa_stream_get_state(stream);
+                return stopping || state == PA_STREAM_READY || state == PA_STREAM_FAILED ||
+                       state == PA_STREAM_TERMINATED;
+            },
+            ConnectTimeoutMs) &&
+        pa_stream_get_state(stream) == PA_STREAM_READY)
+        return true;
+    closeStream();
+    return false;
+}
+
+void PulseCapture::Private::closeStream() {
+    if (!stream)
+        return;
+    pa_stream_disconnect(stream);
+    pa_stream_unref(stream);
+    stream = nullptr;
+    pending.clear();
+}
+
+bool PulseCapture::Private::ensureStream() {
+    {
+        std::lock_guard lock(mutex);
+        if (deviceChanged) {
+            deviceChanged = false;
+            device = requestedDevice;
+            closeStream();
+        }
+    }
+    if (stream && pa_stream_get_state(stream) != PA_STREAM_READY)
+        closeStream();
+    if (stream)
+        return true;
+    // A microphone that is gone (or never was) leaves the call on the default one.
+    return pulse.ensureReady(ConnectTimeoutMs) &&
+           ((!device.isEmpty() && openStream(device.constData())) || openStream(nullptr));
+}
+
+// Collects what the server sent until a buffer's worth is pending; false when the stream failed or the source
+// is stopping.
+bool PulseCapture::Private::fill() {
+    while (gsize(pending.size()) < BufferBytes) {
+        if (stopping || !ensureStream())
+            return false;
+        const void* data = nullptr;
+        size_t bytes = 0;
+        if (pa_stream_peek(stream, &data, &bytes) < 0) {
+            closeStream();
+            continue;
+        }
+        if (bytes == 0) {
+            pulse.runUntil([this] { return stopping || !stream || pa_stream_readable_size(stream) > 0; },
+                           ReadWaitMs);
+            continue;
+        }
+        // A hole (the server lost data) reads as silence.
+        if (data)
+            pending.append(static_cast<const char*>(data), qsizetype(bytes));
+        else
+            pending.append(qsizetype(bytes), '\0');
+        pa_stream_drop(stream);
+    }
+    return true;
+}
+
+void PulseCapture::Private::fail() {
+    if (std::exchange(reportedFailure, true))
+        return;
+    const QByteArray reason =
+        QByteArrayLiteral("the microphone cannot be read: ") + pa_strerror(pa_context_errno(pulse.context()));
+    qWarning() << "media:" << reason;
+    GError* error = g_error_new_literal(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_OPEN_READ, reason.constData());
+    gst_element_post_message(source, gst_message_new_error(GST_OBJECT(source), error, nullptr));
+    g_error_free(error);
+}
+
+void PulseCapture::Private::read(GstAppSrc* appsrc) {
+    if (!fill()) {
+        if (!stopping)
+            fail();
+        return;
+    }
+    GstBuffer* buffer = gst_buffer_new_memdup(pending.constData(), BufferBytes);
+    pending.remove(0, qsizetype(BufferBytes));
+    // Stamped with when its first sample was captured: the last one came just now.
+    if (GstClock* clock = gst_element_get_clock(source)) {
+        const GstClockTime now = gst_clock_get_time(clock) - gst_element_get_base_time(source);
+        const GstClockTime duration = PulseCapture::BufferMs * GST_MSECOND;
+        GST_BUFFER_PTS(buffer) = now > duration ? now - duration : 0;
+        GST_BUFFER_DURATION(buffer) = duration;
+        gst_object_unref(clock);
+    }
+    gst_app_src_push_buffer(appsrc, buffer);
+}
+
+PulseCapture::PulseCapture(const QString& deviceId)
+    : d(std::make_unique<Private>()) {
+    d->requestedDevice = d->device = deviceId.toUtf8();
+    d->source = makeElement("appsrc", "capture");
+    if (!d->source)
+        return;
+    gst_object_ref_sink(d->source);
+    GstCaps* caps = gst_caps_from_string("audio/x-raw,format=S16LE,rate=48000,channels=1,layout=interleaved");
+    const gint64 latency = gint64(BufferMs * GST_MSECOND);
+    g_object_set(d->source, "caps", caps, "is-live", TRUE, "format", GST_FORMAT_TIME, "do-timestamp", FALSE,
+                 "min-latency", latency, "max-latency", latency, nullptr);
+    gst_caps_unref(caps);
+    GstAppSrcCallbacks callbacks{};
+    callbacks.need_data = [](GstAppSrc* source, guint, gpointer data) {
+        static_cast<Private*>(data)->read(source);
+    };
+    gst_app_src_set_callbacks(GST_APP_SRC(d->source), &callbacks, d.get(), nullptr);
+}
+
+PulseCapture::~PulseCapture() {
+    stop();
+    if (d->source) {
+        gst_element_set_state(d->source, GST_STATE_NULL);
+        gst_object_unref(d->source);
+    }
+    d->closeStream();
+}
+
+GstElement* PulseCapture::element() const {
+    return d->source;
+}
+
+void PulseCapture::setDevice(const QString& deviceId) {
+    std::lock_guard lock(d->mutex);
+    d->requestedDevice = deviceId.toUtf8();
+    d->deviceChanged = true;
+}
+
+void PulseCapture::stop() {
+    d->stopping = true;
+    d->pulse.wakeUp();
+}
+
+} // namespace merovox::media

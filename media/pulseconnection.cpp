@@ -1,0 +1,81 @@
+#include "pulseconnection.h"
+
+#include <QtCore/QDebug>
+#include <chrono>
+#include <pulse/error.h>
+
+namespace merovox::media {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool failed(pa_context_state_t state) {
+    return state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED;
+}
+
+} // namespace
+
+PulseConnection::PulseConnection()
+    : m_loop(pa_mainloop_new()) {}
+
+PulseConnection::~PulseConnection() {
+    disconnect();
+    pa_mainloop_free(m_loop);
+}
+
+void PulseConnection::disconnect() {
+    if (!m_context)
+        return;
+    pa_context_disconnect(m_context);
+    pa_context_unref(m_context);
+    m_context = nullptr;
+}
+
+bool PulseConnection::ensureReady(int timeoutMs) {
+    if (m_context && failed(pa_context_get_state(m_context)))
+        disconnect();
+    if (!m_context) {
+        m_context = pa_context_new(pa_mainloop_get_api(m_loop), "Merovox");
+        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+            qWarning() << "media: the sound server cannot be reached:"
+                       << pa_strerror(pa_context_errno(m_context));
+            disconnect();
+            return false;
+        }
+    }
+    return runUntil(
+               [this] {
+                   const pa_context_state_t state = pa_context_get_state(m_context);
+                   return state == PA_CONTEXT_READY || failed(state);
+               },
+               timeoutMs) &&
+           pa_context_get_state(m_context) == PA_CONTEXT_READY;
+}
+
+void PulseConnection::dispatchPending() {
+    // Each pass dispatches what was ready; a write queued by one pass goes out in the next.
+    for (int pass = 0; pass < 4 && pa_mainloop_iterate(m_loop, 0, nullptr) > 0; ++pass) {
+    }
+}
+
+bool PulseConnection::runUntil(const std::function<bool()>& done, int timeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (m_context && failed(pa_context_get_state(m_context)))
+            return false;
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return false;
+        if (pa_mainloop_prepare(m_loop, int(left.count())) < 0 || pa_mainloop_poll(m_loop) < 0 ||
+            pa_mainloop_dispatch(m_loop) < 0)
+            return false;
+    }
+    return true;
+}
+
+void PulseConnection::wakeUp() {
+    pa_mainloop_wakeup(m_loop);
+}
+
+} // namespace merovox::media

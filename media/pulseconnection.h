@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <pulse/context.h>
+#include <pulse/mainloop.h>
+
+namespace merovox::media {
+
+// A connection to the sound server driven by the thread that uses it: a plain (not threaded) PulseAudio main
+// loop that the owner runs when it has audio to hand over or wants audio, so no client thread wakes between
+// packets. Every call, including the first connect, comes from that one thread; only wakeUp() may come from
+// any thread.
+class PulseConnection {
+public:
+    PulseConnection();
+    ~PulseConnection();
+    PulseConnection(const PulseConnection&) = delete;
+    PulseConnection& operator=(const PulseConnection&) = delete;
+
+    // Connects if not connected yet (or again after the server went away); false while the server cannot be
+    // reached, which `timeoutMs` bounds.
+    bool ensureReady(int timeoutMs);
+    pa_context* context() const { return m_context; }
+
+    // Handles whatever the server has sent and sends what is queued, without waiting.
+    void dispatchPending();
+    // Runs the loop until `done` holds, the server fails or `timeoutMs` passes; returns `done()`.
+    bool runUntil(const std::function<bool()>& done, int timeoutMs);
+    // Makes a waiting runUntil() look at its condition again.
+    void wakeUp();
+
+private:
+    void disconnect();
+
+    pa_mainloop* m_loop;
+    pa_context* m_context = nullptr;
+};
+
+} // namespace merovox::media

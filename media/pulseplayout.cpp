@@ -1,0 +1,236 @@
+#include "pulseplayout.h"
+
+#include "gstreamer.h"
+#include "playoutlevel.h"
+#include "pulseconnection.h"
+
+#include <QtCore/QDebug>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <gst/app/gstappsink.h>
+#include <mutex>
+#include <pulse/error.h>
+#include <pulse/proplist.h>
+#include <pulse/stream.h>
+
+namespace merovox::media {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int Rate = 48000;
+constexpr double BytesPerMs = Rate * 2 / 1000.0;
+constexpr int ConnectTimeoutMs = 1000;
+// After the server could not be reached, packets are dropped this long before the next try.
+constexpr auto RetryAfter = std::chrono::seconds(1);
+// The level is read after every this many writes.
+constexpr int WritesPerReading = 25;
+
+uint32_t bytesFor(double ms) {
+    return uint32_t(std::lround(ms * BytesPerMs / 2)) * 2;
+}
+
+} // namespace
+
+struct PulsePlayout::Private {
+    GstElement* sink = nullptr;
+
+    std::mutex mutex;
+    QByteArray requestedDevice;
+    bool deviceChanged = false;
+    std::atomic<int> margin{20};
+    std::atomic<std::uint64_t> underflows{0};
+
+    // Below: the streaming thread's own.
+    PulseConnection pulse;
+    pa_stream* stream = nullptr;
+    QByteArray device;
+    PlayoutLevel level;
+    double frameMs = 0;
+    int appliedMargin = 0;
+    Clock::time_point lastWrite;
+    Clock::time_point nextTry;
+    int writesSinceReading = 0;
+
+    void play(GstBuffer* buffer);
+    bool ensureStream(double packetMs);
+    bool openStream(const char* deviceName);
+    void closeStream();
+    pa_buffer_attr attributes() const;
+    void applyAttributes(double packetMs);
+};
+
+pa_buffer_attr PulsePlayout::Private::attributes() const {
+    pa_buffer_attr attr;
+    attr.maxlength = uint32_t(-1);
+    // Playback starts (and restarts after an underflow) with a frame plus the margin in the buffer.
+    attr.tlength = bytesFor(frameMs + appliedMargin);
+    attr.prebuf = attr.tlength;
+    attr.minreq = bytesFor(frameMs / 4);
+    attr.fragsize = uint32_t(-1);
+    return attr;
+}
+
+void PulsePlayout::Private::applyAttributes(double packetMs) {
+    const int wantedMargin = margin.load();
+    if (std::abs(packetMs - frameMs) < 1 && wantedMargin == appliedMargin)
+        return;
+    frameMs = packetMs;
+    appliedMargin = wantedMargin;
+    level.setMarginMs(appliedMargin);
+    if (!stream)
+        return;
+    const pa_buffer_attr attr = attributes();
+    if (pa_operation* operation = pa_stream_set_buffer_attr(stream, &attr, nullptr, nullptr))
+        pa_operation_unref(operation);
+}
+
+bool PulsePlayout::Private::openStream(const char* deviceName) {
+    pa_sample_spec spec{PA_SAMPLE_S16LE, Rate, 1};
+    pa_proplist* properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "phone");
+    stream = pa_stream_new_with_proplist(pulse.context(), "Call", &spec, nullptr, properties);
+    pa_proplist_free(properties);
+    if (!stream)
+        return false;
+    pa_stream_set_underflow_callback(
+        stream, [](pa_stream*, void* data) { static_cast<Private*>(data)->level.underflowed(); }, this);
+    const pa_buffer_attr attr = attributes();
+    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY);
+    if (pa_stream_connect_playback(stream, deviceName, &attr, flags, nullptr, nullptr) == 0 &&
+        pulse.runUntil(
+            [this] {
+                const pa_stream_state_t state = pa_stream_get_state(stream);
+                return state == PA_STREAM_READY || state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED;
+            },
+            ConnectTimeoutMs) &&
+        pa_stream_get_state(stream) == PA_STREAM_READY)
+        return true;
+    closeStream();
+    return false;
+}
+
+void PulsePlayout::Private::closeStream() {
+    if (!stream)
+        return;
+    pa_stream_set_underflow_callback(stream, nullptr, nullptr);
+    pa_stream_disconnect(stream);
+    pa_stream_unref(stream);
+    stream = nullptr;
+    level = PlayoutLevel();
+    level.setMarginMs(appliedMargin);
+    writesSinceReading = 0;
+}
+
+bool PulsePlayout::Private::ensureStream(double packetMs) {
+    {
+        std::lock_guard lock(mutex);
+        if (deviceChanged) {
+            deviceChanged = false;
+            device = requestedDevice;
+            closeStream();
+        }
+    }
+    if (stream && pa_stream_get_state(stream) != PA_STREAM_READY)
+        closeStream();
+    if (stream)
+        return true;
+    if (Clock::now() < nextTry)
+        return false;
+    applyAttributes(packetMs);
+    // An output that is gone (or never was) leaves the call on the default one.
+    const bool opened = pulse.ensureReady(ConnectTimeoutMs) &&
+                        ((!device.isEmpty() && openStream(device.constData())) || openStream(nullptr));
+    if (!opened) {
+        qWarning() << "media: call audio cannot be played:" << pa_strerror(pa_context_errno(pulse.context()));
+        nextTry = Clock::now() + RetryAfter;
+    }
+    return opened;
+}
+
+void PulsePlayout::Private::play(GstBuffer* buffer) {
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
+        return;
+    const double packetMs = double(map.size) / BytesPerMs;
+    if (map.size >= 2 && ensureStream(packetMs)) {
+        pulse.dispatchPending();
+        applyAttributes(packetMs);
+        const auto now = Clock::now();
+        const double sincePrevious = std::chrono::duration<double, std::milli>(now - lastWrite).count();
+        lastWrite = now;
+        const uint32_t drop =
+            std::min<uint32_t>(bytesFor(level.beforeWrite(packetMs, sincePrevious)), map.size);
+        underflows.store(level.underflows());
+        if (drop < map.size)
+            pa_stream_write(stream, map.data + drop, map.size - drop, nullptr, 0, PA_SEEK_RELATIVE);
+        if (++writesSinceReading == WritesPerReading) {
+            writesSinceReading = 0;
+            pa_operation* operation = pa_stream_update_timing_info(
+                stream,
+                [](pa_stream* stream, int success, void* data) {
+                    auto* d = static_cast<Private*>(data);
+                    const pa_timing_info* timing = success ? pa_stream_get_timing_info(stream) : nullptr;
+                    if (timing && !timing->write_index_corrupt && !timing->read_index_corrupt)
+                        d->level.levelAfterWrite(
+                            double(timing->write_index - timing->read_index) / BytesPerMs, d->frameMs);
+                },
+                this);
+            if (operation)
+                pa_operation_unref(operation);
+        }
+        pulse.dispatchPending();
+    }
+    gst_buffer_unmap(buffer, &map);
+}
+
+PulsePlayout::PulsePlayout(const QString& deviceId)
+    : d(std::make_unique<Private>()) {
+    d->requestedDevice = d->device = deviceId.toUtf8();
+    d->sink = makeElement("appsink", "playback");
+    if (!d->sink)
+        return;
+    gst_object_ref_sink(d->sink);
+    GstCaps* caps = gst_caps_from_string("audio/x-raw,format=S16LE,rate=48000,channels=1,layout=interleaved");
+    g_object_set(d->sink, "caps", caps, "sync", FALSE, "async", FALSE, "enable-last-sample", FALSE, nullptr);
+    gst_caps_unref(caps);
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_sample = [](GstAppSink* sink, gpointer data) {
+        if (GstSample* sample = gst_app_sink_pull_sample(sink)) {
+            static_cast<Private*>(data)->play(gst_sample_get_buffer(sample));
+            gst_sample_unref(sample);
+        }
+        return GST_FLOW_OK;
+    };
+    gst_app_sink_set_callbacks(GST_APP_SINK(d->sink), &callbacks, d.get(), nullptr);
+}
+
+PulsePlayout::~PulsePlayout() {
+    if (d->sink) {
+        gst_element_set_state(d->sink, GST_STATE_NULL);
+        gst_object_unref(d->sink);
+    }
+    d->closeStream();
+}
+
+GstElement* PulsePlayout::element() const {
+    return d->sink;
+}
+
+void PulsePlayout::setDevice(const QString& deviceId) {
+    std::lock_guard lock(d->mutex);
+    d->requestedDevice = deviceId.toUtf8();
+    d->deviceChanged = true;
+}
+
+void PulsePlayout::setMarginMs(int marginMs) {
+    d->margin = marginMs;
+}
+
+std::uint64_t PulsePlayout::underflows() const {
+    return d->underflows.load();
+}
+
+} // namespace merovox::media

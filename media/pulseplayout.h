@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QtCore/QString>
+#include <cstdint>
+#include <gst/gst.h>
+#include <memory>
+
+namespace merovox::media {
+
+// Plays a call's decoded audio (48 kHz mono) on a sound server sink from the thread that decodes it: an
+// appsink whose packets go straight into a playback stream, with no clock wait, ring buffer or client thread
+// in between, so one packet costs one wake-up. The server's buffer is the playout buffer (see PlayoutLevel).
+class PulsePlayout {
+public:
+    explicit PulsePlayout(const QString& deviceId);
+    ~PulsePlayout();
+
+    // The sink to link decoded audio to; it stays owned by this object (and is also taken by its bin).
+    GstElement* element() const;
+    // May be called from any thread; the stream moves with the next packet.
+    void setDevice(const QString& deviceId);
+    void setMarginMs(int marginMs);
+    // Underflows while packets kept coming, since the call began.
+    std::uint64_t underflows() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace merovox::media
