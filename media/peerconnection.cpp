@@ -374,6 +374,8 @@ void PeerConnection::Private::build() {
     playout = std::make_unique<PulsePlayout>(engine.audioOutput());
     playout->setMarginMs(jitterDepth.depthMs());
     playback.sink = playout->element();
+    if (playback.echoProbe)
+        playout->stampArrivals(playback.echoProbe);
 
     AudioProcessing processing;
     processing.echoCancellation = playback.echoProbe != nullptr;

@@ -54,9 +54,8 @@ bool PulseConnection::ensureReady(int timeoutMs) {
 }
 
 void PulseConnection::dispatchPending() {
-    // Each pass dispatches what was ready; a write queued by one pass goes out in the next.
-    for (int pass = 0; pass < 4 && pa_mainloop_iterate(m_loop, 0, nullptr) > 0; ++pass) {
-    }
+    // One pass reads what arrived and sends what was queued before it (a write is sent by the pass after it).
+    pa_mainloop_iterate(m_loop, 0, nullptr);
 }
 
 bool PulseConnection::runUntil(const std::function<bool()>& done, int timeoutMs) {

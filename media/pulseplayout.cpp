@@ -5,6 +5,7 @@
 #include "pulseconnection.h"
 
 #include <QtCore/QDebug>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -27,6 +28,8 @@ constexpr int ConnectTimeoutMs = 1000;
 constexpr auto RetryAfter = std::chrono::seconds(1);
 // The level is read after every this many writes.
 constexpr int WritesPerReading = 25;
+// The latency announced upstream moves only by this much or more.
+constexpr GstClockTimeDiff LatencyStep = 5 * GST_MSECOND;
 
 uint32_t bytesFor(double ms) {
     return uint32_t(std::lround(ms * BytesPerMs / 2)) * 2;
@@ -53,6 +56,10 @@ struct PulsePlayout::Private {
     Clock::time_point lastWrite;
     Clock::time_point nextTry;
     int writesSinceReading = 0;
+    // The device's own latency, as the server's last reading said.
+    double deviceMs = 0;
+    GstClockTime reportedLatency = GST_CLOCK_TIME_NONE;
+    std::atomic<guint32> ownLatencyEvent{GST_SEQNUM_INVALID};
 
     void play(GstBuffer* buffer);
     bool ensureStream(double packetMs);
@@ -60,6 +67,8 @@ struct PulsePlayout::Private {
     void closeStream();
     pa_buffer_attr attributes() const;
     void applyAttributes(double packetMs);
+    void reportLatency();
+    void onTimingUpdate(const pa_timing_info* timing);
 };
 
 pa_buffer_attr PulsePlayout::Private::attributes() const {
@@ -164,6 +173,7 @@ void PulsePlayout::Private::play(GstBuffer* buffer) {
         const uint32_t drop =
             std::min<uint32_t>(bytesFor(level.beforeWrite(packetMs, sincePrevious)), map.size);
         underflows.store(level.underflows());
+        reportLatency();
         if (drop < map.size)
             pa_stream_write(stream, map.data + drop, map.size - drop, nullptr, 0, PA_SEEK_RELATIVE);
         if (++writesSinceReading == WritesPerReading) {
@@ -171,11 +181,8 @@ void PulsePlayout::Private::play(GstBuffer* buffer) {
             pa_operation* operation = pa_stream_update_timing_info(
                 stream,
                 [](pa_stream* stream, int success, void* data) {
-                    auto* d = static_cast<Private*>(data);
-                    const pa_timing_info* timing = success ? pa_stream_get_timing_info(stream) : nullptr;
-                    if (timing && !timing->write_index_corrupt && !timing->read_index_corrupt)
-                        d->level.levelAfterWrite(
-                            double(timing->write_index - timing->read_index) / BytesPerMs, d->frameMs);
+                    if (success)
+                        static_cast<Private*>(data)->onTimingUpdate(pa_stream_get_timing_info(stream));
                 },
                 this);
             if (operation)
@@ -184,6 +191,34 @@ void PulsePlayout::Private::play(GstBuffer* buffer) {
         pulse.dispatchPending();
     }
     gst_buffer_unmap(buffer, &map);
+}
+
+void PulsePlayout::Private::onTimingUpdate(const pa_timing_info* timing) {
+    if (!timing || timing->write_index_corrupt || timing->read_index_corrupt)
+        return;
+    const double queuedMs = double(timing->write_index - timing->read_index) / BytesPerMs;
+    level.levelAfterWrite(queuedMs, frameMs);
+    deviceMs = double(timing->sink_usec) / 1000;
+}
+
+// The echo canceller's probe dates the far end's audio by its timestamp plus the latency the pipeline
+// announces, and takes that for when the microphone hears it. Audio passes the probe just before it is
+// written here (see stampArrivals()), and is heard once the server's buffer ahead of it and the device have
+// played: the sink announces that time itself, in place of the pipeline's figure, whenever it moves by a few
+// ms.
+void PulsePlayout::Private::reportLatency() {
+    // The level ahead of a new packet is kept at the margin; what a single reading shows varies with jitter.
+    const double aheadMs = appliedMargin + deviceMs;
+    const auto latency = GstClockTime(aheadMs * double(GST_MSECOND));
+    if (GST_CLOCK_TIME_IS_VALID(reportedLatency) &&
+        std::abs(GST_CLOCK_DIFF(reportedLatency, latency)) < LatencyStep)
+        return;
+    reportedLatency = latency;
+    GstEvent* event = gst_event_new_latency(latency);
+    ownLatencyEvent = gst_event_get_seqnum(event);
+    GstPad* pad = gst_element_get_static_pad(sink, "sink");
+    gst_pad_push_event(pad, event);
+    gst_object_unref(pad);
 }
 
 PulsePlayout::PulsePlayout(const QString& deviceId)
@@ -205,6 +240,19 @@ PulsePlayout::PulsePlayout(const QString& deviceId)
         return GST_FLOW_OK;
     };
     gst_app_sink_set_callbacks(GST_APP_SINK(d->sink), &callbacks, d.get(), nullptr);
+    // The pipeline's own latency figure would undo the one this sink announces (see reportLatency()).
+    GstPad* pad = gst_element_get_static_pad(d->sink, "sink");
+    gst_pad_add_probe(
+        pad, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM,
+        [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+            GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+            const bool foreignLatency =
+                GST_EVENT_TYPE(event) == GST_EVENT_LATENCY &&
+                gst_event_get_seqnum(event) != static_cast<Private*>(data)->ownLatencyEvent;
+            return foreignLatency ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+        },
+        d.get(), nullptr);
+    gst_object_unref(pad);
 }
 
 PulsePlayout::~PulsePlayout() {
@@ -213,6 +261,35 @@ PulsePlayout::~PulsePlayout() {
         gst_object_unref(d->sink);
     }
     d->closeStream();
+}
+
+void PulsePlayout::stampArrivals(GstElement* upstream) {
+    GstPad* pad = gst_element_get_static_pad(upstream, "sink");
+    gst_pad_add_probe(
+        pad, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad* pad, GstPadProbeInfo* info, gpointer) {
+            GstElement* element = gst_pad_get_parent_element(pad);
+            GstClock* clock = element ? gst_element_get_clock(element) : nullptr;
+            GstEvent* segmentEvent = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
+            if (clock && segmentEvent) {
+                const GstSegment* segment = nullptr;
+                gst_event_parse_segment(segmentEvent, &segment);
+                const GstClockTime now = gst_clock_get_time(clock) - gst_element_get_base_time(element);
+                GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+                GST_BUFFER_PTS(buffer) =
+                    gst_segment_position_from_running_time(segment, GST_FORMAT_TIME, now);
+                GST_PAD_PROBE_INFO_DATA(info) = buffer;
+            }
+            if (segmentEvent)
+                gst_event_unref(segmentEvent);
+            if (clock)
+                gst_object_unref(clock);
+            if (element)
+                gst_object_unref(element);
+            return GST_PAD_PROBE_OK;
+        },
+        nullptr, nullptr);
+    gst_object_unref(pad);
 }
 
 GstElement* PulsePlayout::element() const {

@@ -8,8 +8,10 @@
 #include "tonemeter.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
 #include <QtCore/QProcess>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QTimer>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <algorithm>
@@ -254,7 +256,11 @@ void CallMediaBenchmark::cpuOfOneCallSide() {
     const double cpuBefore = processCpuSeconds();
     QElapsedTimer timer;
     timer.start();
-    QTest::qWait(seconds * 1000);
+    // An event loop that sleeps until the call's own events come: QTest::qWait would wake every 10 ms to
+    // look.
+    QEventLoop call;
+    QTimer::singleShot(seconds * 1000, &call, &QEventLoop::quit);
+    call.exec();
     const double cpu = processCpuSeconds() - cpuBefore;
     // Both sides run in this process: one side is half of it.
     const double percent = cpu / (double(timer.elapsed()) / 1000) * 100 / 2;

@@ -1,0 +1,120 @@
+// B sits at a laptop: B's speaker plays into B's microphone. With echo cancellation B sends back little of
+// what it plays, and A does not hear itself; without it A does.
+
+#include "loopbackcall.h"
+#include "tonemeter.h"
+
+#include <QtCore/QProcess>
+#include <QtTest/QTest>
+#include <cmath>
+
+using namespace merovox::media;
+using namespace merovox::media::testing;
+
+namespace {
+
+// A source that records what a sink plays, as a microphone next to a speaker would.
+class RoomMicrophone {
+public:
+    explicit RoomMicrophone(const NullSink& speaker)
+        : m_name(speaker.name() + QStringLiteral("_mic")) {
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"),
+                    {QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                     QStringLiteral("master=") + speaker.monitor(), QStringLiteral("source_name=") + m_name});
+        pactl.waitForFinished();
+        m_module = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
+    }
+    ~RoomMicrophone() {
+        QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), m_module});
+    }
+    QString name() const { return m_name; }
+    bool loaded() const { return !m_module.isEmpty(); }
+
+private:
+    QString m_name;
+    QString m_module;
+};
+
+// Speech-like sound (pink noise) played into a sink for as long as it lives: a tone is too easy to cancel.
+class Talker {
+public:
+    explicit Talker(const NullSink& mouth) {
+        m_process.start(QStringLiteral("gst-launch-1.0"),
+                        {QStringLiteral("-q"), QStringLiteral("audiotestsrc"),
+                         QStringLiteral("wave=pink-noise"), QStringLiteral("volume=0.3"), QStringLiteral("!"),
+                         QStringLiteral("pulsesink"), QStringLiteral("device=") + mouth.name()});
+    }
+    ~Talker() {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+private:
+    QProcess m_process;
+};
+
+QVariantMap exactly(const QString& deviceId) {
+    return {{"audio", QVariantMap{{"deviceId", QVariantMap{{"exact", deviceId}}}}}};
+}
+
+} // namespace
+
+class EchoCancellationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void farEndSendsBackLittleOfWhatItPlays_data();
+    void farEndSendsBackLittleOfWhatItPlays();
+};
+
+void EchoCancellationTest::farEndSendsBackLittleOfWhatItPlays_data() {
+    QTest::addColumn<bool>("cancelling");
+    QTest::newRow("echo cancellation on") << true;
+    QTest::newRow("echo cancellation off") << false;
+}
+
+void EchoCancellationTest::farEndSendsBackLittleOfWhatItPlays() {
+    QFETCH(bool, cancelling);
+
+    NullSink mouthA(QStringLiteral("merovox_echo_mouth"), QStringLiteral("Echo-Mouth"));
+    NullSink earsA(QStringLiteral("merovox_echo_ears"), QStringLiteral("Echo-Ears"));
+    NullSink room(QStringLiteral("merovox_echo_room"), QStringLiteral("Echo-Room"));
+    RoomMicrophone microphoneA(mouthA);
+    RoomMicrophone microphoneB(room);
+    QVERIFY(microphoneA.loaded() && microphoneB.loaded());
+    Talker talker(mouthA);
+
+    // A wears a headset: nothing to cancel on its side.
+    MediaSettings headset = loopbackSettings();
+    headset.echoCancellation = false;
+    MediaSettings laptop = loopbackSettings();
+    laptop.echoCancellation = cancelling;
+    MediaEngine engineA(headset);
+    MediaEngine engineB(laptop);
+    QTRY_VERIFY(engineA.getUserMedia(exactly(microphoneA.name())));
+    QTRY_VERIFY(engineB.getUserMedia(exactly(microphoneB.name())));
+    QTRY_VERIFY(engineA.selectAudioOutput(earsA.name()));
+    QTRY_VERIFY(engineB.selectAudioOutput(room.name()));
+
+    ToneMeter heardByA(earsA.monitor());
+    ToneMeter playedInRoom(room.monitor());
+    auto a = engineA.createPeerConnection();
+    auto b = engineB.createPeerConnection();
+    QVERIFY(negotiate(*a, *b));
+    QTRY_VERIFY(playedInRoom.level() > 0.005);
+
+    // The canceller learns the room within a few seconds.
+    QTest::qWait(5000);
+    const double played = playedInRoom.level(2000);
+    const double cameBack = heardByA.level(2000);
+    qInfo("played in the room %.4f, came back to A %.4f (%.1f dB)", played, cameBack,
+          20 * std::log10(cameBack / played));
+    if (cancelling)
+        QVERIFY2(cameBack < played / 3, "A hears itself come back");
+    else
+        QVERIFY2(cameBack > played / 2, "without cancelling, A should hear itself come back");
+}
+
+QTEST_GUILESS_MAIN(EchoCancellationTest)
+#include "tst_echocancellation.moc"

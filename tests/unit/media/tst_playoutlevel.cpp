@@ -1,0 +1,97 @@
+#include <QtTest/QTest>
+#include <media/playoutlevel.h>
+
+using namespace merovox::media;
+
+namespace {
+
+constexpr double FrameMs = 20;
+constexpr double MarginMs = 20;
+
+// One thing that happens to the playback buffer: a level read after a write, an underflow, or a frame written
+// `value` ms after the one before.
+struct Step {
+    enum Kind { Reading, Underflow, Write } kind;
+    double value = 0;
+};
+using Steps = QList<Step>;
+using Drops = QList<double>;
+
+Steps readings(int count, double queuedMs) {
+    return Steps(count, Step{Step::Reading, queuedMs});
+}
+
+Steps writes(int count, double sincePreviousMs = FrameMs) {
+    return Steps(count, Step{Step::Write, sincePreviousMs});
+}
+
+const Step underflow{Step::Underflow};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Steps)
+Q_DECLARE_METATYPE(Drops)
+
+class PlayoutLevelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void keepsTheMargin_data();
+    void keepsTheMargin();
+};
+
+void PlayoutLevelTest::keepsTheMargin_data() {
+    QTest::addColumn<Steps>("steps");
+    QTest::addColumn<Drops>("drops");
+    QTest::addColumn<int>("underflows");
+
+    const int judged = PlayoutLevel::ReadingsPerJudgement;
+    const double atMargin = MarginMs + FrameMs;
+    QTest::newRow("a buffer at its margin is left alone")
+        << readings(3 * judged, atMargin) + writes(2) << Drops{0, 0} << 0;
+    QTest::newRow("less than half a frame over is left alone")
+        << readings(judged, atMargin + 9) + writes(1) << Drops{0} << 0;
+    QTest::newRow("the excess after a burst is cut from the next frames")
+        << readings(judged, atMargin + 50) + writes(4) << Drops{20, 20, 10, 0} << 0;
+    QTest::newRow("nothing is cut before a judgement")
+        << readings(judged - 1, atMargin + 50) + writes(1) << Drops{0} << 0;
+    QTest::newRow("one low reading is enough to keep the audio")
+        << readings(judged - 1, atMargin + 50) + readings(1, atMargin) + writes(1) << Drops{0} << 0;
+    QTest::newRow("the lowest reading sets the cut")
+        << readings(judged - 1, atMargin + 50) + readings(1, atMargin + 15) + writes(2) << Drops{15, 0} << 0;
+    QTest::newRow("an underflow cancels a cut")
+        << readings(judged, atMargin + 50) + Steps{underflow} + writes(2) << Drops{0, 0} << 1;
+    QTest::newRow("an underflow while packets keep coming counts")
+        << writes(1) + Steps{underflow} + writes(1, 25) + Steps{underflow} + writes(1, 40) << Drops{0, 0, 0}
+        << 2;
+    QTest::newRow("an underflow across a pause does not count")
+        << writes(1) + Steps{underflow} + writes(1, PlayoutLevel::PauseMs + 1) << Drops{0, 0} << 0;
+}
+
+void PlayoutLevelTest::keepsTheMargin() {
+    QFETCH(Steps, steps);
+    QFETCH(Drops, drops);
+    QFETCH(int, underflows);
+
+    PlayoutLevel level;
+    level.setMarginMs(MarginMs);
+    Drops dropped;
+    for (const Step& step : steps) {
+        switch (step.kind) {
+        case Step::Reading:
+            level.levelAfterWrite(step.value, FrameMs);
+            break;
+        case Step::Underflow:
+            level.underflowed();
+            break;
+        case Step::Write:
+            dropped.append(level.beforeWrite(FrameMs, step.value));
+            break;
+        }
+    }
+    QCOMPARE(dropped, drops);
+    QCOMPARE(level.underflows(), std::uint64_t(underflows));
+}
+
+QTEST_APPLESS_MAIN(PlayoutLevelTest)
+#include "tst_playoutlevel.moc"
