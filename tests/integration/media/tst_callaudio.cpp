@@ -5,8 +5,10 @@
 #include "tonemeter.h"
 
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QProcess>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <functional>
 #include <media/sdp.h>
 #include <memory>
@@ -54,6 +56,7 @@ private slots:
     void muteSendsSilenceAndKeepsTheStream();
     void holdStopsBothWaysAndResumeRestores();
     void runningCallFollowsTheSelectedDevices();
+    void unpluggedDevicesLeaveTheCallOnTheDefaults();
 
 private:
     std::unique_ptr<NullSink> m_earsA;
@@ -163,6 +166,42 @@ void CallAudioTest::runningCallFollowsTheSelectedDevices() {
     m_b->setMuted(true);
     m_engineA->selectAudioInput({{"deviceId", "merovox_mic_high"}});
     QVERIFY2(heardOnEarpiece.waitForTone(ToneB), "the call did not move to the new microphone");
+}
+
+void CallAudioTest::unpluggedDevicesLeaveTheCallOnTheDefaults() {
+    // The headset goes while it plays: the call carries on on the default speaker.
+    auto headset =
+        std::make_unique<NullSink>(QStringLiteral("merovox_unplugged"), QStringLiteral("Test-Unplugged"));
+    QTRY_VERIFY(m_engineB->selectAudioOutput(headset->name()));
+    {
+        ToneMeter onHeadset(headset->monitor());
+        QVERIFY2(onHeadset.waitForTone(ToneA), "the call did not move to the headset");
+    }
+    ToneMeter onDefaultSpeaker(QStringLiteral("merovox_speaker.monitor"));
+    headset.reset();
+    QVERIFY2(onDefaultSpeaker.waitForTone(ToneA), "the call went silent with its speaker");
+
+    // The headset's microphone (880 Hz, like B's own) goes: the default one (440 Hz) takes over.
+    const QString microphone = QStringLiteral("merovox_unplugged_mic");
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"),
+                {QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                 QStringLiteral("master=merovox_tone_high.monitor"),
+                 QStringLiteral("source_name=") + microphone});
+    pactl.waitForFinished();
+    const QString module = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
+    QVERIFY(!module.isEmpty());
+    const auto listed = [&] {
+        const MediaDeviceList devices = m_engineB->devices();
+        return std::any_of(devices.cbegin(), devices.cend(),
+                           [&](const MediaDevice& device) { return device.deviceId == microphone; });
+    };
+    QTRY_VERIFY(listed());
+    m_engineB->selectAudioInput({{"deviceId", microphone}});
+    QCOMPARE(m_engineB->audioInput(), microphone);
+    QVERIFY(m_heardByA->waitForTone(ToneB));
+    QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), module});
+    QVERIFY2(m_heardByA->waitForTone(ToneA), "the call went silent with its microphone");
 }
 
 QTEST_GUILESS_MAIN(CallAudioTest)
