@@ -51,6 +51,8 @@ struct PulsePlayout::Private {
     pa_stream* stream = nullptr;
     QByteArray device;
     PlayoutLevel level;
+    // Underflows of the streams before this one (a device change opens a new one).
+    std::uint64_t earlierUnderflows = 0;
     double frameMs = 0;
     int appliedMargin = 0;
     Clock::time_point lastWrite;
@@ -128,6 +130,7 @@ void PulsePlayout::Private::closeStream() {
     pa_stream_disconnect(stream);
     pa_stream_unref(stream);
     stream = nullptr;
+    earlierUnderflows += level.underflows();
     level = PlayoutLevel();
     level.setMarginMs(appliedMargin);
     writesSinceReading = 0;
@@ -172,7 +175,7 @@ void PulsePlayout::Private::play(GstBuffer* buffer) {
         lastWrite = now;
         const uint32_t drop =
             std::min<uint32_t>(bytesFor(level.beforeWrite(packetMs, sincePrevious)), map.size);
-        underflows.store(level.underflows());
+        underflows.store(earlierUnderflows + level.underflows());
         reportLatency();
         if (drop < map.size)
             pa_stream_write(stream, map.data + drop, map.size - drop, nullptr, 0, PA_SEEK_RELATIVE);
