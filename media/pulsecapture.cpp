@@ -133,8 +133,7 @@ bool PulseCapture::Private::fill() {
 void PulseCapture::Private::fail() {
     if (std::exchange(reportedFailure, true))
         return;
-    const QByteArray reason =
-        QByteArrayLiteral("the microphone cannot be read: ") + pa_strerror(pa_context_errno(pulse.context()));
+    const QByteArray reason = QByteArrayLiteral("the microphone cannot be read: ") + pulse.errorText();
     qWarning() << "media:" << reason;
     GError* error = g_error_new_literal(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_OPEN_READ, reason.constData());
     gst_element_post_message(source, gst_message_new_error(GST_OBJECT(source), error, nullptr));

@@ -27,6 +27,7 @@ PulseConnection::~PulseConnection() {
 void PulseConnection::disconnect() {
     if (!m_context)
         return;
+    m_lastError = pa_context_errno(m_context);
     pa_context_disconnect(m_context);
     pa_context_unref(m_context);
     m_context = nullptr;
@@ -51,6 +52,10 @@ bool PulseConnection::ensureReady(int timeoutMs) {
                },
                timeoutMs) &&
            pa_context_get_state(m_context) == PA_CONTEXT_READY;
+}
+
+const char* PulseConnection::errorText() const {
+    return pa_strerror(m_context ? pa_context_errno(m_context) : m_lastError);
 }
 
 void PulseConnection::dispatchPending() {

@@ -21,6 +21,8 @@ public:
     // reached, which `timeoutMs` bounds.
     bool ensureReady(int timeoutMs);
     pa_context* context() const { return m_context; }
+    // Why the server last refused or dropped this connection, for the log.
+    const char* errorText() const;
 
     // Handles whatever the server has sent and sends what is queued, without waiting.
     void dispatchPending();
@@ -34,6 +36,7 @@ private:
 
     pa_mainloop* m_loop;
     pa_context* m_context = nullptr;
+    int m_lastError = PA_OK;
 };
 
 } // namespace merovox::media

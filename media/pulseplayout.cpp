@@ -156,7 +156,7 @@ bool PulsePlayout::Private::ensureStream(double packetMs) {
     const bool opened = pulse.ensureReady(ConnectTimeoutMs) &&
                         ((!device.isEmpty() && openStream(device.constData())) || openStream(nullptr));
     if (!opened) {
-        qWarning() << "media: call audio cannot be played:" << pa_strerror(pa_context_errno(pulse.context()));
+        qWarning() << "media: call audio cannot be played:" << pulse.errorText();
         nextTry = Clock::now() + RetryAfter;
     }
     return opened;
