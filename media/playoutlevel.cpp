@@ -11,22 +11,24 @@ void PlayoutLevel::levelAfterWrite(double queuedMs, double frameMs) {
         return;
     const double lowest = *std::min_element(m_lowestBeforeWrite.begin(), m_lowestBeforeWrite.end());
     m_lowestBeforeWrite.clear();
-    if (lowest - m_margin > frameMs / 2)
-        m_excess = lowest - m_margin;
+    const double above = lowest - m_margin;
+    m_excess = above > frameMs / 2 ? above : 0;
+    m_nudge = m_excess > 0 ? 0 : above > NudgeMs ? -1 : above < -NudgeMs ? 1 : 0;
 }
 
 void PlayoutLevel::underflowed() {
     m_underflowPending = true;
     m_lowestBeforeWrite.clear();
     m_excess = 0;
+    m_nudge = 0;
 }
 
-double PlayoutLevel::beforeWrite(double frameMs, double sincePreviousMs) {
+PlayoutLevel::Adjustment PlayoutLevel::beforeWrite(double frameMs, double sincePreviousMs) {
     if (std::exchange(m_underflowPending, false) && sincePreviousMs < PauseMs)
         ++m_underflows;
     const double drop = std::min(m_excess, frameMs);
     m_excess -= drop;
-    return drop;
+    return {drop, drop > 0 ? 0 : m_nudge};
 }
 
 } // namespace merovox::media

@@ -9,15 +9,27 @@ namespace merovox::media {
 // level rises by a frame at each write and falls steadily in between; the buffer starts playing when it holds
 // a frame plus the jitter margin, which leaves the margin in it just before the next packet is due.
 //
-// After a burst of packets, or when the device plays slower than the far end sends, the level stays higher
-// than that. The level is read just after some writes; when the lowest of the last few readings shows more
-// than half a frame above the margin, the next frame is cut by the excess.
+// The level is read just after some writes, and the lowest of the last few readings judged:
+// - more than half a frame above the margin (a burst of packets): the next frames are cut by the excess;
+// - a little above or below it (the device's clock and the far end's differ, by some parts in ten thousand):
+//   until the next judgement, one sample is left out of, or repeated at the end of, every frame, which
+//   follows a drift of up to ~1,000 ppm without a sound;
+// - within a nudge of it: nothing.
 class PlayoutLevel {
 public:
     static constexpr int ReadingsPerJudgement = 4;
+    static constexpr double NudgeMs = 2;
     // A pause longer than this between packets is the far end not sending (hold, a lost connection), not
     // jitter: an underflow across it is no sign that the margin is too small.
     static constexpr double PauseMs = 200;
+
+    // What to do to the next frame: drop `dropMs` from its start, and leave out (-1) or repeat (+1) its last
+    // sample.
+    struct Adjustment {
+        double dropMs = 0;
+        int extraSamples = 0;
+        bool operator==(const Adjustment&) const = default;
+    };
 
     void setMarginMs(double margin) { m_margin = margin; }
     double marginMs() const { return m_margin; }
@@ -26,8 +38,8 @@ public:
     void levelAfterWrite(double queuedMs, double frameMs);
     // The server ran out of audio; the next write tells whether packets were still coming.
     void underflowed();
-    // Before a frame is written, `sincePreviousMs` after the last one: how many ms to drop from its start.
-    double beforeWrite(double frameMs, double sincePreviousMs);
+    // Before a frame is written, `sincePreviousMs` after the last one.
+    Adjustment beforeWrite(double frameMs, double sincePreviousMs);
     // Underflows while packets kept coming, since the call began.
     std::uint64_t underflows() const { return m_underflows; }
 
@@ -35,6 +47,7 @@ private:
     double m_margin = 20;
     std::deque<double> m_lowestBeforeWrite;
     double m_excess = 0;
+    int m_nudge = 0;
     bool m_underflowPending = false;
     std::uint64_t m_underflows = 0;
 };

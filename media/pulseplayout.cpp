@@ -22,7 +22,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int Rate = 48000;
-constexpr double BytesPerMs = Rate * 2 / 1000.0;
+constexpr uint32_t SampleBytes = 2;
+constexpr double BytesPerMs = Rate * SampleBytes / 1000.0;
 constexpr int ConnectTimeoutMs = 1000;
 // After the server could not be reached, packets are dropped this long before the next try.
 constexpr auto RetryAfter = std::chrono::seconds(1);
@@ -167,18 +168,24 @@ void PulsePlayout::Private::play(GstBuffer* buffer) {
     if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
         return;
     const double packetMs = double(map.size) / BytesPerMs;
-    if (map.size >= 2 && ensureStream(packetMs)) {
+    if (map.size >= SampleBytes && ensureStream(packetMs)) {
         pulse.dispatchPending();
         applyAttributes(packetMs);
         const auto now = Clock::now();
         const double sincePrevious = std::chrono::duration<double, std::milli>(now - lastWrite).count();
         lastWrite = now;
-        const uint32_t drop =
-            std::min<uint32_t>(bytesFor(level.beforeWrite(packetMs, sincePrevious)), map.size);
+        const PlayoutLevel::Adjustment adjustment = level.beforeWrite(packetMs, sincePrevious);
         underflows.store(earlierUnderflows + level.underflows());
         reportLatency();
-        if (drop < map.size)
-            pa_stream_write(stream, map.data + drop, map.size - drop, nullptr, 0, PA_SEEK_RELATIVE);
+        const uint32_t drop = std::min<uint32_t>(bytesFor(adjustment.dropMs), map.size);
+        uint32_t length = map.size - drop;
+        if (adjustment.extraSamples < 0)
+            length -= std::min<uint32_t>(length, SampleBytes);
+        if (length > 0)
+            pa_stream_write(stream, map.data + drop, length, nullptr, 0, PA_SEEK_RELATIVE);
+        if (adjustment.extraSamples > 0)
+            pa_stream_write(stream, map.data + map.size - SampleBytes, SampleBytes, nullptr, 0,
+                            PA_SEEK_RELATIVE);
         if (++writesSinceReading == WritesPerReading) {
             writesSinceReading = 0;
             pa_operation* operation = pa_stream_update_timing_info(

@@ -15,7 +15,23 @@ struct Step {
     double value = 0;
 };
 using Steps = QList<Step>;
-using Drops = QList<double>;
+using Adjustment = PlayoutLevel::Adjustment;
+using Adjustments = QList<Adjustment>;
+
+Adjustments unchanged(int count) {
+    return Adjustments(count, Adjustment{});
+}
+
+Adjustments nudged(int count, int extraSamples) {
+    return Adjustments(count, Adjustment{0, extraSamples});
+}
+
+Adjustments cut(std::initializer_list<double> dropsMs) {
+    Adjustments made;
+    for (double drop : dropsMs)
+        made.append(Adjustment{drop, 0});
+    return made;
+}
 
 Steps readings(int count, double queuedMs) {
     return Steps(count, Step{Step::Reading, queuedMs});
@@ -30,7 +46,7 @@ const Step underflow{Step::Underflow};
 } // namespace
 
 Q_DECLARE_METATYPE(Steps)
-Q_DECLARE_METATYPE(Drops)
+Q_DECLARE_METATYPE(Adjustments)
 
 class PlayoutLevelTest : public QObject {
     Q_OBJECT
@@ -42,40 +58,50 @@ private slots:
 
 void PlayoutLevelTest::keepsTheMargin_data() {
     QTest::addColumn<Steps>("steps");
-    QTest::addColumn<Drops>("drops");
+    QTest::addColumn<Adjustments>("adjustments");
     QTest::addColumn<int>("underflows");
 
     const int judged = PlayoutLevel::ReadingsPerJudgement;
     const double atMargin = MarginMs + FrameMs;
     QTest::newRow("a buffer at its margin is left alone")
-        << readings(3 * judged, atMargin) + writes(2) << Drops{0, 0} << 0;
-    QTest::newRow("less than half a frame over is left alone")
-        << readings(judged, atMargin + 9) + writes(1) << Drops{0} << 0;
+        << readings(3 * judged, atMargin) + writes(2) << unchanged(2) << 0;
+    QTest::newRow("within a nudge of the margin is left alone")
+        << readings(judged, atMargin + 1.5) + writes(1) + readings(judged, atMargin - 1.5) + writes(1)
+        << unchanged(2) << 0;
+    QTest::newRow("a little over: one sample fewer per frame")
+        << readings(judged, atMargin + 9) + writes(3) << nudged(3, -1) << 0;
+    QTest::newRow("a little under: one sample more per frame")
+        << readings(judged, atMargin - 5) + writes(3) << nudged(3, 1) << 0;
+    QTest::newRow("a judgement back at the margin ends the nudging")
+        << readings(judged, atMargin + 9) + writes(1) + readings(judged, atMargin) + writes(1)
+        << nudged(1, -1) + unchanged(1) << 0;
     QTest::newRow("the excess after a burst is cut from the next frames")
-        << readings(judged, atMargin + 50) + writes(4) << Drops{20, 20, 10, 0} << 0;
-    QTest::newRow("nothing is cut before a judgement")
-        << readings(judged - 1, atMargin + 50) + writes(1) << Drops{0} << 0;
+        << readings(judged, atMargin + 50) + writes(4) << cut({20, 20, 10, 0}) << 0;
+    QTest::newRow("nothing changes before a judgement")
+        << readings(judged - 1, atMargin + 50) + writes(1) << unchanged(1) << 0;
     QTest::newRow("one low reading is enough to keep the audio")
-        << readings(judged - 1, atMargin + 50) + readings(1, atMargin) + writes(1) << Drops{0} << 0;
+        << readings(judged - 1, atMargin + 50) + readings(1, atMargin) + writes(1) << unchanged(1) << 0;
     QTest::newRow("the lowest reading sets the cut")
-        << readings(judged - 1, atMargin + 50) + readings(1, atMargin + 15) + writes(2) << Drops{15, 0} << 0;
+        << readings(judged - 1, atMargin + 50) + readings(1, atMargin + 15) + writes(2) << cut({15, 0}) << 0;
     QTest::newRow("an underflow cancels a cut")
-        << readings(judged, atMargin + 50) + Steps{underflow} + writes(2) << Drops{0, 0} << 1;
+        << readings(judged, atMargin + 50) + Steps{underflow} + writes(2) << unchanged(2) << 1;
+    QTest::newRow("an underflow cancels a nudge")
+        << readings(judged, atMargin - 5) + Steps{underflow} + writes(2) << unchanged(2) << 1;
     QTest::newRow("an underflow while packets keep coming counts")
-        << writes(1) + Steps{underflow} + writes(1, 25) + Steps{underflow} + writes(1, 40) << Drops{0, 0, 0}
+        << writes(1) + Steps{underflow} + writes(1, 25) + Steps{underflow} + writes(1, 40) << unchanged(3)
         << 2;
     QTest::newRow("an underflow across a pause does not count")
-        << writes(1) + Steps{underflow} + writes(1, PlayoutLevel::PauseMs + 1) << Drops{0, 0} << 0;
+        << writes(1) + Steps{underflow} + writes(1, PlayoutLevel::PauseMs + 1) << unchanged(2) << 0;
 }
 
 void PlayoutLevelTest::keepsTheMargin() {
     QFETCH(Steps, steps);
-    QFETCH(Drops, drops);
+    QFETCH(Adjustments, adjustments);
     QFETCH(int, underflows);
 
     PlayoutLevel level;
     level.setMarginMs(MarginMs);
-    Drops dropped;
+    Adjustments made;
     for (const Step& step : steps) {
         switch (step.kind) {
         case Step::Reading:
@@ -85,11 +111,11 @@ void PlayoutLevelTest::keepsTheMargin() {
             level.underflowed();
             break;
         case Step::Write:
-            dropped.append(level.beforeWrite(FrameMs, step.value));
+            made.append(level.beforeWrite(FrameMs, step.value));
             break;
         }
     }
-    QCOMPARE(dropped, drops);
+    QCOMPARE(made, adjustments);
     QCOMPARE(level.underflows(), std::uint64_t(underflows));
 }
 
