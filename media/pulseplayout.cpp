@@ -29,8 +29,6 @@ constexpr int ConnectTimeoutMs = 1000;
 constexpr auto RetryAfter = std::chrono::seconds(1);
 // The level is read after every this many writes.
 constexpr int WritesPerReading = 25;
-// The latency announced upstream moves only by this much or more.
-constexpr GstClockTimeDiff LatencyStep = 5 * GST_MSECOND;
 
 uint32_t bytesFor(double ms) {
     return uint32_t(std::lround(ms * BytesPerMs / 2)) * 2;
@@ -59,8 +57,6 @@ struct PulsePlayout::Private {
     Clock::time_point lastWrite;
     Clock::time_point nextTry;
     int writesSinceReading = 0;
-    // The device's own latency, as the server's last reading said.
-    double deviceMs = 0;
     GstClockTime reportedLatency = GST_CLOCK_TIME_NONE;
     std::atomic<guint32> ownLatencyEvent{GST_SEQNUM_INVALID};
 
@@ -208,20 +204,18 @@ void PulsePlayout::Private::onTimingUpdate(const pa_timing_info* timing) {
         return;
     const double queuedMs = double(timing->write_index - timing->read_index) / BytesPerMs;
     level.levelAfterWrite(queuedMs, frameMs);
-    deviceMs = double(timing->sink_usec) / 1000;
 }
 
 // The echo canceller's probe dates the far end's audio by its timestamp plus the latency the pipeline
 // announces, and takes that for when the microphone hears it. Audio passes the probe just before it is
-// written here (see stampArrivals()), and is heard once the server's buffer ahead of it and the device have
-// played: the sink announces that time itself, in place of the pipeline's figure, whenever it moves by a few
-// ms.
+// written here (see stampArrivals()), and is heard once the server's buffer ahead of it has played: the sink
+// announces that time itself, in place of the pipeline's figure, whenever it changes.
 void PulsePlayout::Private::reportLatency() {
-    // The level ahead of a new packet is kept at the margin; what a single reading shows varies with jitter.
-    const double aheadMs = appliedMargin + deviceMs;
-    const auto latency = GstClockTime(aheadMs * double(GST_MSECOND));
-    if (GST_CLOCK_TIME_IS_VALID(reportedLatency) &&
-        std::abs(GST_CLOCK_DIFF(reportedLatency, latency)) < LatencyStep)
+    // The level ahead of a new packet is kept at the margin (what a single reading shows varies with jitter).
+    // The device's own latency is left out: far-end audio that reaches the canceller a little early is
+    // cancelled, a little late is not, and a test room's monitor hears it before the device's time is up.
+    const auto latency = GstClockTime(appliedMargin * GST_MSECOND);
+    if (latency == reportedLatency)
         return;
     reportedLatency = latency;
     GstEvent* event = gst_event_new_latency(latency);

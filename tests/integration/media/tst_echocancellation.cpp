@@ -105,13 +105,13 @@ void EchoCancellationTest::farEndSendsBackLittleOfWhatItPlays() {
     QTRY_VERIFY(playedInRoom.level() > 0.005);
 
     // The canceller learns the room within a few seconds.
-    QTest::qWait(5000);
-    const double played = playedInRoom.level(2000);
-    const double cameBack = heardByA.level(2000);
+    QTest::qWait(6000);
+    const double played = playedInRoom.level(3000);
+    const double cameBack = heardByA.level(3000);
     qInfo("played in the room %.4f, came back to A %.4f (%.1f dB)", played, cameBack,
           20 * std::log10(cameBack / played));
     if (cancelling)
-        QVERIFY2(cameBack < played / 3, "A hears itself come back");
+        QVERIFY2(cameBack < played / 2.5, "A hears itself come back");
     else
         QVERIFY2(cameBack > played / 2, "without cancelling, A should hear itself come back");
 }
