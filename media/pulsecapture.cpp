@@ -10,7 +10,6 @@
 #include <gst/app/gstappsrc.h>
 #include <mutex>
 #include <pulse/error.h>
-#include <pulse/proplist.h>
 #include <pulse/stream.h>
 
 namespace merovox::media {
@@ -19,7 +18,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int Rate = 48000;
+constexpr int Rate = PulseConnection::CallRate;
 constexpr gsize BufferBytes = Rate * 2 * PulseCapture::BufferMs / 1000;
 constexpr int ConnectTimeoutMs = 1000;
 // How long one wait for audio lasts before the source looks whether it is stopping.
@@ -50,11 +49,7 @@ struct PulseCapture::Private {
 };
 
 bool PulseCapture::Private::openStream(const char* deviceName) {
-    pa_sample_spec spec{PA_SAMPLE_S16LE, Rate, 1};
-    pa_proplist* properties = pa_proplist_new();
-    pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "phone");
-    stream = pa_stream_new_with_proplist(pulse.context(), "Call", &spec, nullptr, properties);
-    pa_proplist_free(properties);
+    stream = pulse.newCallStream();
     if (!stream)
         return false;
     pa_buffer_attr attr;
@@ -63,14 +58,7 @@ bool PulseCapture::Private::openStream(const char* deviceName) {
     // The server hands over one buffer's worth at a time, as soon as it has it.
     attr.fragsize = uint32_t(BufferBytes);
     if (pa_stream_connect_record(stream, deviceName, &attr, PA_STREAM_ADJUST_LATENCY) == 0 &&
-        pulse.runUntil(
-            [this] {
-                const pa_stream_state_t state = pa_stream_get_state(stream);
-                return stopping || state == PA_STREAM_READY || state == PA_STREAM_FAILED ||
-                       state == PA_STREAM_TERMINATED;
-            },
-            ConnectTimeoutMs) &&
-        pa_stream_get_state(stream) == PA_STREAM_READY)
+        pulse.waitUntilReady(stream, ConnectTimeoutMs, [this] { return stopping.load(); }))
         return true;
     closeStream();
     return false;

@@ -3,6 +3,7 @@
 #include <QtCore/QDebug>
 #include <chrono>
 #include <pulse/error.h>
+#include <pulse/proplist.h>
 
 namespace merovox::media {
 
@@ -52,6 +53,29 @@ bool PulseConnection::ensureReady(int timeoutMs) {
                },
                timeoutMs) &&
            pa_context_get_state(m_context) == PA_CONTEXT_READY;
+}
+
+pa_stream* PulseConnection::newCallStream() {
+    if (!m_context)
+        return nullptr;
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, CallRate, 1};
+    pa_proplist* properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "phone");
+    pa_stream* stream = pa_stream_new_with_proplist(m_context, "Call", &spec, nullptr, properties);
+    pa_proplist_free(properties);
+    return stream;
+}
+
+bool PulseConnection::waitUntilReady(pa_stream* stream, int timeoutMs,
+                                     const std::function<bool()>& interrupted) {
+    runUntil(
+        [&] {
+            const pa_stream_state_t state = pa_stream_get_state(stream);
+            return (interrupted && interrupted()) || state == PA_STREAM_READY || state == PA_STREAM_FAILED ||
+                   state == PA_STREAM_TERMINATED;
+        },
+        timeoutMs);
+    return pa_stream_get_state(stream) == PA_STREAM_READY;
 }
 
 const char* PulseConnection::errorText() const {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <pulse/context.h>
 #include <pulse/mainloop.h>
+#include <pulse/stream.h>
 
 namespace merovox::media {
 
@@ -12,6 +13,9 @@ namespace merovox::media {
 // any thread.
 class PulseConnection {
 public:
+    // Call audio: 48 kHz, mono, 16-bit.
+    static constexpr int CallRate = 48000;
+
     PulseConnection();
     ~PulseConnection();
     PulseConnection(const PulseConnection&) = delete;
@@ -23,6 +27,13 @@ public:
     pa_context* context() const { return m_context; }
     // Why the server last refused or dropped this connection, for the log.
     const char* errorText() const;
+
+    // A stream of call audio (media role "phone", so that the server may quiet music for it);
+    // null when the connection is not ready.
+    pa_stream* newCallStream();
+    // Runs the loop until `stream`, just connected, is ready or has failed, or `interrupted` holds; true
+    // when ready.
+    bool waitUntilReady(pa_stream* stream, int timeoutMs, const std::function<bool()>& interrupted = {});
 
     // Handles whatever the server has sent and sends what is queued, without waiting.
     void dispatchPending();

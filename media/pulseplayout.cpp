@@ -12,7 +12,6 @@
 #include <gst/app/gstappsink.h>
 #include <mutex>
 #include <pulse/error.h>
-#include <pulse/proplist.h>
 #include <pulse/stream.h>
 
 namespace merovox::media {
@@ -21,7 +20,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int Rate = 48000;
+constexpr int Rate = PulseConnection::CallRate;
 constexpr uint32_t SampleBytes = 2;
 constexpr double BytesPerMs = Rate * SampleBytes / 1000.0;
 constexpr int ConnectTimeoutMs = 1000;
@@ -96,25 +95,15 @@ void PulsePlayout::Private::applyAttributes(double packetMs) {
 }
 
 bool PulsePlayout::Private::openStream(const char* deviceName) {
-    pa_sample_spec spec{PA_SAMPLE_S16LE, Rate, 1};
-    pa_proplist* properties = pa_proplist_new();
-    pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "phone");
-    stream = pa_stream_new_with_proplist(pulse.context(), "Call", &spec, nullptr, properties);
-    pa_proplist_free(properties);
+    stream = pulse.newCallStream();
     if (!stream)
         return false;
     pa_stream_set_underflow_callback(
         stream, [](pa_stream*, void* data) { static_cast<Private*>(data)->level.underflowed(); }, this);
     const pa_buffer_attr attr = attributes();
-    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY);
-    if (pa_stream_connect_playback(stream, deviceName, &attr, flags, nullptr, nullptr) == 0 &&
-        pulse.runUntil(
-            [this] {
-                const pa_stream_state_t state = pa_stream_get_state(stream);
-                return state == PA_STREAM_READY || state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED;
-            },
-            ConnectTimeoutMs) &&
-        pa_stream_get_state(stream) == PA_STREAM_READY)
+    if (pa_stream_connect_playback(stream, deviceName, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) ==
+            0 &&
+        pulse.waitUntilReady(stream, ConnectTimeoutMs))
         return true;
     closeStream();
     return false;
