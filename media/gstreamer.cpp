@@ -22,6 +22,15 @@ void prepareDtlsCertificate() {
     });
 }
 
+GstClockTime runningTimeNow(GstElement* element) {
+    GstClock* clock = gst_element_get_clock(element);
+    if (!clock)
+        return GST_CLOCK_TIME_NONE;
+    const GstClockTime now = gst_clock_get_time(clock) - gst_element_get_base_time(element);
+    gst_object_unref(clock);
+    return now;
+}
+
 GstElement* makeElement(const char* factory, const char* name) {
     GstElement* element = gst_element_factory_make(factory, name);
     if (!element)

@@ -22,6 +22,9 @@ struct GstObjectUnref {
 };
 template <typename T> using GstPtr = std::unique_ptr<T, GstObjectUnref>;
 
+// The running time of `element`'s pipeline now; none while it has no clock.
+GstClockTime runningTimeNow(GstElement* element);
+
 // Makes an element or returns null; `name` may be null.
 GstElement* makeElement(const char* factory, const char* name = nullptr);
 

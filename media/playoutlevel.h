@@ -11,7 +11,7 @@ namespace merovox::media {
 //
 // The level is read just after some writes, and the lowest of the last few readings judged:
 // - more than half a frame above the margin (a burst of packets): the next frames are cut by the excess;
-// - a little above or below it (the device's clock and the far end's differ, by some parts in ten thousand):
+// - a little above or below it (the device's clock and the far end's differ, typically by tens of ppm):
 //   until the next judgement, one sample is left out of, or repeated at the end of, every frame, which
 //   follows a drift of up to ~1,000 ppm without a sound;
 // - within a nudge of it: nothing.

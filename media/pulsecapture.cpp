@@ -1,22 +1,19 @@
 #include "pulsecapture.h"
 
 #include "gstreamer.h"
+#include "pendingdevice.h"
 #include "pulseconnection.h"
 
 #include <QtCore/QDebug>
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <gst/app/gstappsrc.h>
-#include <mutex>
 #include <pulse/error.h>
 #include <pulse/stream.h>
 
 namespace merovox::media {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr int Rate = PulseConnection::CallRate;
 constexpr gsize BufferBytes = Rate * 2 * PulseCapture::BufferMs / 1000;
@@ -29,9 +26,7 @@ constexpr int ReadWaitMs = 100;
 struct PulseCapture::Private {
     GstElement* source = nullptr;
     std::atomic<bool> stopping{false};
-    std::mutex mutex;
-    QByteArray requestedDevice;
-    bool deviceChanged = false;
+    PendingDevice requestedDevice;
 
     // Below: the streaming thread's own.
     PulseConnection pulse;
@@ -74,13 +69,9 @@ void PulseCapture::Private::closeStream() {
 }
 
 bool PulseCapture::Private::ensureStream() {
-    {
-        std::lock_guard lock(mutex);
-        if (deviceChanged) {
-            deviceChanged = false;
-            device = requestedDevice;
-            closeStream();
-        }
+    if (std::optional<QByteArray> requested = requestedDevice.take()) {
+        device = *requested;
+        closeStream();
     }
     if (stream && pa_stream_get_state(stream) != PA_STREAM_READY)
         closeStream();
@@ -137,24 +128,23 @@ void PulseCapture::Private::read(GstAppSrc* appsrc) {
     GstBuffer* buffer = gst_buffer_new_memdup(pending.constData(), BufferBytes);
     pending.remove(0, qsizetype(BufferBytes));
     // Stamped with when its first sample was captured: the last one came just now.
-    if (GstClock* clock = gst_element_get_clock(source)) {
-        const GstClockTime now = gst_clock_get_time(clock) - gst_element_get_base_time(source);
-        const GstClockTime duration = PulseCapture::BufferMs * GST_MSECOND;
+    const GstClockTime now = runningTimeNow(source);
+    const GstClockTime duration = PulseCapture::BufferMs * GST_MSECOND;
+    if (GST_CLOCK_TIME_IS_VALID(now)) {
         GST_BUFFER_PTS(buffer) = now > duration ? now - duration : 0;
         GST_BUFFER_DURATION(buffer) = duration;
-        gst_object_unref(clock);
     }
     gst_app_src_push_buffer(appsrc, buffer);
 }
 
 PulseCapture::PulseCapture(const QString& deviceId)
     : d(std::make_unique<Private>()) {
-    d->requestedDevice = d->device = deviceId.toUtf8();
+    d->device = deviceId.toUtf8();
     d->source = makeElement("appsrc", "capture");
     if (!d->source)
         return;
     gst_object_ref_sink(d->source);
-    GstCaps* caps = gst_caps_from_string("audio/x-raw,format=S16LE,rate=48000,channels=1,layout=interleaved");
+    GstCaps* caps = gst_caps_from_string(PulseConnection::CallCaps);
     const gint64 latency = gint64(BufferMs * GST_MSECOND);
     g_object_set(d->source, "caps", caps, "is-live", TRUE, "format", GST_FORMAT_TIME, "do-timestamp", FALSE,
                  "min-latency", latency, "max-latency", latency, nullptr);
@@ -180,9 +170,7 @@ GstElement* PulseCapture::element() const {
 }
 
 void PulseCapture::setDevice(const QString& deviceId) {
-    std::lock_guard lock(d->mutex);
-    d->requestedDevice = deviceId.toUtf8();
-    d->deviceChanged = true;
+    d->requestedDevice.request(deviceId);
 }
 
 void PulseCapture::stop() {

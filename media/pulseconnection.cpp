@@ -58,10 +58,10 @@ bool PulseConnection::ensureReady(int timeoutMs) {
 pa_stream* PulseConnection::newCallStream() {
     if (!m_context)
         return nullptr;
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, CallRate, 1};
+    const pa_sample_spec format{PA_SAMPLE_S16LE, CallRate, 1};
     pa_proplist* properties = pa_proplist_new();
     pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "phone");
-    pa_stream* stream = pa_stream_new_with_proplist(m_context, "Call", &spec, nullptr, properties);
+    pa_stream* stream = pa_stream_new_with_proplist(m_context, "Call", &format, nullptr, properties);
     pa_proplist_free(properties);
     return stream;
 }

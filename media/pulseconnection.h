@@ -15,6 +15,7 @@ class PulseConnection {
 public:
     // Call audio: 48 kHz, mono, 16-bit.
     static constexpr int CallRate = 48000;
+    static constexpr auto CallCaps = "audio/x-raw,format=S16LE,rate=48000,channels=1,layout=interleaved";
 
     PulseConnection();
     ~PulseConnection();

@@ -1,6 +1,7 @@
 #include "pulseplayout.h"
 
 #include "gstreamer.h"
+#include "pendingdevice.h"
 #include "playoutlevel.h"
 #include "pulseconnection.h"
 
@@ -10,7 +11,6 @@
 #include <chrono>
 #include <cmath>
 #include <gst/app/gstappsink.h>
-#include <mutex>
 #include <pulse/error.h>
 #include <pulse/stream.h>
 
@@ -38,9 +38,7 @@ uint32_t bytesFor(double ms) {
 struct PulsePlayout::Private {
     GstElement* sink = nullptr;
 
-    std::mutex mutex;
-    QByteArray requestedDevice;
-    bool deviceChanged = false;
+    PendingDevice requestedDevice;
     std::atomic<int> margin{20};
     std::atomic<std::uint64_t> underflows{0};
 
@@ -123,13 +121,9 @@ void PulsePlayout::Private::closeStream() {
 }
 
 bool PulsePlayout::Private::ensureStream(double packetMs) {
-    {
-        std::lock_guard lock(mutex);
-        if (deviceChanged) {
-            deviceChanged = false;
-            device = requestedDevice;
-            closeStream();
-        }
+    if (std::optional<QByteArray> requested = requestedDevice.take()) {
+        device = *requested;
+        closeStream();
     }
     if (stream && pa_stream_get_state(stream) != PA_STREAM_READY)
         closeStream();
@@ -216,12 +210,12 @@ void PulsePlayout::Private::reportLatency() {
 
 PulsePlayout::PulsePlayout(const QString& deviceId)
     : d(std::make_unique<Private>()) {
-    d->requestedDevice = d->device = deviceId.toUtf8();
+    d->device = deviceId.toUtf8();
     d->sink = makeElement("appsink", "playback");
     if (!d->sink)
         return;
     gst_object_ref_sink(d->sink);
-    GstCaps* caps = gst_caps_from_string("audio/x-raw,format=S16LE,rate=48000,channels=1,layout=interleaved");
+    GstCaps* caps = gst_caps_from_string(PulseConnection::CallCaps);
     g_object_set(d->sink, "caps", caps, "sync", FALSE, "async", FALSE, "enable-last-sample", FALSE, nullptr);
     gst_caps_unref(caps);
     GstAppSinkCallbacks callbacks{};
@@ -260,14 +254,12 @@ void PulsePlayout::stampArrivals(GstElement* upstream) {
     GstPad* pad = gst_element_get_static_pad(upstream, "sink");
     gst_pad_add_probe(
         pad, GST_PAD_PROBE_TYPE_BUFFER,
-        [](GstPad* pad, GstPadProbeInfo* info, gpointer) {
-            GstElement* element = gst_pad_get_parent_element(pad);
-            GstClock* clock = element ? gst_element_get_clock(element) : nullptr;
+        [](GstPad* pad, GstPadProbeInfo* info, gpointer element) {
+            const GstClockTime now = runningTimeNow(static_cast<GstElement*>(element));
             GstEvent* segmentEvent = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
-            if (clock && segmentEvent) {
+            if (GST_CLOCK_TIME_IS_VALID(now) && segmentEvent) {
                 const GstSegment* segment = nullptr;
                 gst_event_parse_segment(segmentEvent, &segment);
-                const GstClockTime now = gst_clock_get_time(clock) - gst_element_get_base_time(element);
                 GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
                 GST_BUFFER_PTS(buffer) =
                     gst_segment_position_from_running_time(segment, GST_FORMAT_TIME, now);
@@ -275,13 +267,9 @@ void PulsePlayout::stampArrivals(GstElement* upstream) {
             }
             if (segmentEvent)
                 gst_event_unref(segmentEvent);
-            if (clock)
-                gst_object_unref(clock);
-            if (element)
-                gst_object_unref(element);
             return GST_PAD_PROBE_OK;
         },
-        nullptr, nullptr);
+        upstream, nullptr);
     gst_object_unref(pad);
 }
 
@@ -290,9 +278,7 @@ GstElement* PulsePlayout::element() const {
 }
 
 void PulsePlayout::setDevice(const QString& deviceId) {
-    std::lock_guard lock(d->mutex);
-    d->requestedDevice = deviceId.toUtf8();
-    d->deviceChanged = true;
+    d->requestedDevice.request(deviceId);
 }
 
 void PulsePlayout::setMarginMs(int marginMs) {

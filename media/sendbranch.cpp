@@ -111,13 +111,13 @@ std::unique_ptr<Capture> Capture::create(GstBin* pipeline, const QString& device
         g_object_set(capture->m_tee, "allow-not-linked", TRUE, nullptr);
     chain.push_back(capture->m_mute);
     chain.push_back(capture->m_tee);
-    if (!microphone || !addAll(pipeline, chain)) {
-        qWarning() << "media: the microphone could not be set up";
-        return nullptr;
+    // The source stays owned by the capture, so it joins the bin apart from the elements made here.
+    const bool added = microphone && addAll(pipeline, chain);
+    if (added) {
+        gst_bin_add(pipeline, microphone);
+        chain.insert(chain.begin(), microphone);
     }
-    gst_bin_add(pipeline, microphone);
-    chain.insert(chain.begin(), microphone);
-    if (!linkAll(chain)) {
+    if (!added || !linkAll(chain)) {
         qWarning() << "media: the microphone could not be set up";
         return nullptr;
     }
