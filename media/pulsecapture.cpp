@@ -60,11 +60,7 @@ bool PulseCapture::Private::openStream(const char* deviceName) {
 }
 
 void PulseCapture::Private::closeStream() {
-    if (!stream)
-        return;
-    pa_stream_disconnect(stream);
-    pa_stream_unref(stream);
-    stream = nullptr;
+    PulseConnection::closeStream(stream);
     pending.clear();
 }
 
@@ -77,9 +73,8 @@ bool PulseCapture::Private::ensureStream() {
         closeStream();
     if (stream)
         return true;
-    // A microphone that is gone (or never was) leaves the call on the default one.
-    return pulse.ensureReady(ConnectTimeoutMs) &&
-           ((!device.isEmpty() && openStream(device.constData())) || openStream(nullptr));
+    return pulse.openOnDeviceOrDefault(device, ConnectTimeoutMs,
+                                       [this](const char* deviceName) { return openStream(deviceName); });
 }
 
 // Collects what the server sent until a buffer's worth is pending; false when the stream failed or the source

@@ -78,6 +78,19 @@ bool PulseConnection::waitUntilReady(pa_stream* stream, int timeoutMs,
     return pa_stream_get_state(stream) == PA_STREAM_READY;
 }
 
+bool PulseConnection::openOnDeviceOrDefault(const QByteArray& device, int timeoutMs,
+                                            const std::function<bool(const char*)>& open) {
+    return ensureReady(timeoutMs) && ((!device.isEmpty() && open(device.constData())) || open(nullptr));
+}
+
+void PulseConnection::closeStream(pa_stream*& stream) {
+    if (!stream)
+        return;
+    pa_stream_disconnect(stream);
+    pa_stream_unref(stream);
+    stream = nullptr;
+}
+
 const char* PulseConnection::errorText() const {
     return pa_strerror(m_context ? pa_context_errno(m_context) : m_lastError);
 }

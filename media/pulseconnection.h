@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QByteArray>
 #include <functional>
 #include <pulse/context.h>
 #include <pulse/mainloop.h>
@@ -35,6 +36,13 @@ public:
     // Runs the loop until `stream`, just connected, is ready or has failed, or `interrupted` holds; true
     // when ready.
     bool waitUntilReady(pa_stream* stream, int timeoutMs, const std::function<bool()>& interrupted = {});
+    // Connects if needed, then has `open` open a stream on `device`, or on the default device when that
+    // fails (a device that is gone, or never was, leaves the call on the default one); false when neither
+    // opens.
+    bool openOnDeviceOrDefault(const QByteArray& device, int timeoutMs,
+                               const std::function<bool(const char* deviceName)>& open);
+    // Ends `stream`, if any, and forgets it.
+    static void closeStream(pa_stream*& stream);
 
     // Handles whatever the server has sent and sends what is queued, without waiting.
     void dispatchPending();

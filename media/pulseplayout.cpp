@@ -111,9 +111,7 @@ void PulsePlayout::Private::closeStream() {
     if (!stream)
         return;
     pa_stream_set_underflow_callback(stream, nullptr, nullptr);
-    pa_stream_disconnect(stream);
-    pa_stream_unref(stream);
-    stream = nullptr;
+    PulseConnection::closeStream(stream);
     earlierUnderflows += level.underflows();
     level = PlayoutLevel();
     level.setMarginMs(appliedMargin);
@@ -132,9 +130,8 @@ bool PulsePlayout::Private::ensureStream(double packetMs) {
     if (Clock::now() < nextTry)
         return false;
     applyAttributes(packetMs);
-    // An output that is gone (or never was) leaves the call on the default one.
-    const bool opened = pulse.ensureReady(ConnectTimeoutMs) &&
-                        ((!device.isEmpty() && openStream(device.constData())) || openStream(nullptr));
+    const bool opened = pulse.openOnDeviceOrDefault(
+        device, ConnectTimeoutMs, [this](const char* deviceName) { return openStream(deviceName); });
     if (!opened) {
         qWarning() << "media: call audio cannot be played:" << pulse.errorText();
         nextTry = Clock::now() + RetryAfter;
