@@ -9,8 +9,6 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
-#include <QtCore/QProcess>
-#include <QtCore/QScopeGuard>
 #include <QtCore/QTimer>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -270,16 +268,8 @@ void CallMediaBenchmark::cpuOfOneCallSide() {
 
 void CallMediaBenchmark::mouthToEar() {
     NullSink mouth(QStringLiteral("merovox_mouth"), QStringLiteral("Test-Mouth"));
-    const QString micName = mouth.name() + QStringLiteral("_mic");
-    QProcess pactl;
-    pactl.start(QStringLiteral("pactl"),
-                {QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
-                 QStringLiteral("master=") + mouth.monitor(), QStringLiteral("source_name=") + micName});
-    pactl.waitForFinished();
-    const QString remapModule = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
-    const auto unloadRemap = qScopeGuard([&] {
-        QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), remapModule});
-    });
+    const RemappedSource mic(mouth.monitor(), mouth.name() + QStringLiteral("_mic"));
+    const QString micName = mic.name();
 
     NullSink ear(QStringLiteral("merovox_ear"), QStringLiteral("Test-Ear"));
     MediaEngine engineA(loopbackSettings());

@@ -5,7 +5,6 @@
 #include "tonemeter.h"
 
 #include <QtCore/QDeadlineTimer>
-#include <QtCore/QProcess>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <algorithm>
@@ -183,14 +182,9 @@ void CallAudioTest::unpluggedDevicesLeaveTheCallOnTheDefaults() {
 
     // The headset's microphone (880 Hz, like B's own) goes: the default one (440 Hz) takes over.
     const QString microphone = QStringLiteral("merovox_unplugged_mic");
-    QProcess pactl;
-    pactl.start(QStringLiteral("pactl"),
-                {QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
-                 QStringLiteral("master=merovox_tone_high.monitor"),
-                 QStringLiteral("source_name=") + microphone});
-    pactl.waitForFinished();
-    const QString module = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
-    QVERIFY(!module.isEmpty());
+    auto headsetMicrophone =
+        std::make_unique<RemappedSource>(QStringLiteral("merovox_tone_high.monitor"), microphone);
+    QVERIFY(headsetMicrophone->loaded());
     const auto listed = [&] {
         const MediaDeviceList devices = m_engineB->devices();
         return std::any_of(devices.cbegin(), devices.cend(),
@@ -200,7 +194,7 @@ void CallAudioTest::unpluggedDevicesLeaveTheCallOnTheDefaults() {
     m_engineB->selectAudioInput({{"deviceId", microphone}});
     QCOMPARE(m_engineB->audioInput(), microphone);
     QVERIFY(m_heardByA->waitForTone(ToneB));
-    QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), module});
+    headsetMicrophone.reset();
     QVERIFY2(m_heardByA->waitForTone(ToneA), "the call went silent with its microphone");
 }
 

@@ -13,29 +13,6 @@ using namespace merovox::media::testing;
 
 namespace {
 
-// A source that records what a sink plays, as a microphone next to a speaker would.
-class RoomMicrophone {
-public:
-    explicit RoomMicrophone(const NullSink& speaker)
-        : m_name(speaker.name() + QStringLiteral("_mic")) {
-        QProcess pactl;
-        pactl.start(QStringLiteral("pactl"),
-                    {QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
-                     QStringLiteral("master=") + speaker.monitor(), QStringLiteral("source_name=") + m_name});
-        pactl.waitForFinished();
-        m_module = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
-    }
-    ~RoomMicrophone() {
-        QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), m_module});
-    }
-    QString name() const { return m_name; }
-    bool loaded() const { return !m_module.isEmpty(); }
-
-private:
-    QString m_name;
-    QString m_module;
-};
-
 // Speech-like sound (pink noise) played into a sink for as long as it lives: a tone is too easy to cancel.
 class Talker {
 public:
@@ -80,8 +57,8 @@ void EchoCancellationTest::farEndSendsBackLittleOfWhatItPlays() {
     NullSink mouthA(QStringLiteral("merovox_echo_mouth"), QStringLiteral("Echo-Mouth"));
     NullSink earsA(QStringLiteral("merovox_echo_ears"), QStringLiteral("Echo-Ears"));
     NullSink room(QStringLiteral("merovox_echo_room"), QStringLiteral("Echo-Room"));
-    RoomMicrophone microphoneA(mouthA);
-    RoomMicrophone microphoneB(room);
+    RemappedSource microphoneA(mouthA.monitor(), mouthA.name() + QStringLiteral("_mic"));
+    RemappedSource microphoneB(room.monitor(), room.name() + QStringLiteral("_mic"));
     QVERIFY(microphoneA.loaded() && microphoneB.loaded());
     Talker talker(mouthA);
 

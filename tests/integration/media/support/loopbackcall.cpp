@@ -49,22 +49,37 @@ namespace {
 
 int sinksMade = 0;
 
+// Loads a module into the test session's PulseAudio; its index, or empty when it did not load.
+QString loadModule(const QStringList& arguments) {
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), QStringList{QStringLiteral("load-module")} + arguments);
+    pactl.waitForFinished();
+    return QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
+}
+
+void unloadModule(const QString& module) {
+    if (!module.isEmpty())
+        QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), module});
+}
+
 } // namespace
 
 NullSink::NullSink(const QString& name, const QString& description)
-    : m_name(QStringLiteral("%1_%2_%3").arg(name).arg(QCoreApplication::applicationPid()).arg(++sinksMade)) {
-    QProcess pactl;
-    pactl.start(QStringLiteral("pactl"),
-                {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                 QStringLiteral("sink_name=") + m_name,
-                 QStringLiteral("sink_properties=device.description=") + description});
-    pactl.waitForFinished();
-    m_module = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
-}
+    : m_name(QStringLiteral("%1_%2_%3").arg(name).arg(QCoreApplication::applicationPid()).arg(++sinksMade))
+    , m_module(loadModule({QStringLiteral("module-null-sink"), QStringLiteral("sink_name=") + m_name,
+                           QStringLiteral("sink_properties=device.description=") + description})) {}
 
 NullSink::~NullSink() {
-    if (!m_module.isEmpty())
-        QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), m_module});
+    unloadModule(m_module);
+}
+
+RemappedSource::RemappedSource(const QString& master, const QString& name)
+    : m_name(name)
+    , m_module(loadModule({QStringLiteral("module-remap-source"), QStringLiteral("master=") + master,
+                           QStringLiteral("source_name=") + m_name})) {}
+
+RemappedSource::~RemappedSource() {
+    unloadModule(m_module);
 }
 
 } // namespace merovox::media::testing

@@ -26,4 +26,18 @@ private:
     QString m_module;
 };
 
+// A microphone made from another source (a sink's monitor: a microphone next to that speaker) for as long as
+// it lives.
+class RemappedSource {
+public:
+    RemappedSource(const QString& master, const QString& name);
+    ~RemappedSource();
+    QString name() const { return m_name; }
+    bool loaded() const { return !m_module.isEmpty(); }
+
+private:
+    QString m_name;
+    QString m_module;
+};
+
 } // namespace merovox::media::testing
