@@ -5,20 +5,24 @@
 
 namespace merovox::media {
 
+void PlayoutLevel::forgetReadings() {
+    m_lowestBeforeWrite = std::numeric_limits<double>::infinity();
+    m_readings = 0;
+}
+
 void PlayoutLevel::levelAfterWrite(double queuedMs, double frameMs) {
-    m_lowestBeforeWrite.push_back(queuedMs - frameMs);
-    if (int(m_lowestBeforeWrite.size()) < ReadingsPerJudgement)
+    m_lowestBeforeWrite = std::min(m_lowestBeforeWrite, queuedMs - frameMs);
+    if (++m_readings < ReadingsPerJudgement)
         return;
-    const double lowest = *std::min_element(m_lowestBeforeWrite.begin(), m_lowestBeforeWrite.end());
-    m_lowestBeforeWrite.clear();
-    const double above = lowest - m_margin;
+    const double above = m_lowestBeforeWrite - m_margin;
+    forgetReadings();
     m_excess = above > frameMs / 2 ? above : 0;
     m_nudge = m_excess > 0 ? 0 : above > NudgeMs ? -1 : above < -NudgeMs ? 1 : 0;
 }
 
 void PlayoutLevel::underflowed() {
     m_underflowPending = true;
-    m_lowestBeforeWrite.clear();
+    forgetReadings();
     m_excess = 0;
     m_nudge = 0;
 }

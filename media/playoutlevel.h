@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <limits>
 
 namespace merovox::media {
 
@@ -44,8 +44,12 @@ public:
     std::uint64_t underflows() const { return m_underflows; }
 
 private:
+    void forgetReadings();
+
     double m_margin = 20;
-    std::deque<double> m_lowestBeforeWrite;
+    // The lowest level just before a write among the readings since the last judgement.
+    double m_lowestBeforeWrite = std::numeric_limits<double>::infinity();
+    int m_readings = 0;
     double m_excess = 0;
     int m_nudge = 0;
     bool m_underflowPending = false;
