@@ -1,9 +1,11 @@
 // Call set-up and call cost figures of the media engine. Smoke mode by default; MEROVOX_BENCH_FULL=1 runs the
 // full measurement (more rounds, a 60 s call). Medians are printed. The local STUN server maps every sender
-// to a public address, as one behind a NAT would, so its answer shows as a server-reflexive candidate.
+// to a public address, as one behind a NAT would, so its answer shows as a server-reflexive candidate. Beside a
+// call side's cost, the same audio chains joined by plain RTP (PlainRtpSide) show what any transport adds.
 
 #include "loopbackcall.h"
 #include "median.h"
+#include "plainrtpside.h"
 #include "stunresponder.h"
 #include "tonemeter.h"
 
@@ -43,6 +45,23 @@ double processCpuSeconds() {
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+int cpuSeconds() {
+    return fullRun() ? 60 : 5;
+}
+
+// What this process costs while it only runs two call sides: half of it, in percent of one core. The event
+// loop sleeps until the calls' own events come (QTest::qWait would wake every 10 ms to look).
+double cpuPercentOfOneSide(int seconds) {
+    const double cpuBefore = processCpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    QEventLoop call;
+    QTimer::singleShot(seconds * 1000, &call, &QEventLoop::quit);
+    call.exec();
+    const double cpu = processCpuSeconds() - cpuBefore;
+    return cpu / (double(timer.elapsed()) / 1000) * 100 / 2;
 }
 
 // Records two PulseAudio sources and finds click onsets. Samples are dated by when their buffer arrived (the
@@ -168,6 +187,7 @@ private slots:
     void offerReadiness();
     void answerToFirstAudio();
     void cpuOfOneCallSide();
+    void cpuOfPlainRtpSide();
     void mouthToEar();
 };
 
@@ -238,7 +258,7 @@ void CallMediaBenchmark::answerToFirstAudio() {
 }
 
 void CallMediaBenchmark::cpuOfOneCallSide() {
-    const int seconds = fullRun() ? 60 : 5;
+    const int seconds = cpuSeconds();
     NullSink ears(QStringLiteral("merovox_bench_ears"), QStringLiteral("Bench-Ears"));
     MediaEngine engineA(loopbackSettings());
     MediaEngine engineB(loopbackSettings());
@@ -251,19 +271,22 @@ void CallMediaBenchmark::cpuOfOneCallSide() {
         ToneMeter heard(ears.monitor());
         QVERIFY(heard.waitForTone(440));
     }
-    const double cpuBefore = processCpuSeconds();
-    QElapsedTimer timer;
-    timer.start();
-    // An event loop that sleeps until the call's own events come: QTest::qWait would wake every 10 ms to
-    // look.
-    QEventLoop call;
-    QTimer::singleShot(seconds * 1000, &call, &QEventLoop::quit);
-    call.exec();
-    const double cpu = processCpuSeconds() - cpuBefore;
-    // Both sides run in this process: one side is half of it.
-    const double percent = cpu / (double(timer.elapsed()) / 1000) * 100 / 2;
     qInfo("one call side over %d s: %.2f %% of one core (Opus 48 kHz mono, echo cancellation on)", seconds,
-          percent);
+          cpuPercentOfOneSide(seconds));
+}
+
+void CallMediaBenchmark::cpuOfPlainRtpSide() {
+    NullSink ears(QStringLiteral("merovox_bench_ears"), QStringLiteral("Bench-Ears"));
+    PlainRtpSide a(QStringLiteral("plain-rtp-probe-a"), QString());
+    PlainRtpSide b(QStringLiteral("plain-rtp-probe-b"), ears.name());
+    QVERIFY(a.start(b.receivePort()));
+    QVERIFY(b.start(a.receivePort()));
+    {
+        ToneMeter heard(ears.monitor());
+        QVERIFY(heard.waitForTone(440));
+    }
+    qInfo("the same audio work over plain RTP, over %d s: %.2f %% of one core per side", cpuSeconds(),
+          cpuPercentOfOneSide(cpuSeconds()));
 }
 
 void CallMediaBenchmark::mouthToEar() {
