@@ -1,7 +1,7 @@
 // Call set-up and call cost figures of the media engine. Smoke mode by default; MEROVOX_BENCH_FULL=1 runs the
 // full measurement (more rounds, a 60 s call). Medians are printed. The local STUN server maps every sender
-// to a public address, as one behind a NAT would, so its answer shows as a server-reflexive candidate. Beside a
-// call side's cost, the same audio chains joined by plain RTP (PlainRtpSide) show what any transport adds.
+// to a public address, as one behind a NAT would, so its answer shows as a server-reflexive candidate. Beside
+// a call side's cost, the same audio chains joined by plain RTP (PlainRtpSide) show what any transport adds.
 
 #include "loopbackcall.h"
 #include "median.h"

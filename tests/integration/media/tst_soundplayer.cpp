@@ -2,17 +2,15 @@
 
 #include "loopbackcall.h"
 #include "tonemeter.h"
+#include "wavfile.h"
 
-#include <QtCore/QDataStream>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
-#include <cmath>
 #include <media/soundplayer.h>
-#include <numbers>
 
 using namespace merovox::media;
 using namespace merovox::media::testing;
@@ -20,24 +18,6 @@ using namespace merovox::media::testing;
 namespace {
 
 constexpr double Ring = 660;
-
-// A mono 16-bit WAV file of a sine tone.
-void writeWav(const QString& path, double frequency, double seconds) {
-    constexpr quint32 rate = 16000;
-    const quint32 samples = quint32(rate * seconds);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QDataStream out(&file);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + samples * 2);
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << rate << rate * 2 << quint16(2) << quint16(16);
-    out.writeRawData("data", 4);
-    out << samples * 2;
-    for (quint32 i = 0; i < samples; ++i)
-        out << qint16(8000 * std::sin(2 * std::numbers::pi * frequency * i / rate));
-}
 
 } // namespace
 
@@ -67,7 +47,7 @@ void SoundPlayerTest::initTestCase() {
     m_speaker =
         std::make_unique<NullSink>(QStringLiteral("merovox_ring_speaker"), QStringLiteral("Ring-Speaker"));
     m_wav = m_dir.filePath(QStringLiteral("ring.wav"));
-    writeWav(m_wav, Ring, 1.0);
+    QVERIFY(writeToneWav(m_wav, Ring, 1.0));
     m_mp3 = m_dir.filePath(QStringLiteral("ring.mp3"));
     if (!QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty())
         QProcess::execute(QStringLiteral("sox"), {m_wav, m_mp3});

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QtCore/QString>
+
+namespace merovox::media::testing {
+
+// Writes a mono 16-bit 16 kHz WAV file of a sine tone; false when the file cannot be written.
+bool writeToneWav(const QString& path, double frequency, double seconds);
+
+} // namespace merovox::media::testing
