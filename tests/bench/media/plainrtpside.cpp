@@ -1,6 +1,7 @@
 #include "plainrtpside.h"
 
 #include "media/gstreamer.h"
+#include "media/mediasettings.h"
 #include "media/pulseplayout.h"
 
 namespace merovox::media {
@@ -58,7 +59,8 @@ bool PlainRtpSide::start(int peerPort) {
         return false;
     g_object_set(m_sender, "port", peerPort, nullptr);
     GstElement* jitterBuffer = gst_element_factory_make("rtpjitterbuffer", nullptr);
-    g_object_set(jitterBuffer, "latency", 20, nullptr);
+    // A call starts with the default depth.
+    g_object_set(jitterBuffer, "latency", guint(MediaSettings().jitterBufferMs), nullptr);
     gst_bin_add(GST_BIN(m_pipeline), jitterBuffer);
     if (!gst_element_link(m_receiver, jitterBuffer))
         return false;
