@@ -64,6 +64,13 @@ double cpuPercentOfOneSide(int seconds) {
     return cpu / (double(timer.elapsed()) / 1000) * 100 / 2;
 }
 
+// Proves that a call carries the 440 Hz microphone to `ears`. The meter goes before the measurement starts:
+// it is no part of a call side's cost.
+bool hears440Hz(const NullSink& ears) {
+    ToneMeter heard(ears.monitor());
+    return heard.waitForTone(440);
+}
+
 // Records two PulseAudio sources and finds click onsets. Samples are dated by when their buffer arrived (the
 // last sample of a buffer was captured just then), not by the buffers' timestamps: a source that starts late
 // shifts its timestamps, and the two tracks would no longer line up.
@@ -266,11 +273,7 @@ void CallMediaBenchmark::cpuOfOneCallSide() {
     auto a = engineA.createPeerConnection();
     auto b = engineB.createPeerConnection();
     QVERIFY(negotiate(*a, *b));
-    {
-        // The meter proves the call carries audio, then goes: it is no part of a call side's cost.
-        ToneMeter heard(ears.monitor());
-        QVERIFY(heard.waitForTone(440));
-    }
+    QVERIFY(hears440Hz(ears));
     qInfo("one call side over %d s: %.2f %% of one core (Opus 48 kHz mono, echo cancellation on)", seconds,
           cpuPercentOfOneSide(seconds));
 }
@@ -281,10 +284,7 @@ void CallMediaBenchmark::cpuOfPlainRtpSide() {
     PlainRtpSide b(QStringLiteral("plain-rtp-probe-b"), ears.name());
     QVERIFY(a.start(b.receivePort()));
     QVERIFY(b.start(a.receivePort()));
-    {
-        ToneMeter heard(ears.monitor());
-        QVERIFY(heard.waitForTone(440));
-    }
+    QVERIFY(hears440Hz(ears));
     qInfo("the same audio work over plain RTP, over %d s: %.2f %% of one core per side", cpuSeconds(),
           cpuPercentOfOneSide(cpuSeconds()));
 }

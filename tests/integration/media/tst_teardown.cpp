@@ -104,7 +104,7 @@ private slots:
 
 private:
     void call(CallEnd end);
-    // Runs `scenario` once to warm up, then twice more, and checks that the second round left nothing.
+    // Runs `scenario` once to warm up, then twice more, and checks that those two runs left nothing behind.
     void expectNothingLeftBy(const std::function<void()>& scenario);
 
     std::unique_ptr<NullSink> m_ears;
