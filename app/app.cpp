@@ -4,7 +4,10 @@
 #include "core/config.h"
 #include "core/inithive.h"
 #include "core/initsharedpreferences.h"
+#include "shell/desktop.h"
 #include "shell/homecontroller.h"
+#include "shell/shutdown.h"
+#include "shell/singleinstance.h"
 #include "shell/startupfailure.h"
 
 #include <QCoreApplication>
@@ -50,8 +53,10 @@ std::optional<int> start(QQmlApplicationEngine& engine, const QStringList& launc
     }
     Config::setCurrent(std::get<Config>(config));
 
-    // Desktop window preparation and the single-instance hand-over of the launch arguments belong here,
-    // before any screen exists.
+    // One instance per user: a later start hands its launch arguments over and ends before any screen.
+    auto* singleInstance = new SingleInstance(SingleInstance::defaultServerPath(), qApp);
+    if (singleInstance->handOverToRunningInstance(launchArguments))
+        return 0;
 
     preferences.clearCallHandOver();
 
@@ -73,9 +78,12 @@ std::optional<int> start(QQmlApplicationEngine& engine, const QStringList& launc
     if (!window)
         return 1;
     openBoxesAfterFirstFrame(*window);
-
-    // The tray entry is set up here once the root exists.
+    setUpDesktop(*window, *singleInstance);
     return std::nullopt;
+}
+
+void quit() {
+    Shutdown::instance().begin();
 }
 
 } // namespace merovox

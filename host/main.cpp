@@ -13,7 +13,7 @@ int main(int argc, char* argv[]) {
 
     merovox::TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &merovox::TerminationSignals::received, &application,
-                     [] { QCoreApplication::exit(0); });
+                     &merovox::quit);
 
     QQmlApplicationEngine engine;
     if (const auto exitCode = merovox::start(engine, QApplication::arguments().mid(1)))

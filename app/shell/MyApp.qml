@@ -1,11 +1,14 @@
 import QtQuick
 import QtQuick.Window
 import Merovox.Account
+import Merovox.Shell
 
 Window {
     id: root
 
     property var launchArguments: []
+    // The first start's dial link, waiting for the dialer; nothing is dialled by itself.
+    readonly property string initialNumber: DialLinks.initialNumber(launchArguments)
 
     title: "Merovox"
     width: 400

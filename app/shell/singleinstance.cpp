@@ -1,0 +1,103 @@
+#include "singleinstance.h"
+
+#include "launchmessage.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace merovox {
+
+namespace {
+
+constexpr int kConnectTimeoutMs = 500;
+constexpr int kWriteTimeoutMs = 1000;
+constexpr int kLockTimeoutMs = 2000;
+// A later start writes its message and closes at once; a connection that lingers is cut.
+constexpr int kMessageTimeoutMs = 5000;
+
+// Only this user may connect: Qt makes the socket owner-only (srwx------) before it appears under its name.
+bool listenForThisUserOnly(QLocalServer& server, const QString& path) {
+    server.setSocketOptions(QLocalServer::UserAccessOption);
+    return server.listen(path);
+}
+
+} // namespace
+
+QString SingleInstance::defaultServerPath() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
+        .filePath(QStringLiteral("custom_identifier"));
+}
+
+SingleInstance::SingleInstance(QString serverPath, QObject* parent)
+    : QObject(parent)
+    , m_serverPath(std::move(serverPath)) {}
+
+SingleInstance::~SingleInstance() = default;
+
+bool SingleInstance::handOverToRunningInstance(const QStringList& arguments) {
+    QLockFile lock(m_serverPath + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(kLockTimeoutMs))
+        qWarning() << "Single instance: no lock on" << lock.error() << "- going on without it";
+
+    QLocalSocket socket;
+    socket.connectToServer(m_serverPath, QIODevice::WriteOnly);
+    if (socket.waitForConnected(kConnectTimeoutMs)) {
+        socket.write(launchmessage::encode(arguments));
+        socket.disconnectFromServer();
+        if (socket.state() != QLocalSocket::UnconnectedState)
+            socket.waitForDisconnected(kWriteTimeoutMs);
+        return true;
+    }
+    listen();
+    return false;
+}
+
+bool SingleInstance::isListening() const {
+    return m_server && m_server->isListening();
+}
+
+void SingleInstance::listen() {
+    m_server = new QLocalServer(this);
+    // Nobody answered: whatever is left under the name is a crashed instance's socket.
+    QLocalServer::removeServer(m_serverPath);
+    if (!listenForThisUserOnly(*m_server, m_serverPath)) {
+        qWarning() << "Single instance: cannot listen on" << m_serverPath << "-" << m_server->errorString();
+        return;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
+}
+
+void SingleInstance::accept() {
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] { deliver(socket); });
+        connect(socket, &QLocalSocket::readyRead, socket, [socket] {
+            if (socket->bytesAvailable() > launchmessage::kMaxSize)
+                drop(socket);
+        });
+        QTimer::singleShot(kMessageTimeoutMs, socket, [socket] { drop(socket); });
+    }
+}
+
+void SingleInstance::deliver(QLocalSocket* socket) {
+    const QByteArray message = socket->readAll();
+    socket->deleteLater();
+    if (const auto arguments = launchmessage::decode(message))
+        emit argumentsReceived(*arguments);
+    else
+        qDebug() << "Single instance: dropped a message that is not a JSON array of launch arguments";
+}
+
+void SingleInstance::drop(QLocalSocket* socket) {
+    qDebug() << "Single instance: cut a connection that sent too much or did not close";
+    socket->disconnect();
+    socket->abort();
+    socket->deleteLater();
+}
+
+} // namespace merovox
