@@ -2,6 +2,7 @@
 
 #include "diallink.h"
 
+#include <QDebug>
 #include <QJSEngine>
 
 namespace merovox {
@@ -23,8 +24,10 @@ QString DialLinks::initialNumber(const QStringList& launchArguments) {
 
 void DialLinks::receiveSecondStart(const QStringList& arguments) {
     const QString number = initialNumber(arguments);
-    if (!number.isEmpty())
-        emit dialRequested(number);
+    if (number.isEmpty())
+        return;
+    qDebug() << "Dial link from a later start:" << number;
+    emit dialRequested(number);
 }
 
 } // namespace merovox
