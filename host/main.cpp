@@ -10,6 +10,8 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Merovox"));
     QApplication::setOrganizationName(QStringLiteral("Merovox"));
     QApplication::setApplicationVersion(QString::fromLatin1(merovox::kVersion));
+    // Names the desktop entry (merovox.desktop), by which Wayland compositors and docks know the window.
+    QGuiApplication::setDesktopFileName(QStringLiteral("merovox"));
 
     merovox::TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &merovox::TerminationSignals::received, &application,
