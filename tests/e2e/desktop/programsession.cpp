@@ -36,7 +36,7 @@ ProgramSession::~ProgramSession() {
 QProcess& ProgramSession::start(const QStringList& arguments) {
     auto program = std::make_unique<QProcess>();
     program->setProcessEnvironment(m_environment);
-    program->setProgram(QStringLiteral(MEROVOX_PROGRAM));
+    program->setProgram(m_program);
     program->setArguments(arguments);
     program->start();
     m_programs.push_back(std::move(program));

@@ -22,6 +22,9 @@ public:
     QString runtimeFolder() const { return m_root.filePath(QStringLiteral("run")); }
     QString socketPath() const { return runtimeFolder() + QStringLiteral("/custom_identifier"); }
     QProcessEnvironment environment() const { return m_environment; }
+    void setEnvironmentValue(const QString& name, const QString& value) { m_environment.insert(name, value); }
+    // The program to start, by default the one of this build.
+    void setProgram(const QString& program) { m_program = program; }
 
     // Starts the program with `arguments`; the session keeps it and ends it (SIGTERM) at the end.
     QProcess& start(const QStringList& arguments = {});
@@ -29,6 +32,7 @@ public:
 private:
     QTemporaryDir m_root;
     QProcessEnvironment m_environment;
+    QString m_program = QStringLiteral(MEROVOX_PROGRAM);
     std::vector<std::unique_ptr<QProcess>> m_programs;
 };
 
