@@ -5,6 +5,9 @@ import QtQuick.Templates as T
 // The frame of the program's modal dialogs: a white card with rounded corners, centred over a barrier, with
 // an optional close cross at the top right. `dismissible` lets a tap on the barrier close it; a
 // `lightBarrier` leaves the screen behind almost fully visible.
+//
+// A dialog puts one item in the frame, and the card grows to fit it. A dialog of a fixed size sets
+// `implicitWidth` and `height` instead and lays its content out in `availableWidth` × `availableHeight`.
 Popup {
     id: frame
 
@@ -17,7 +20,8 @@ Popup {
 
     parent: T.Overlay.overlay
     anchors.centerIn: parent
-    width: Math.min(implicitWidth, parent ? parent.width - 32 : implicitWidth)
+    // At least 12 pixels of the window on either side; the program's 400-pixel window keeps a 375-pixel card whole.
+    width: Math.min(implicitWidth, parent ? parent.width - 24 : implicitWidth)
     implicitWidth: 360
     modal: true
     focus: true
@@ -46,12 +50,16 @@ Popup {
         border.color: Theme.border
     }
 
-    // Part of the content rather than of the background, which does not take presses; it sits in the top
-    // padding, at the right.
-    IconButton {
+    // The close cross sits on the popup's own item, beside the card and the content: the content item then
+    // holds the dialog's one content child, which the popup takes its size from (a child of the card would
+    // take no presses).
+    readonly property Item closeCross: IconButton {
+        parent: frame.contentItem.parent
         objectName: "closeButton"
-        x: frame.availableWidth + frame.rightPadding - width - 10
-        y: -frame.topPadding + 10
+        anchors.top: parent ? parent.top : undefined
+        anchors.right: parent ? parent.right : undefined
+        anchors.margins: 10
+        z: 1
         visible: frame.closeButton
         width: 28
         height: 28

@@ -29,7 +29,9 @@ Window {
     Component {
         id: splash
 
-        SplashScreen {}
+        SplashScreen {
+            objectName: "control:SplashScreen"
+        }
     }
 
     Component {
@@ -330,6 +332,7 @@ Window {
             ConfirmDialog {
                 id: confirm
 
+                objectName: "control:ConfirmDialog"
                 picture: "qrc:/assets/icons/power-off2.png"
                 message: "Are you sure you want to log out?"
                 onConfirmed: gallery.report("ConfirmDialog", "confirmed")
@@ -337,12 +340,14 @@ Window {
             MessageBar {
                 id: missed
 
+                objectName: "control:MessageBar glass"
                 tone: "glass"
                 duration: 600000
             }
             MessageBar {
                 id: done
 
+                objectName: "control:MessageBar dark"
                 duration: 600000
             }
             Component.onCompleted: {

@@ -2,8 +2,9 @@
 //
 //   merovox-gallery [--view controls|popups|splash] [--screenshot FILE] [--report FILE] [--quit]
 //
-// --screenshot grabs the window once the animations have run for a moment; --report writes, as JSON, every
-// control of the view with its place in the window and any visible part of it drawn outside its bounds;
+// --screenshot grabs the window once the animations have run for a moment and the popups have opened;
+// --report writes, as JSON, every control and open popup of the view with its place in the window and any
+// visible part of it drawn outside its bounds (layout_report.h);
 // --quit ends the program after that. Every action of a control is printed to stdout as "<control>: <what>".
 #include "assets/fonts.h"
 #include "layout_report.h"
@@ -46,8 +47,7 @@ int main(int argc, char* argv[]) {
         return 1;
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
 
-    // Let the entry transitions finish and the pulsing circles move before the picture is taken.
-    QTimer::singleShot(1200, window, [&] {
+    const auto capture = [&] {
         int status = 0;
         if (parser.isSet(screenshotOption) && !window->grabWindow().save(parser.value(screenshotOption)))
             status = 2;
@@ -59,6 +59,20 @@ int main(int argc, char* argv[]) {
         std::puts("gallery: ready");
         if (parser.isSet(quitOption) || status != 0)
             QCoreApplication::exit(status);
+    };
+    // The picture is taken once the pulsing circles have moved for a moment and every popup has finished its
+    // entry transition. Both are counted from the first frame on screen, and the transitions are waited for
+    // rather than timed: animations advance with the frames drawn, which on a busy machine lag the clock.
+    QTimer settling;
+    settling.setInterval(50);
+    QObject::connect(&settling, &QTimer::timeout, window, [&] {
+        if (popupsSettled(*window)) {
+            settling.stop();
+            capture();
+        }
     });
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [&] { QTimer::singleShot(1200, &settling, qOverload<>(&QTimer::start)); }, Qt::SingleShotConnection);
     return QGuiApplication::exec();
 }

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """Renders the gallery under X and checks what a person and a screen reader would meet.
 
-- Every control lies inside the window, and nothing visible of it is drawn outside its own bounds (the
-  gallery's layout report), at 1x and at 2x.
-- The screenshots are real pictures: the primary button is drawn in the theme's blue, the @2x rendering
-  doubles the pixels.
+- In every view (the controls, the popups over a page, the splash), every control and every open popup lies
+  inside the window, and nothing visible of it is drawn outside its own bounds: a popup's content stays on its
+  card, and the card is as tall as its content (the gallery's layout report), at 1x and at 2x.
+- The screenshots are real pictures: the primary button is drawn in the theme's blue, the dialog is a white
+  card over the barrier, the @2x rendering doubles the pixels. They are kept in the output folder.
 - The accessibility tree (AT-SPI) names every interactive control, each inside the window, and the press
   action of every button runs the button's own action.
 
@@ -147,49 +148,74 @@ def showing(accessible):
     return accessible.getState().contains(pyatspi.STATE_SHOWING)
 
 
+# The controls each view must report: the popups are those of the window's overlay.
+VIEW_CONTROLS = {
+    "controls": ("Header logo", "Header offline", "Header do not disturb", "CustomAppbar", "CustomAppbar with actions",
+                 "MainTextFailed password", "MainTextFailed search", "MainButton", "MainButton loading",
+                 "ContactTextField required", "ProfileImage", "ProfileImage splash", "LogoText", "LogoText light",
+                 "CustomInkWell", "Spinner"),
+    "popups": ("ConfirmDialog", "MessageBar glass", "MessageBar dark"),
+    "splash": ("SplashScreen",),
+}
+WHITE = (0xFF, 0xFF, 0xFF)
+
+
 class LayoutTest(unittest.TestCase):
-    def check_layout(self, scale):
-        gallery = Gallery("controls", "--quit", scale=scale)
+    renders = {}
+
+    def render(self, view, scale):
+        """The view's report and screenshot, rendered once for all the tests."""
+        if (view, scale) not in self.renders:
+            self.renders[view, scale] = self.render_now(view, scale)
+        return self.renders[view, scale]
+
+    def render_now(self, view, scale):
+        gallery = Gallery(view, "--quit", scale=scale)
         try:
             self.assertEqual(gallery.process.wait(timeout=30), 0)
             report = gallery.report()
         finally:
             gallery.stop()
-        names = {control["name"] for control in report["controls"]}
-        for expected in ("Header logo", "Header offline", "Header do not disturb", "CustomAppbar",
-                         "CustomAppbar with actions", "MainTextFailed password", "MainTextFailed search",
-                         "MainButton", "MainButton loading", "ContactTextField required", "ProfileImage",
-                         "ProfileImage splash", "LogoText", "LogoText light", "CustomInkWell", "Spinner"):
-            self.assertIn(expected, names)
-        for control in report["controls"]:
-            with self.subTest(control=control["name"], scale=scale):
-                self.assertGreater(control["width"], 0)
-                self.assertGreater(control["height"], 0)
-                self.assertTrue(inside(control, report["window"]), control)
-                self.assertEqual(control["overflow"], [], "drawn outside the control")
         width, height = image_size(gallery.screenshot)
         self.assertEqual((width, height), (report["window"]["width"] * scale, report["window"]["height"] * scale))
         return report, gallery.screenshot
 
-    def test_controlsStayInsideTheirBounds(self):
-        report, screenshot = self.check_layout(1)
+    def test_everyViewStaysInsideItsBounds(self):
+        """Every control and open popup lies inside the window, draws nothing outside its bounds (a popup's
+        bounds are its card), and every popup's card is tall enough for its content."""
+        for view, scale in (("controls", 1), ("controls", 2), ("popups", 1), ("popups", 2), ("splash", 1)):
+            report, _ = self.render(view, scale)
+            names = {control["name"] for control in report["controls"]}
+            for expected in VIEW_CONTROLS[view]:
+                self.assertIn(expected, names, f"{view}@{scale}x")
+            for control in report["controls"]:
+                with self.subTest(view=view, scale=scale, control=control["name"]):
+                    self.assertGreater(control["width"], 0)
+                    self.assertGreater(control["height"], 0)
+                    self.assertTrue(inside(control, report["window"]), control)
+                    self.assertEqual(control["overflow"], [], "drawn outside the control")
+                    self.assertLessEqual(control.get("requiredHeight", 0), control["height"] + 0.5,
+                                         "the card is shorter than its content")
+
+    def test_primaryButtonIsDrawnInTheThemeBlue(self):
+        report, screenshot = self.render("controls", 1)
         button = next(control for control in report["controls"] if control["name"] == "MainButton")
         self.assertEqual(pixel(screenshot, int(button["x"] + 12), int(button["y"] + button["height"] / 2)),
                          (0x0F, 0x93, 0xF3))
 
-    def test_controlsStayInsideTheirBoundsOnHiDpi(self):
-        self.check_layout(2)
+    def test_dialogIsAWhiteCardOverTheBarrier(self):
+        report, screenshot = self.render("popups", 1)
+        card = next(control for control in report["controls"] if control["name"] == "ConfirmDialog")
+        self.assertEqual(image_size(screenshot), (400, 662))
+        # The card's white reaches its bottom edge; below it lies the barrier.
+        self.assertEqual(pixel(screenshot, int(card["x"] + 8), int(card["y"] + card["height"] - 8)), WHITE)
+        self.assertNotEqual(pixel(screenshot, int(card["x"] + 8), int(card["y"] + card["height"] + 8)), WHITE)
 
-    def test_popupsAndSplashRender(self):
-        for view in ("popups", "splash"):
-            gallery = Gallery(view, "--quit")
-            try:
-                self.assertEqual(gallery.process.wait(timeout=30), 0)
-            finally:
-                gallery.stop()
-            self.assertEqual(image_size(gallery.screenshot), (400, 662))
-            # The dialog, and the splash's logo and caption, are drawn over the middle of the window.
-            self.assertGreater(colour_count(gallery.screenshot, 60, 260, 280, 200), 50, f"the {view} view looks empty")
+    def test_splashRenders(self):
+        _, screenshot = self.render("splash", 1)
+        self.assertEqual(image_size(screenshot), (400, 662))
+        # The splash's logo and caption are drawn over the middle of the window.
+        self.assertGreater(colour_count(screenshot, 60, 260, 280, 200), 50, "the splash looks empty")
 
 
 class AccessibilityTest(unittest.TestCase):

@@ -26,6 +26,21 @@ TestCase {
         MessageBar {}
     }
 
+    Component {
+        id: frameComponent
+
+        DialogFrame {
+            property alias body: body
+
+            Rectangle {
+                id: body
+
+                implicitWidth: 100
+                implicitHeight: 100
+            }
+        }
+    }
+
     SignalSpy {
         id: confirmations
 
@@ -65,7 +80,7 @@ TestCase {
     function test_closingWithoutYesDoesNotConfirm(data) {
         const dialog = openConfirm();
         if (data.how === "cross")
-            mouseClick(findChild(dialog.contentItem, "closeButton"));
+            mouseClick(dialog.closeCross);
         else if (data.how === "outside")
             mouseClick(testCase, 10, 10);
         else
@@ -80,6 +95,48 @@ TestCase {
         mouseClick(testCase, 10, 10);
         keyClick(Qt.Key_Escape);
         verify(dialog.visible);
+    }
+
+    function test_cardFitsItsContent_data() {
+        return [
+            { tag: "short, with the cross", contentHeight: 40, closeButton: true, topPadding: 36 },
+            { tag: "tall, with the cross", contentHeight: 420, closeButton: true, topPadding: 36 },
+            { tag: "without the cross", contentHeight: 120, closeButton: false, topPadding: 20 }
+        ];
+    }
+
+    function test_cardFitsItsContent(data) {
+        const dialog = createTemporaryObject(frameComponent, testCase, { closeButton: data.closeButton });
+        dialog.body.implicitHeight = data.contentHeight;
+        dialog.open();
+        tryCompare(dialog, "opened", true);
+        compare(dialog.height, data.topPadding + data.contentHeight + 20);
+        compare(dialog.background.height, dialog.height);
+        compare(dialog.width, 360);
+        compare(dialog.closeCross.visible, data.closeButton);
+    }
+
+    function test_fixedSizeIsKept_data() {
+        return [
+            { tag: "short", height: 200 },
+            { tag: "tall", height: 332 }
+        ];
+    }
+
+    function test_fixedSizeIsKept(data) {
+        const dialog = createTemporaryObject(frameComponent, testCase, { implicitWidth: 375, height: data.height });
+        dialog.open();
+        tryCompare(dialog, "opened", true);
+        compare(dialog.width, 375);
+        compare(dialog.height, data.height);
+        compare(dialog.availableHeight, data.height - 36 - 20);
+    }
+
+    function test_cardIsNarrowedToTheWindow() {
+        const dialog = createTemporaryObject(frameComponent, testCase, { implicitWidth: 600 });
+        dialog.open();
+        tryCompare(dialog, "opened", true);
+        compare(dialog.width, testCase.width - 24);
     }
 
     function test_messageBarShowsForItsDuration() {
