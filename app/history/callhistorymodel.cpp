@@ -1,6 +1,9 @@
 #include "callhistorymodel.h"
 
+#include "callstatuslook.h"
+
 #include <QDateTime>
+#include <QLocale>
 
 namespace merovox {
 
@@ -18,6 +21,12 @@ void CallHistoryModel::setGroups(CallHistoryGroups groups) {
         emit countChanged();
 }
 
+void CallHistoryModel::setContactNames(ContactNames names) {
+    m_names = std::move(names);
+    if (rowCount() > 0)
+        emit dataChanged(index(0), index(rowCount() - 1), {DisplayNameRole, HasContactRole});
+}
+
 int CallHistoryModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
 }
@@ -27,6 +36,12 @@ QVariant CallHistoryModel::data(const QModelIndex& index, int role) const {
         return {};
     const auto [group, entry] = m_rows[index.row()];
     const MyCall& call = m_groups[group].calls[entry];
+    static const QLocale usEnglish(QLocale::English, QLocale::UnitedStates);
+    const auto localTime = [&call] {
+        return QDateTime::fromMSecsSinceEpoch(
+            std::chrono::floor<std::chrono::milliseconds>(*call.time).time_since_epoch().count());
+    };
+    const QString number = call.phone_number.value_or(QString());
     switch (role) {
     case DayLabelRole:
         return m_groups[group].label;
@@ -42,6 +57,20 @@ QVariant CallHistoryModel::data(const QModelIndex& index, int role) const {
                                    .time_since_epoch()
                                    .count()))
                          : QVariant();
+    case IndexInDayRole:
+        return static_cast<int>(entry);
+    case DisplayNameRole:
+        return m_names.nameFor(number).value_or(number);
+    case HasContactRole:
+        return m_names.hasContact(number);
+    case PictureRole:
+        return callStatusLook(call.call_status).picture;
+    case StatusLabelRole:
+        return callStatusLook(call.call_status).label;
+    case DateTextRole:
+        return call.time ? usEnglish.toString(localTime().date(), QStringLiteral("MMM d, yyyy")) : QString();
+    case TimeTextRole:
+        return call.time ? usEnglish.toString(localTime().time(), QStringLiteral("hh:mm AP")) : QString();
     default:
         return {};
     }
@@ -49,8 +78,18 @@ QVariant CallHistoryModel::data(const QModelIndex& index, int role) const {
 
 QHash<int, QByteArray> CallHistoryModel::roleNames() const {
     return {
-        {DayLabelRole, "dayLabel"},     {FullNameRole, "fullName"}, {PhoneNumberRole, "phoneNumber"},
-        {CallStatusRole, "callStatus"}, {TimeRole, "time"},
+        {DayLabelRole, "dayLabel"},
+        {FullNameRole, "fullName"},
+        {PhoneNumberRole, "phoneNumber"},
+        {CallStatusRole, "callStatus"},
+        {TimeRole, "time"},
+        {IndexInDayRole, "indexInDay"},
+        {DisplayNameRole, "displayName"},
+        {HasContactRole, "hasContact"},
+        {PictureRole, "picture"},
+        {StatusLabelRole, "statusLabel"},
+        {DateTextRole, "dateText"},
+        {TimeTextRole, "timeText"},
     };
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "contacts/contactnames.h"
 #include "core/callhistorygroups.h"
 
 #include <QAbstractListModel>
@@ -8,7 +9,9 @@
 namespace merovox {
 
 // The grouped call history for the views: one row per entry, newest first, each carrying its day label so
-// that a ListView can show the labels as sections.
+// that a ListView can show the labels as sections, and its place within its day, which is what identifies
+// the expanded card. Names come from the contact cache: a number that a contact has shows that contact's
+// name, any other shows the number.
 class CallHistoryModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -22,12 +25,20 @@ public:
         PhoneNumberRole,
         CallStatusRole,
         TimeRole,
+        IndexInDayRole,
+        DisplayNameRole,
+        HasContactRole,
+        PictureRole,
+        StatusLabelRole,
+        DateTextRole,
+        TimeTextRole,
     };
 
     using QAbstractListModel::QAbstractListModel;
 
     const CallHistoryGroups& groups() const { return m_groups; }
     void setGroups(CallHistoryGroups groups);
+    void setContactNames(ContactNames names);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -38,6 +49,7 @@ signals:
 
 private:
     CallHistoryGroups m_groups;
+    ContactNames m_names;
     // Row → (group, entry within the group).
     QList<std::pair<qsizetype, qsizetype>> m_rows;
 };

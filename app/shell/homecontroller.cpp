@@ -1,5 +1,6 @@
 #include "homecontroller.h"
 
+#include "core/initsharedpreferences.h"
 #include "core/whenfinished.h"
 
 #include <QJSEngine>
@@ -10,7 +11,11 @@ namespace merovox {
 
 HomeController::HomeController(InitHive& hive, QObject* parent)
     : QObject(parent)
-    , m_hive(hive) {}
+    , m_hive(hive)
+    , m_contacts([]() -> std::optional<qint64> {
+        const auto user = InitSharedPreferences::init().getUser();
+        return user ? user->member_id : std::nullopt;
+    }) {}
 
 HomeController& HomeController::instance() {
     static HomeController controller(InitHive::init());
@@ -26,6 +31,7 @@ HomeController* HomeController::create(QQmlEngine*, QJSEngine*) {
 void HomeController::getCalls(const QVariant& status) {
     bool isNumber = false;
     const qint64 code = status.toLongLong(&isNumber);
+    m_callHistory.setContactNames(ContactNames(m_hive.contacts()));
     m_callHistory.setGroups(m_hive.getAllCallHistory(isNumber ? std::optional(code) : std::nullopt));
 }
 
@@ -49,6 +55,10 @@ QVariantList HomeController::contactListForQml() const {
     return list;
 }
 
+void HomeController::refreshContacts() {
+    setContact();
+}
+
 QFuture<void> HomeController::setContact() {
     using Fetched = std::optional<QList<Contact>>;
     auto done = std::make_shared<QPromise<void>>();
@@ -56,6 +66,8 @@ QFuture<void> HomeController::setContact() {
     const auto settle = [this, done](const Fetched& fetched) {
         // contactsList has already put a fetched list into the cache, replacing what was there.
         m_contactList = fetched ? *fetched : m_hive.contacts();
+        m_contacts.setContacts(m_contactList);
+        m_callHistory.setContactNames(ContactNames(m_contactList));
         emit contactListChanged();
         done->finish();
     };

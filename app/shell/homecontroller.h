@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/userservice.h"
+#include "contacts/contactlistmodel.h"
 #include "core/contact.h"
 #include "core/inithive.h"
 #include "core/mycall.h"
@@ -27,6 +28,7 @@ class HomeController : public QObject {
     Q_PROPERTY(merovox::CallHistoryModel* callHistory READ callHistory CONSTANT)
     Q_PROPERTY(bool haveMissCall READ haveMissCall WRITE setHaveMissCall NOTIFY haveMissCallChanged)
     Q_PROPERTY(QVariantList contactList READ contactListForQml NOTIFY contactListChanged)
+    Q_PROPERTY(merovox::ContactListModel* contacts READ contacts CONSTANT)
 
 public:
     explicit HomeController(InitHive& hive, QObject* parent = nullptr);
@@ -49,6 +51,10 @@ public:
     // Refreshes the contacts from the account service, trying twice when a call fails; falls back to the
     // cached contacts when the service refuses. Fails only when both calls fail, changing nothing.
     QFuture<void> setContact();
+    // setContact for the pages, which do not wait for it.
+    Q_INVOKABLE void refreshContacts();
+    // The contacts page's list with its search.
+    ContactListModel* contacts() { return &m_contacts; }
     // How setContact makes its account API client; by default as every caller does, from the stored user.
     void setUserServiceFactory(std::function<UserService()> factory) { m_userService = std::move(factory); }
 
@@ -61,6 +67,7 @@ private:
     CallHistoryModel m_callHistory;
     bool m_haveMissCall = false;
     QList<Contact> m_contactList;
+    ContactListModel m_contacts;
     std::function<UserService()> m_userService = [] { return UserService(); };
 };
 

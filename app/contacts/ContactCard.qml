@@ -1,0 +1,138 @@
+import QtQuick
+import Merovox.Components
+
+// One entry of the address book: the picture of its kind, the name over the number, the company in
+// italics and, for a contact shared with the team, the "Shared" tag. Expanded, it shows "Call" and, on the
+// user's own contacts, "Edit".
+Rectangle {
+    id: card
+
+    required property string displayName
+    required property string phoneNumber
+    required property var companyName
+    required property string picture
+    required property bool sharedTag
+    required property bool owned
+    property bool expanded: false
+
+    signal tapped
+    signal callClicked
+    signal editClicked
+
+    implicitWidth: 360
+    implicitHeight: 64 + (expanded ? actions.height : 0)
+    radius: Theme.radius
+    color: Theme.background
+    border.color: expanded ? Theme.primaryRing : Theme.border
+    clip: true
+
+    Behavior on implicitHeight {
+        NumberAnimation { duration: 150 }
+    }
+
+    CustomInkWell {
+        objectName: "cardRow"
+        width: parent.width
+        height: 64
+        accessibleName: card.displayName
+        onTapped: card.tapped()
+
+        Image {
+            id: kindPicture
+
+            anchors.left: parent.left
+            anchors.leftMargin: 14
+            anchors.verticalCenter: parent.verticalCenter
+            width: 36
+            height: 36
+            source: card.picture
+            fillMode: Image.PreserveAspectFit
+        }
+
+        Column {
+            id: names
+
+            anchors.left: kindPicture.right
+            anchors.leftMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(Math.max(nameText.implicitWidth, numberText.implicitWidth),
+                            parent.width - kindPicture.width - 40 - (company.visible ? 70 : 0)
+                            - (tag.visible ? tag.width + 8 : 0))
+            spacing: 3
+
+            Text {
+                id: nameText
+
+                width: parent.width
+                text: card.displayName
+                color: Theme.text
+                font.pixelSize: Theme.fontBody
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+            }
+
+            Text {
+                id: numberText
+
+                width: parent.width
+                text: card.phoneNumber
+                color: Theme.textSecondary
+                font.pixelSize: Theme.fontSmall
+                elide: Text.ElideRight
+            }
+        }
+
+        Text {
+            id: company
+
+            anchors.left: names.right
+            anchors.leftMargin: 10
+            anchors.right: tag.visible ? tag.left : parent.right
+            anchors.rightMargin: tag.visible ? 8 : 14
+            anchors.verticalCenter: parent.verticalCenter
+            visible: typeof card.companyName === "string"
+            text: visible ? card.companyName : ""
+            color: Theme.textSecondary
+            font.pixelSize: Theme.fontSmall
+            font.italic: true
+            elide: Text.ElideRight
+            horizontalAlignment: Text.AlignRight
+        }
+
+        Rectangle {
+            id: tag
+
+            anchors.right: parent.right
+            anchors.rightMargin: 14
+            anchors.verticalCenter: parent.verticalCenter
+            visible: card.sharedTag
+            width: tagText.implicitWidth + 14
+            height: 20
+            radius: 10
+            color: Theme.primaryLight
+
+            Text {
+                id: tagText
+
+                anchors.centerIn: parent
+                text: "Shared"
+                color: Theme.primary
+                font.pixelSize: Theme.fontCaption
+                font.weight: Font.DemiBold
+            }
+        }
+    }
+
+    CardActions {
+        id: actions
+
+        y: 64
+        width: parent.width
+        visible: card.expanded
+        secondVisible: card.owned
+        secondText: "Edit"
+        secondIcon: "qrc:/assets/icons/edit.png"
+        onFirstClicked: card.callClicked()
+        onSecondClicked: card.editClicked()
+    }
+}

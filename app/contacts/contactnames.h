@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/contact.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace merovox {
+
+// The name of the contact that has a phone number, for the history and the call screen: the first contact
+// whose number is exactly the one asked for (no trimming, no removal of separators) gives its first name,
+// a space and its last name.
+class ContactNames {
+public:
+    ContactNames() = default;
+    explicit ContactNames(const QList<Contact>& contacts);
+
+    std::optional<QString> nameFor(const QString& phoneNumber) const;
+    bool hasContact(const QString& phoneNumber) const { return m_names.contains(phoneNumber); }
+
+private:
+    QHash<QString, QString> m_names;
+};
+
+// "first last", an absent part counting as the empty text.
+QString contactDisplayName(const Contact& contact);
+
+} // namespace merovox

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "contacts/contactlistmodel.h"
+#include "fakecontactsbackend.h"
+
+#include <QObject>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QVariantList>
+#include <memory>
+
+class QMimeData;
+
+namespace merovox::testing {
+
+// What the contact page tests work on, seen from QML as `fixture`: the address book model, the account
+// service stand-in, files to pick or drop, and drags of files from outside the window.
+class ContactPagesFixture : public QObject {
+    Q_OBJECT
+    // Where the screenshot test writes the pages (MEROVOX_SCREENSHOTS); empty: it writes nothing.
+    Q_PROPERTY(QString screenshotFolder READ screenshotFolder CONSTANT)
+    Q_PROPERTY(merovox::ContactListModel* contacts READ contacts CONSTANT)
+    Q_PROPERTY(merovox::testing::FakeContactsBackend* account READ account CONSTANT)
+
+public:
+    static QString screenshotFolder() { return qEnvironmentVariable("MEROVOX_SCREENSHOTS"); }
+    ContactPagesFixture();
+    ~ContactPagesFixture() override;
+
+    ContactListModel* contacts() { return &m_contacts; }
+    FakeContactsBackend* account() { return &m_account; }
+
+    // The demo address book, or none.
+    Q_INVOKABLE void fillContacts();
+    Q_INVOKABLE void clearContacts();
+    // A file of `size` bytes in a scratch folder.
+    Q_INVOKABLE QUrl makeFile(const QString& name, qint64 size);
+    Q_INVOKABLE QUrl missingFile(const QString& name) const;
+    // Files dragged from another program: entering `target` at its centre, then leaving or dropping.
+    Q_INVOKABLE void dragEnter(QQuickItem* target, const QVariantList& urls);
+    Q_INVOKABLE void dragLeave(QQuickItem* target);
+    Q_INVOKABLE void drop(QQuickItem* target, const QVariantList& urls);
+
+private:
+    ContactListModel m_contacts;
+    FakeContactsBackend m_account;
+    QTemporaryDir m_files;
+    std::unique_ptr<QMimeData> m_dragData;
+};
+
+} // namespace merovox::testing

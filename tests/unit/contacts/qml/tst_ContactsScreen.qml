@@ -1,0 +1,186 @@
+import QtQuick
+import QtTest
+import Merovox.Contacts
+
+TestCase {
+    id: testCase
+
+    name: "ContactsScreen"
+    width: 400
+    height: 662
+    visible: true
+    when: windowShown
+
+    Component {
+        id: pageComponent
+
+        ContactsScreen {
+            width: 400
+            height: 662
+            contacts: fixture.contacts
+            onRefreshRequested: testCase.refreshes++
+        }
+    }
+
+    property int refreshes
+    SignalSpy { id: calls; signalName: "callRequested" }
+    SignalSpy { id: creations; signalName: "createContactRequested" }
+    SignalSpy { id: imports; signalName: "bulkImportRequested" }
+    SignalSpy { id: edits; signalName: "editContactRequested" }
+
+    function openPage() {
+        const page = createTemporaryObject(pageComponent, testCase);
+        for (const spy of [calls, creations, imports, edits]) {
+            spy.clear();
+            spy.target = page;
+        }
+        return page;
+    }
+
+    function cards(page) {
+        const list = findChild(page, "contactList");
+        const found = [];
+        const children = list.contentItem.children;
+        for (let i = 0; i < children.length; ++i) {
+            const item = children[i];
+            if (item.displayName !== undefined && item.visible)
+                found.push(item);
+        }
+        return found.sort((a, b) => a.y - b.y);
+    }
+
+    function names(page) {
+        return cards(page).map(card => card.displayName);
+    }
+
+    function card(page, name) {
+        return cards(page).find(card => card.displayName === name);
+    }
+
+    // Taps a card and waits until its actions have grown into view.
+    function expand(page, name) {
+        mouseClick(findChild(card(page, name), "cardRow"));
+        const opened = card(page, name);
+        verify(opened.expanded);
+        tryCompare(opened, "height", 108);
+        return opened;
+    }
+
+    function typeSearch(page, text) {
+        const field = findChild(page, "searchField");
+        mouseClick(field);
+        field.selectAll();
+        keyClick(Qt.Key_Delete);
+        for (const character of text)
+            keyClick(character);
+        wait(0);
+    }
+
+    function init() {
+        fixture.clearContacts();
+        fixture.fillContacts();
+    }
+
+    function test_openingAsksForARefresh() {
+        const before = testCase.refreshes;
+        openPage();
+        compare(testCase.refreshes, before + 1);
+    }
+
+    function test_loadingUntilThereAreContacts() {
+        fixture.clearContacts();
+        const page = openPage();
+        verify(findChild(page, "loading").visible);
+        fixture.fillContacts();
+        tryCompare(findChild(page, "loading"), "visible", false);
+        tryCompare(page.contacts, "count", 4);
+        compare(names(page), ["Ann Smith", "Bob Smithers", "Carla Jones", "Dan "]);
+    }
+
+    function test_typingNarrowsTheList() {
+        const page = openPage();
+        typeSearch(page, " SMI");
+        tryVerify(() => names(page).length === 3);
+        compare(names(page), ["Ann Smith", "Bob Smithers", "Carla Jones"]);
+        typeSearch(page, "zzz");
+        verify(findChild(page, "noResults").visible);
+        typeSearch(page, "");
+        tryVerify(() => names(page).length === 4);
+    }
+
+    function test_theSearchOutlivesThePage() {
+        let page = openPage();
+        typeSearch(page, "jones ");
+        page.destroy();
+        wait(0);
+        page = openPage();
+        compare(findChild(page, "searchField").text, "jones");
+        compare(names(page), ["Carla Jones"]);
+    }
+
+    function test_cardsShowKinds() {
+        const page = openPage();
+        const ann = card(page, "Ann Smith");
+        compare(ann.picture, "qrc:/assets/images/user.png");
+        compare(ann.companyName, "Acme");
+        verify(!ann.sharedTag);
+        verify(card(page, "Bob Smithers").sharedTag);
+        compare(card(page, "Carla Jones").picture, "qrc:/assets/images/enterprise.png");
+        verify(!card(page, "Carla Jones").sharedTag);
+    }
+
+    function test_expandedCardOffersEditOnlyToTheOwner_data() {
+        return [
+            { tag: "own contact", name: "Ann Smith", edit: true },
+            { tag: "another member's", name: "Bob Smithers", edit: false }
+        ];
+    }
+
+    function test_expandedCardOffersEditOnlyToTheOwner(data) {
+        const page = openPage();
+        const opened = expand(page, data.name);
+        compare(NavBarController.contactToEdit.first_name, data.name.split(" ")[0]);
+        verify(findChild(opened, "callAction").visible);
+        compare(findChild(opened, "secondAction").visible, data.edit);
+        mouseClick(findChild(opened, "callAction"));
+        compare(calls.count, 1);
+        if (data.edit) {
+            mouseClick(findChild(opened, "secondAction"));
+            compare(edits.count, 1);
+        }
+        mouseClick(findChild(opened, "cardRow"));
+        verify(!card(page, data.name).expanded);
+    }
+
+    function test_aContactWithoutNumberCannotBeCalled() {
+        const page = openPage();
+        mouseClick(findChild(expand(page, "Dan "), "callAction"));
+        compare(calls.count, 0);
+    }
+
+    function test_searchingCollapsesTheCard() {
+        const page = openPage();
+        mouseClick(findChild(card(page, "Ann Smith"), "cardRow"));
+        verify(card(page, "Ann Smith").expanded);
+        typeSearch(page, "ann");
+        verify(!card(page, "Ann Smith").expanded);
+    }
+
+    function test_plusMenu_data() {
+        return [
+            { tag: "Add new", entry: "addNewEntry", spy: creations },
+            { tag: "Bulk Import", entry: "bulkImportEntry", spy: imports }
+        ];
+    }
+
+    function test_plusMenu(data) {
+        const page = openPage();
+        mouseClick(findChild(page, "plusButton"));
+        const entry = findChild(page, data.entry);
+        tryCompare(entry, "visible", true);
+        compare(entry.text, data.tag);
+        mouseClick(entry);
+        compare(data.spy.count, 1);
+        tryCompare(entry, "visible", false);
+    }
+}
