@@ -9,16 +9,16 @@
 
 namespace merovox {
 
-HomeController::HomeController(InitHive& hive, QObject* parent)
+HomeController::HomeController(InitHive& hive, ContactListModel::OwnerLookup owner, QObject* parent)
     : QObject(parent)
     , m_hive(hive)
-    , m_contacts([]() -> std::optional<qint64> {
-        const auto user = InitSharedPreferences::init().getUser();
-        return user ? user->member_id : std::nullopt;
-    }) {}
+    , m_contacts(std::move(owner)) {}
 
 HomeController& HomeController::instance() {
-    static HomeController controller(InitHive::init());
+    static HomeController controller(InitHive::init(), []() -> std::optional<qint64> {
+        const auto user = InitSharedPreferences::init().getUser();
+        return user ? user->member_id : std::nullopt;
+    });
     return controller;
 }
 

@@ -31,7 +31,9 @@ class HomeController : public QObject {
     Q_PROPERTY(merovox::ContactListModel* contacts READ contacts CONSTANT)
 
 public:
-    explicit HomeController(InitHive& hive, QObject* parent = nullptr);
+    // `owner` names the signed-in member whose contacts may be edited; without it none may.
+    explicit HomeController(InitHive& hive, ContactListModel::OwnerLookup owner = {},
+                            QObject* parent = nullptr);
 
     // The one instance of the process, over InitHive::init(); QML gets the same one.
     static HomeController& instance();

@@ -79,6 +79,17 @@ private slots:
         QCOMPARE(m_controller->callHistory()->rowCount(), rows);
     }
 
+    void historyNamesComeFromTheContactCache() {
+        m_hive->addContacts({{1, "Ann", "Smith", std::nullopt, 0, "202", "17"}});
+        m_hive->addCall(call(MyCall::kAnswered, m_now - hours(1)));
+        m_hive->addCall(call(MyCall::kAnswered, m_now - hours(2), QStringLiteral("303")));
+        m_controller->getCalls();
+        CallHistoryModel* model = m_controller->callHistory();
+        QCOMPARE(model->data(model->index(0), CallHistoryModel::DisplayNameRole),
+                 QStringLiteral("Ann Smith"));
+        QCOMPARE(model->data(model->index(1), CallHistoryModel::DisplayNameRole), QStringLiteral("303"));
+    }
+
     void missedCallMarkNotifiesOnChange() {
         QSignalSpy changes(m_controller.get(), &HomeController::haveMissCallChanged);
         m_controller->setHaveMissCall(true);
