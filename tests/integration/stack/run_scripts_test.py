@@ -3,8 +3,8 @@
 
 - devstack/up brings both bots up and registered whether or not a sound server runs: they get a private one,
   and the session's own sound server never sees a device of theirs.
-- A signal to scripts/run (SIGTERM, SIGHUP, or Ctrl-C at the terminal) stops the program and the whole stack:
-  nothing of theirs is left running and no port of the stack answers.
+- A signal to scripts/run (SIGTERM, SIGHUP, or Ctrl-C at the terminal) stops the program and the whole stack,
+  and so does the program quitting: nothing of theirs is left running and no port of the stack answers.
 
     run_scripts_test.py --source DIR --build DIR
 """
@@ -170,6 +170,16 @@ class StackTest(unittest.TestCase):
                          "left running; the script printed:\n" + "\n".join(run.seen))
         self.assertEqual([port for port in stack_ports() if answers(port)], [])
 
+    def expect(self, process, text):
+        """Waits for the script to print the text; on failure the message carries the stack's logs."""
+        try:
+            process.expect(text, START_TIMEOUT)
+        except AssertionError as error:
+            logs = sorted(pathlib.Path(self.state, "merovox-devstack").glob("*.log"))
+            tails = ["\n".join([f"== {log.name}", *log.read_text(errors="replace").splitlines()[-15:]])
+                     for log in logs]
+            raise AssertionError("\n".join([str(error), *tails])) from None
+
     def assert_bots_registered(self):
         for user in BOTS:
             self.assertTrue(registered(user), f"{user} is not registered")
@@ -180,8 +190,8 @@ class StackTest(unittest.TestCase):
                 up = Process([os.path.join(ARGS.source, "devstack/up"), ARGS.build], self.environment(sound_server))
                 try:
                     for user, name in BOTS.items():
-                        up.expect(f'bot {user} "{name}" is ready', START_TIMEOUT)
-                    up.expect(READY, 10)
+                        self.expect(up, f'bot {user} "{name}" is ready')
+                    self.expect(up, READY)
                     self.assert_bots_registered()
                     if sound_server:
                         self.assertNotIn("merovox_bot", session_sound_server_modules())
@@ -191,20 +201,24 @@ class StackTest(unittest.TestCase):
                 finally:
                     up.kill_everything()
 
-    def test_aSignalToScriptsRunStopsTheProgramAndTheStack(self):
-        cases = (("SIGTERM", signal.SIGTERM, False), ("SIGHUP", signal.SIGHUP, False),
-                 ("Ctrl-C", signal.SIGINT, True))
+    def test_scriptsRunStopsTheProgramAndTheStackTogether(self):
+        # What ends it: a signal to scripts/run, the terminal's Ctrl-C (to its whole foreground group), or the
+        # program quitting (as the system asks it to).
+        cases = (("SIGTERM", signal.SIGTERM, "script"), ("SIGHUP", signal.SIGHUP, "script"),
+                 ("Ctrl-C", signal.SIGINT, "group"), ("the program quits", signal.SIGTERM, "program"))
         program = str(pathlib.Path(ARGS.build, "bin", "merovox").resolve())
-        for name, number, whole_group in cases:
-            with self.subTest(signal=name):
+        for name, number, target in cases:
+            with self.subTest(end=name):
                 run = Process([os.path.join(ARGS.source, "scripts/run")], self.environment(sound_server=False))
                 try:
-                    run.expect(READY, START_TIMEOUT)
+                    self.expect(run, READY)
                     self.assert_bots_registered()
-                    self.assertTrue(any(exe == program for _, exe, _ in processes()), "the program does not run")
-                    if whole_group:
-                        # The terminal sends Ctrl-C to its whole foreground group.
+                    programs = [pid for pid, exe, _ in processes() if exe == program]
+                    self.assertEqual(len(programs), 1, "the program does not run")
+                    if target == "group":
                         os.killpg(run.process.pid, number)
+                    elif target == "program":
+                        os.kill(programs[0], number)
                     else:
                         run.process.send_signal(number)
                     self.assertTrue(run.ended_within(STOP_TIMEOUT), f"scripts/run did not end on {name}")
