@@ -37,15 +37,20 @@ media::PeerConnection::DescriptionCallback toSdpCallback(sipua::MediaSession::Sd
 
 EngineMediaSession::EngineMediaSession(std::unique_ptr<media::PeerConnection> connection)
     : m_connection(std::move(connection)) {
-    m_remoteStreams = QObject::connect(m_connection.get(), &media::PeerConnection::remoteStreamAdded,
-                                       [this](const media::MediaStreamPtr& stream) {
-                                           if (m_streams)
-                                               m_streams(Originator::Remote, EngineStream::wrap(stream));
-                                       });
+    // The connection is the context of both: they go with it.
+    QObject::connect(m_connection.get(), &media::PeerConnection::remoteStreamAdded, m_connection.get(),
+                     [this](const media::MediaStreamPtr& stream) {
+                         if (m_streams)
+                             m_streams(Originator::Remote, EngineStream::wrap(stream));
+                     });
+    QObject::connect(m_connection.get(), &media::PeerConnection::failed, m_connection.get(),
+                     [this](const QString& reason) {
+                         if (m_failure)
+                             m_failure(reason);
+                     });
 }
 
 EngineMediaSession::~EngineMediaSession() {
-    QObject::disconnect(m_remoteStreams);
     m_connection->close();
 }
 
@@ -82,6 +87,10 @@ void EngineMediaSession::sendDtmf(char tone, int durationMs) {
 void EngineMediaSession::setStreamCallback(StreamCallback callback) {
     // Only the remote stream is announced: the capture is the caller's own and is known before the call.
     m_streams = std::move(callback);
+}
+
+void EngineMediaSession::setFailureCallback(FailureCallback callback) {
+    m_failure = std::move(callback);
 }
 
 } // namespace merovox::callmedia

@@ -22,13 +22,14 @@ public:
     void setMuted(bool muted) override;
     void sendDtmf(char tone, int durationMs) override;
     void setStreamCallback(StreamCallback callback) override;
+    void setFailureCallback(FailureCallback callback) override;
 
     media::PeerConnection& connection() const { return *m_connection; }
 
 private:
     std::unique_ptr<media::PeerConnection> m_connection;
     StreamCallback m_streams;
-    QMetaObject::Connection m_remoteStreams;
+    FailureCallback m_failure;
 };
 
 } // namespace merovox::callmedia

@@ -10,6 +10,7 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QHash>
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <algorithm>
 #include <atomic>
@@ -202,6 +203,7 @@ struct PeerConnection::Private {
     bool codecsChosen = false;
     bool muted = false;
     bool closed = false;
+    bool failed = false;
     IceConnectionState ice = IceConnectionState::New;
 
     QString remoteOffer;
@@ -238,7 +240,8 @@ struct PeerConnection::Private {
     void onDescriptionCreated(bool offer, GstWebRTCSessionDescription* description, const QString& error);
     void onLocalDescriptionSet(bool offer, const QString& error);
     void onRemoteDescriptionSet(const QString& error);
-    void negotiated(const QString& answer);
+    // Builds the send branch for the codec an answer settled on; the reason when it cannot.
+    QString negotiated(const QString& answer);
     void applyDirections();
     QString outgoing(const QString& description) const;
 
@@ -341,7 +344,11 @@ void PeerConnection::Private::build() {
                              if (d->ice == state)
                                  return;
                              d->ice = state;
+                             const QPointer<PeerConnection> alive(d->q);
                              emit d->q->iceConnectionStateChanged(state);
+                             // No candidate pair works (or none works any more): no audio can flow.
+                             if (alive && state == IceConnectionState::Failed)
+                                 d->fail(QStringLiteral("no network path to the other side (ICE failed)"));
                          });
                      }),
                      context);
@@ -427,8 +434,12 @@ void PeerConnection::close() {
         return;
     d->closed = true;
     d->teardown();
-    if (d->pendingDescription)
+    if (d->pendingDescription) {
+        const QPointer<PeerConnection> alive(this);
         std::exchange(d->pendingDescription, nullptr)(Description{{}, QStringLiteral("closed")});
+        if (!alive)
+            return;
+    }
     if (d->ice != IceConnectionState::Closed) {
         d->ice = IceConnectionState::Closed;
         emit iceConnectionStateChanged(d->ice);
@@ -479,8 +490,8 @@ void PeerConnection::createAnswer(DescriptionCallback done) {
 }
 
 void PeerConnection::Private::createDescription(bool offer, DescriptionCallback done) {
-    if (closed) {
-        done({{}, QStringLiteral("closed")});
+    if (closed || failed) {
+        done({{}, closed ? QStringLiteral("closed") : QStringLiteral("the call media has failed")});
         return;
     }
     if (pendingDescription) {
@@ -549,7 +560,10 @@ void PeerConnection::Private::onLocalDescriptionSet(bool offer, const QString& e
         const QString answer = descriptionProperty(webrtc, "local-description");
         if (dtlsRole.isEmpty())
             dtlsRole = sdp::setupRole(answer);
-        negotiated(answer);
+        if (const QString reason = negotiated(answer); !reason.isEmpty()) {
+            fail(reason);
+            return;
+        }
     }
     if (!pendingDescription)
         return;
@@ -603,27 +617,30 @@ void PeerConnection::setRemoteDescription(SdpType type, const QString& text, Com
 
 void PeerConnection::Private::onRemoteDescriptionSet(const QString& error) {
     const CompletionCallback done = std::exchange(remoteDone, nullptr);
+    QString reason;
     if (error.isEmpty() && remoteType == SdpType::Answer)
-        negotiated(descriptionProperty(webrtc, "remote-description"));
+        reason = negotiated(descriptionProperty(webrtc, "remote-description"));
+    // The completion may end the call and delete this connection.
+    const QPointer<PeerConnection> alive(q);
     if (done)
-        done(error);
+        done(error.isEmpty() ? reason : error);
+    if (alive && !reason.isEmpty())
+        fail(reason);
 }
 
-void PeerConnection::Private::negotiated(const QString& answer) {
+QString PeerConnection::Private::negotiated(const QString& answer) {
     const auto codec = sdp::negotiatedCodec(answer);
-    if (!codec) {
-        fail(QStringLiteral("no audio codec in common"));
-        return;
-    }
+    if (!codec)
+        return QStringLiteral("no audio codec in common");
     if (!send) {
-        send =
-            capture ? SendBranch::create(GST_BIN(pipeline), capture->output(), webrtcSink, *codec) : nullptr;
-        if (!send) {
-            fail(QStringLiteral("the microphone could not be opened"));
-            return;
-        }
+        if (!capture)
+            return QStringLiteral("the microphone could not be opened");
+        send = SendBranch::create(GST_BIN(pipeline), capture->output(), webrtcSink, *codec);
+        if (!send)
+            return QStringLiteral("no encoder for ") + codec->encodingName;
     }
     applyDirections();
+    return {};
 }
 
 void PeerConnection::Private::applyDirections() {
@@ -664,11 +681,24 @@ void PeerConnection::Private::deliverDescription() {
     std::exchange(pendingDescription, nullptr)(Description{text, {}});
 }
 
+// A broken pipeline may post one error after another: the first is reported, and a description still asked
+// for fails with each. Whoever is told may end the call and delete this connection, so nothing of it is
+// touched after a callback or a signal.
 void PeerConnection::Private::fail(const QString& reason) {
-    qWarning() << "media: call media failed:" << reason;
-    if (pendingDescription)
+    if (closed)
+        return;
+    const bool first = !failed;
+    failed = true;
+    if (first)
+        qWarning() << "media: call media failed:" << reason;
+    const QPointer<PeerConnection> alive(q);
+    if (pendingDescription) {
         std::exchange(pendingDescription, nullptr)(Description{{}, reason});
-    emit q->failed(reason);
+        if (!alive)
+            return;
+    }
+    if (first)
+        emit q->failed(reason);
 }
 
 QString PeerConnection::localDescription() const {
@@ -798,8 +828,10 @@ void PeerConnection::Private::onRemotePad(GstPad* pad) {
                 });
             });
             bridge->post([d = this] {
-                d->remoteStream = std::make_shared<MediaStream>(MediaStream::Origin::Remote, QString());
-                emit d->q->remoteStreamAdded(d->remoteStream);
+                // A listener may end the call: the signal carries its own reference, not the member.
+                const auto stream = std::make_shared<MediaStream>(MediaStream::Origin::Remote, QString());
+                d->remoteStream = stream;
+                emit d->q->remoteStreamAdded(stream);
             });
         }
         break;

@@ -70,6 +70,8 @@ signals:
     void remoteAudioStarted();
     void dtmfReceived(QChar tone);
     void iceConnectionStateChanged(merovox::media::PeerConnection::IceConnectionState state);
+    // The call's media broke down (a device, the pipeline, DTLS, or ICE failed); sent once. A listener may
+    // delete the connection.
     void failed(const QString& reason);
 
 private:

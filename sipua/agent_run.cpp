@@ -1,9 +1,11 @@
 #include "agent_run.h"
 
+#include "header_values.h"
 #include "target_uri.h"
 #include "tokens.h"
 
 #include <QDebug>
+#include <algorithm>
 
 namespace sipua {
 
@@ -126,6 +128,11 @@ void AgentRun::onRequest(const std::shared_ptr<ServerTransaction>& transaction) 
             transaction->respond(m_stopping ? 480 : 488);
             return;
         }
+        if (liveCalls() >= m_settings.maxLiveCalls) {
+            qDebug().noquote() << "sipua: busy: already" << liveCalls() << "calls";
+            transaction->respond(486);
+            return;
+        }
         Call* call = Call::receiveCall(*m_callContext, transaction, m_callOwner);
         adopt(call);
         call->startIncoming();
@@ -134,7 +141,9 @@ void AgentRun::onRequest(const std::shared_ptr<ServerTransaction>& transaction) 
         response.addHeader("Allow", kAllowedMethods.toByteArray());
         response.addHeader("Accept", "application/sdp");
         transaction->respond(std::move(response));
-    } else if (method == "NOTIFY" || method == "MESSAGE") {
+    } else if (method == "NOTIFY") {
+        receiveNotify(transaction);
+    } else if (method == "MESSAGE") {
         transaction->respond(200);
         emit requestReceived(request);
     } else if (method == "BYE" || method == "INFO" || method == "UPDATE" || method == "REFER") {
@@ -144,6 +153,23 @@ void AgentRun::onRequest(const std::shared_ptr<ServerTransaction>& transaction) 
         response.addHeader("Allow", kAllowedMethods.toByteArray());
         transaction->respond(std::move(response));
     }
+}
+
+void AgentRun::receiveNotify(const std::shared_ptr<ServerTransaction>& transaction) {
+    const SipMessage& request = transaction->request();
+    const QByteArray package = eventPackage(request.header("Event"));
+    if (package.isEmpty() || !m_settings.acceptedEventPackages.contains(package)) {
+        transaction->respond(489);
+        return;
+    }
+    transaction->respond(200);
+    emit notifyReceived(package, request);
+}
+
+int AgentRun::liveCalls() const {
+    return int(std::count_if(m_calls.cbegin(), m_calls.cend(), [](const QPointer<Call>& call) {
+        return call && !call->isEnded();
+    }));
 }
 
 Call* AgentRun::placeCall(const QString& target, const MediaStreamPtr& localStream,

@@ -43,8 +43,10 @@ public:
 signals:
     void transportEvent(const sipua::TransportEvent& event);
     void registrationEvent(const sipua::RegistrationEvent& event);
-    // A NOTIFY or MESSAGE outside a dialog (already answered with 200).
+    // A MESSAGE outside a dialog (already answered with 200).
     void requestReceived(const sipua::SipMessage& request);
+    // A NOTIFY outside a dialog of an accepted event package (already answered with 200).
+    void notifyReceived(const QByteArray& eventPackage, const sipua::SipMessage& request);
     void finished();
     // A call was made (incoming or outgoing); its events follow.
     void callCreated(sipua::Call* call);
@@ -53,6 +55,8 @@ private:
     void onTransportEvent(const TransportEvent& event);
     void onMessage(const SipMessage& message);
     void onRequest(const std::shared_ptr<ServerTransaction>& transaction);
+    void receiveNotify(const std::shared_ptr<ServerTransaction>& transaction);
+    int liveCalls() const;
     void onAck(const SipMessage& ack);
     void onStraySuccess(const SipMessage& response);
     void adopt(Call* call);

@@ -6,6 +6,7 @@
 #include "transaction_layer.h"
 
 #include <QDebug>
+#include <QPointer>
 
 namespace sipua {
 
@@ -16,6 +17,7 @@ Call::Call(CallContext& context, Direction direction, QObject* parent)
     , m_authenticator(context.identity.authorizationUser, context.identity.password)
     , m_noAnswerTimer(context.clock)
     , m_ackTimer(context.clock)
+    , m_answerRetransmitTimer(context.clock)
     , m_sessionTimer(context.clock)
     , m_glareTimer(context.clock)
     , m_dtmfTimer(context.clock)
@@ -126,10 +128,12 @@ void Call::receiveAck(const SipMessage& ack) {
     if (m_state != State::WaitingForAck)
         return;
     m_ackTimer.stop();
+    m_answerRetransmitTimer.stop();
     m_state = State::Established;
     if (!ack.body().isEmpty() && m_media)
-        m_media->setRemoteDescription(ack.body(), false, [](bool) {});
-    emitEvent(CallEvent::Confirmed, QStringLiteral("remote"));
+        m_media->setRemoteDescription(ack.body(), false, remoteAnswerDone());
+    if (m_state == State::Established)
+        emitEvent(CallEvent::Confirmed, QStringLiteral("remote"));
 }
 
 void Call::receiveStraySuccess(const SipMessage& response) {
@@ -173,11 +177,12 @@ void Call::finish(CallEvent::Kind kind, const QString& originator, const QString
     m_state = State::Terminated;
     m_noAnswerTimer.stop();
     m_ackTimer.stop();
+    m_answerRetransmitTimer.stop();
     m_sessionTimer.stop();
     m_glareTimer.stop();
     m_dtmfTimer.stop();
     m_cancelTimer.stop();
-    m_media.reset();
+    releaseMedia();
     m_inviteTransaction.reset();
     CallEvent callEvent;
     callEvent.kind = kind;
@@ -214,6 +219,56 @@ void Call::attachMedia(const MediaStreamPtr& localStream, const CallOptions& opt
         callEvent.stream = std::move(stream);
         emit event(callEvent);
     });
+    m_media->setFailureCallback([guard = QPointer<Call>(this)](const QString& reason) {
+        if (guard)
+            guard->onMediaFailed(reason);
+    });
+}
+
+void Call::releaseMedia() {
+    if (!m_media)
+        return;
+    // The call may be ending from inside one of the session's own callbacks (an offer that cannot be
+    // answered, a device that fails): the session goes once that has returned, or with the call.
+    QMetaObject::invokeMethod(
+        this, [session = std::shared_ptr<MediaSession>(std::move(m_media))] {}, Qt::QueuedConnection);
+}
+
+MediaSession::DoneCallback Call::remoteAnswerDone() {
+    return [guard = QPointer<Call>(this)](bool ok) {
+        if (!ok && guard)
+            guard->onMediaFailed(QStringLiteral("the answer's session description was refused"));
+    };
+}
+
+void Call::onMediaFailed(const QString& reason) {
+    qDebug().noquote() << "sipua: the media of the call" << m_id << "failed:" << reason;
+    const QString cause = QStringLiteral("WebRTC Error");
+    switch (m_state) {
+    case State::Terminated:
+    case State::Ringing:
+        return;
+    case State::Idle:
+        finish(CallEvent::Failed, QStringLiteral("local"), cause);
+        return;
+    case State::Calling:
+    case State::Proceeding:
+        // Like a hang-up, but the call fails now with the media's cause; a crossing 2xx gets ACK and BYE.
+        m_cancelRequested = true;
+        if (m_provisionalSeen)
+            sendCancel();
+        finish(CallEvent::Failed, QStringLiteral("local"), cause);
+        return;
+    case State::Answering:
+        m_inviteTransaction->respond(488);
+        finish(CallEvent::Failed, QStringLiteral("local"), cause, 488);
+        return;
+    case State::WaitingForAck:
+    case State::Established:
+        sendBye();
+        finish(CallEvent::Ended, QStringLiteral("local"), cause);
+        return;
+    }
 }
 
 } // namespace sipua

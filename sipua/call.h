@@ -39,7 +39,10 @@ public:
     static constexpr qint64 kNoAnswerTimeoutMs = 60'000;
     static constexpr int kSessionExpiresSeconds = 120;
     static constexpr int kMinSessionExpiresSeconds = 90;
-    static constexpr qint64 kAckTimeoutMs = 64 * 500;
+    // RFC 3261 section 17.1.1.1.
+    static constexpr qint64 kT1Ms = 500;
+    static constexpr qint64 kT2Ms = 4000;
+    static constexpr qint64 kAckTimeoutMs = 64 * kT1Ms;
     static constexpr int kDefaultDtmfDurationMs = 100;
     static constexpr int kDtmfGapMs = 70;
 
@@ -116,6 +119,8 @@ private:
     // Rings (180) and announces the call.
     void startIncoming();
     void sendAnswer(const QByteArray& sdp);
+    // Sends our 2xx again until the ACK comes (RFC 3261 section 13.3.1.4).
+    void retransmitAnswer(qint64 intervalMs);
     void onCanceled();
     void onNoAnswer();
 
@@ -149,6 +154,11 @@ private:
     // The run goes away: live calls end (as hangup would) and the call stops using the run.
     void endForStop();
     void attachMedia(const MediaStreamPtr& localStream, const CallOptions& options);
+    void releaseMedia();
+    // For an answer given to the media: a refused one ends the call as a media failure would.
+    MediaSession::DoneCallback remoteAnswerDone();
+    // The engine gave up on the call's media: the call ends with "WebRTC Error", as its state allows.
+    void onMediaFailed(const QString& reason);
     SipMessage withCommonHeaders(SipMessage request) const;
 
     CallContext* m_context;
@@ -162,6 +172,7 @@ private:
     std::shared_ptr<ServerTransaction> m_inviteTransaction;
     std::optional<Dialog> m_dialog;
     std::optional<SipMessage> m_lastAck;
+    SipMessage m_sentAnswer; // our 2xx to the INVITE, until the ACK comes
     std::unique_ptr<MediaSession> m_media;
     DigestAuthenticator m_authenticator;
 
@@ -182,6 +193,7 @@ private:
 
     Timer m_noAnswerTimer;
     Timer m_ackTimer;
+    Timer m_answerRetransmitTimer;
     Timer m_sessionTimer;
     Timer m_glareTimer;
     Timer m_dtmfTimer;

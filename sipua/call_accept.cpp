@@ -6,6 +6,7 @@
 #include "transaction_layer.h"
 
 #include <QPointer>
+#include <algorithm>
 
 namespace sipua {
 
@@ -60,6 +61,8 @@ bool Call::answer(const MediaStreamPtr& localStream, const CallOptions& options)
         return true;
     }
     applyRemoteHold(audioDirection(offer));
+    if (m_state != State::Answering)
+        return true; // ended by a listener of the hold event
     m_media->setRemoteDescription(offer, true, [guard = QPointer<Call>(this), onAnswer](bool ok) {
         if (!guard || guard->m_state != State::Answering)
             return;
@@ -84,8 +87,10 @@ void Call::sendAnswer(const QByteArray& sdp) {
     ok.setBody(sdp, "application/sdp");
     m_noAnswerTimer.stop();
     m_state = State::WaitingForAck;
+    m_sentAnswer = ok;
     m_inviteTransaction->respond(std::move(ok));
     m_inviteTransaction.reset();
+    retransmitAnswer(kT1Ms);
     m_ackTimer.start(kAckTimeoutMs, [this] {
         // No ACK: the session cannot be confirmed (RFC 3261 section 13.3.1.4).
         sendBye();
@@ -94,6 +99,16 @@ void Call::sendAnswer(const QByteArray& sdp) {
     emitEvent(CallEvent::Accepted, QStringLiteral("local"));
     if (m_state == State::WaitingForAck)
         restartSessionTimer();
+}
+
+void Call::retransmitAnswer(qint64 intervalMs) {
+    // The 2xx is repeated end to end even over a reliable transport: a proxy may have lost it.
+    m_answerRetransmitTimer.start(intervalMs, [this, intervalMs] {
+        if (m_state != State::WaitingForAck || !m_context)
+            return;
+        m_context->transactions.sendStateless(m_sentAnswer);
+        retransmitAnswer(std::min(intervalMs * 2, kT2Ms));
+    });
 }
 
 void Call::onCanceled() {

@@ -68,12 +68,18 @@ void Call::sendInvite(const QByteArray& sdp) {
 
 void Call::onInviteResponse(const SipMessage& response) {
     if ((m_state != State::Calling && m_state != State::Proceeding) || !m_context) {
-        if (m_state == State::Terminated && response.statusCode() >= 200 && response.statusCode() < 300 &&
-            m_context) {
+        if (m_state != State::Terminated || !m_context)
+            return;
+        const int status = response.statusCode();
+        if (status >= 200 && status < 300) {
             // The answer crossed our CANCEL (or we gave up): acknowledge and leave at once.
             m_dialog = Dialog::asCaller(m_sentInvite, response);
             acknowledge(response);
             sendBye();
+        } else if (status < 200 && m_cancelRequested && !m_provisionalSeen) {
+            // We gave up before the far end had answered at all: the CANCEL may leave now.
+            m_provisionalSeen = true;
+            sendCancel();
         }
         return;
     }
@@ -132,11 +138,14 @@ void Call::onInviteSuccess(const SipMessage& response) {
     m_state = State::Established;
     readSessionTimer(response, true);
     if (m_media && !response.body().isEmpty())
-        m_media->setRemoteDescription(response.body(), false, [](bool) {});
+        m_media->setRemoteDescription(response.body(), false, remoteAnswerDone());
+    if (m_state != State::Established)
+        return; // the media gave up on the answer at once
     emitEvent(CallEvent::Accepted, QStringLiteral("remote"));
     if (m_state == State::Established)
         emitEvent(CallEvent::Confirmed, QStringLiteral("local"));
-    restartSessionTimer();
+    if (m_state == State::Established)
+        restartSessionTimer();
 }
 
 void Call::acknowledge(const SipMessage& response) {

@@ -58,7 +58,9 @@ void Call::onReinviteResponse(const SipMessage& response, bool hold) {
         acknowledge(response);
         m_dialog->updateRemoteTarget(response);
         if (m_media && !response.body().isEmpty())
-            m_media->setRemoteDescription(response.body(), false, [](bool) {});
+            m_media->setRemoteDescription(response.body(), false, remoteAnswerDone());
+        if (m_state == State::Terminated)
+            return;
         readSessionTimer(response, true);
         restartSessionTimer();
         m_localHold = hold;

@@ -107,9 +107,13 @@ void SipConnection::onBinary(const QByteArray& frame) {
 
 void SipConnection::deliver(const QByteArray& frame) {
     QByteArray error;
-    auto message = parseMessage(frame, &error);
+    std::optional<SipMessage> badRequest;
+    auto message = parseMessage(frame, &error, &badRequest);
     if (!message) {
         qDebug().noquote() << "sipua: dropped a malformed message:" << error;
+        // Enough of it is sound to tell the sender (RFC 3261 section 8.2): no retransmission waits on silence.
+        if (badRequest && isConnected())
+            send(makeResponse(*badRequest, 400, newTag()));
         return;
     }
     emit messageReceived(*message);

@@ -364,4 +364,9 @@ std::optional<int> parseNumber(QByteArrayView text) {
     return value;
 }
 
+QByteArray eventPackage(QByteArrayView value) {
+    const qsizetype semicolon = value.indexOf(';');
+    return (semicolon < 0 ? value : value.first(semicolon)).trimmed().toByteArray();
+}
+
 } // namespace sipua

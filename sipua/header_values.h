@@ -77,6 +77,10 @@ struct AuthParams {
     QByteArray value(QByteArrayView name) const;
 };
 
+// The event type of an Event header value (RFC 6665 section 8.2.1), without its parameters; empty when the
+// value names none.
+QByteArray eventPackage(QByteArrayView value);
+
 // A positive decimal number that fits an int, or nullopt.
 std::optional<int> parseNumber(QByteArrayView text);
 

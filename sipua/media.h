@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -8,7 +9,8 @@
 namespace sipua {
 
 // What the agent needs from the media engine. The program wires its WebRTC engine in; tests use a fake. Every
-// callback may come later on the same (UI) thread, or at once.
+// callback may come later on the same (UI) thread, or at once. A callback may end the call; the agent lets go
+// of the call's session only once control is back in the event loop, never inside one of its callbacks.
 
 // A captured or received media stream, owned by the engine; the agent only passes it on.
 class MediaStream {
@@ -32,6 +34,7 @@ public:
     using DoneCallback = std::function<void(bool ok)>;
     enum class Originator { Local, Remote };
     using StreamCallback = std::function<void(Originator originator, MediaStreamPtr stream)>;
+    using FailureCallback = std::function<void(const QString& reason)>;
 
     virtual ~MediaSession() = default;
 
@@ -44,6 +47,8 @@ public:
     virtual void sendDtmf(char tone, int durationMs) = 0;
     // Streams as they appear (the local capture once attached, the remote one when media arrives).
     virtual void setStreamCallback(StreamCallback callback) = 0;
+    // The media broke down (a device, the network path, the engine): the call cannot go on.
+    virtual void setFailureCallback(FailureCallback callback) = 0;
 };
 
 class MediaFactory {

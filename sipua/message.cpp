@@ -190,6 +190,8 @@ QByteArray reasonPhraseFor(int statusCode) {
         return "Request Terminated";
     case 488:
         return "Not Acceptable Here";
+    case 489:
+        return "Bad Event";
     case 491:
         return "Request Pending";
     case 500:

@@ -154,7 +154,8 @@ QByteArray canonicalHeaderName(QByteArrayView name) {
 
 class MessageParser {
 public:
-    static std::optional<SipMessage> parse(QByteArrayView data, QByteArray* error) {
+    static std::optional<SipMessage> parse(QByteArrayView data, QByteArray* error,
+                                           std::optional<SipMessage>* badRequest) {
         auto fail = [error](const char* reason) -> std::optional<SipMessage> {
             if (error)
                 *error = reason;
@@ -265,7 +266,7 @@ public:
             message.m_body = data.sliced(pos).toByteArray();
         }
 
-        for (TrackedField mandatory : {kVia, kFrom, kTo, kCallId, kCSeq}) {
+        for (TrackedField mandatory : {kVia, kCallId, kCSeq}) {
             if (trackedValue(mandatory).isEmpty())
                 return fail("missing mandatory header");
         }
@@ -282,14 +283,18 @@ public:
             return fail("CSeq method differs from the request method");
         if (!Via::isWellFormed(firstHeaderListElement(trackedValue(kVia))))
             return fail("bad Via");
-        if (!NameAddr::isWellFormed(trackedValue(kFrom)) || !NameAddr::isWellFormed(trackedValue(kTo)))
-            return fail("bad From or To");
+        if (!NameAddr::isWellFormed(trackedValue(kFrom)) || !NameAddr::isWellFormed(trackedValue(kTo))) {
+            if (badRequest && message.isRequest() && message.m_method != "ACK")
+                *badRequest = std::move(message);
+            return fail("missing or bad From or To");
+        }
         return message;
     }
 };
 
-std::optional<SipMessage> parseMessage(QByteArrayView data, QByteArray* error) {
-    return MessageParser::parse(data, error);
+std::optional<SipMessage> parseMessage(QByteArrayView data, QByteArray* error,
+                                       std::optional<SipMessage>* badRequest) {
+    return MessageParser::parse(data, error, badRequest);
 }
 
 } // namespace sipua

@@ -8,8 +8,11 @@
 namespace sipua {
 
 // Parses one SIP message (a WebSocket frame carries exactly one). Returns nullopt for a malformed message and
-// puts a short reason into `error` when given.
-std::optional<SipMessage> parseMessage(QByteArrayView data, QByteArray* error = nullptr);
+// puts a short reason into `error` when given. A request (other than ACK) refused only for a missing or
+// unreadable From or To goes to `badRequest` when given: its Via, Call-ID and CSeq are sound, so it can be
+// answered 400 (RFC 3261 section 8.2).
+std::optional<SipMessage> parseMessage(QByteArrayView data, QByteArray* error = nullptr,
+                                       std::optional<SipMessage>* badRequest = nullptr);
 
 // The canonical spelling of a header name: compact forms expanded ("v" -> "Via"), known names in their usual
 // case ("call-id" -> "Call-ID"); unknown names as written.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QList>
 #include <QSslCertificate>
 #include <QString>
@@ -28,6 +29,12 @@ struct UaSettings {
     // The +sip.instance of this device (RFC 5626). Empty: the agent makes one and keeps it for its life, so
     // that restarts are seen as the same device.
     QByteArray instanceId;
+    // Event packages whose NOTIFYs outside a dialog are taken (200, and raised as notifyReceived); any other
+    // package is refused with 489 Bad Event (RFC 6665).
+    QByteArrayList acceptedEventPackages;
+    // Calls alive at once (ringing, being answered or established, both directions). A new INVITE beyond
+    // this is answered 486 Busy Here. Generous for a person: one call on screen, three waiting, one ringing.
+    int maxLiveCalls = 10;
 };
 
 } // namespace sipua

@@ -45,6 +45,7 @@ bool UserAgent::start(const UaSettings& settings) {
     connect(run, &AgentRun::transportEvent, this, &UserAgent::transportEvent);
     connect(run, &AgentRun::registrationEvent, this, &UserAgent::registrationEvent);
     connect(run, &AgentRun::requestReceived, this, &UserAgent::requestReceived);
+    connect(run, &AgentRun::notifyReceived, this, &UserAgent::notifyReceived);
     connect(run, &AgentRun::finished, run, &QObject::deleteLater);
     connect(run, &AgentRun::callCreated, this, &UserAgent::adopt);
     m_run = run;

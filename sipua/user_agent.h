@@ -58,8 +58,11 @@ public:
 signals:
     void transportEvent(const sipua::TransportEvent& event);
     void registrationEvent(const sipua::RegistrationEvent& event);
-    // A NOTIFY or MESSAGE outside any dialog (already answered with 200).
+    // A MESSAGE outside any dialog (already answered with 200).
     void requestReceived(const sipua::SipMessage& request);
+    // A NOTIFY outside any dialog whose event package the settings accept (already answered with 200); NOTIFYs
+    // of other packages are refused with 489 and never raised.
+    void notifyReceived(const QByteArray& eventPackage, const sipua::SipMessage& request);
     // Every event of every call, in the order they happen.
     void callEvent(sipua::Call* call, const sipua::CallEvent& event);
     // An operation refused with a reason (for the debug console).

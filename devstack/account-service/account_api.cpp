@@ -44,6 +44,13 @@ private:
     QList<QPair<QString, QString>> m_fields;
 };
 
+// The contact id of a /contacts/<digits> path; none when the digits do not fit an id (no such contact).
+std::optional<qint64> contactId(const httplib::Request& request) {
+    bool ok = false;
+    const qint64 id = QByteArray::fromStdString(request.matches[1].str()).toLongLong(&ok);
+    return ok ? std::optional(id) : std::nullopt;
+}
+
 QJsonObject failure(const QString& message) {
     return {{QStringLiteral("success"), false}, {QStringLiteral("message"), message}};
 }
@@ -139,7 +146,8 @@ void AccountApi::install(httplib::Server& server) {
         response.set_header("Content-Disposition", "attachment; filename=\"Merovox Contacts Template.csv\"");
         response.set_content(contactsCsvTemplate().toStdString(), "text/csv; charset=utf-8");
     });
-    installAdmin(server);
+    if (m_settings.testControls)
+        installAdmin(server);
 }
 
 void AccountApi::serve(const httplib::Request& request, httplib::Response& response, const Handler& handler) {
@@ -233,7 +241,8 @@ AccountApi::Answer AccountApi::updateContact(const httplib::Request& request) {
     const std::optional<Member> member = authenticated(request);
     if (!member)
         return {401, failure(QStringLiteral("Unauthenticated."))};
-    std::optional<ContactEntry> entry = m_store.contact(member->companyId, std::stoll(request.matches[1]));
+    const std::optional<qint64> id = contactId(request);
+    std::optional<ContactEntry> entry = id ? m_store.contact(member->companyId, *id) : std::nullopt;
     if (!entry || (entry->shared == 0 && entry->ownerId != member->id))
         return {404, failure(QStringLiteral("No such contact."))};
     if (entry->ownerId != member->id || entry->shared == 3)
@@ -256,8 +265,8 @@ AccountApi::Answer AccountApi::deleteContact(const httplib::Request& request) {
     const std::optional<Member> member = authenticated(request);
     if (!member)
         return {401, failure(QStringLiteral("Unauthenticated."))};
-    const std::optional<ContactEntry> entry =
-        m_store.contact(member->companyId, std::stoll(request.matches[1]));
+    const std::optional<qint64> id = contactId(request);
+    const std::optional<ContactEntry> entry = id ? m_store.contact(member->companyId, *id) : std::nullopt;
     if (!entry || (entry->shared == 0 && entry->ownerId != member->id))
         return {404, failure(QStringLiteral("No such contact."))};
     if (entry->ownerId != member->id || entry->shared == 3)

@@ -23,12 +23,15 @@ struct ServiceSettings {
     int forceUpdate = 0;
     QString appUrl;
     QByteArray pushToken;
+    // The /__admin/ routes of the tests: they show what members sent (passwords included), so a service
+    // offers them only when started for tests.
+    bool testControls = false;
 };
 
 // Asks the PBX to log out the device that holds a member's registration; true when the PBX did.
 using LogoutHook = std::function<bool(const Member& member)>;
 
-// The account web API as the softphone speaks it, plus the admin endpoint under /__admin/.
+// The account web API as the softphone speaks it, plus (for tests) the admin endpoint under /__admin/.
 class AccountApi {
 public:
     AccountApi(Store& store, ServiceSettings settings, LogoutHook logout);

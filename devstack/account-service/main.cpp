@@ -81,8 +81,12 @@ int main(int argc, char* argv[]) {
         QStringLiteral("JSON-RPC address of a PBX that force login logs devices out of "
                        "(repeat it for each PBX)."),
         QStringLiteral("url"));
+    const QCommandLineOption testControls(
+        QStringLiteral("test-controls"),
+        QStringLiteral("Offer the /__admin/ routes of the tests (injected faults, the log of received "
+                       "requests with their passwords, expiring sessions). Never for a demo."));
     parser.addOptions({db, port, primary, failover, demoPassword, tlsCert, tlsKey, tokenLifetime, minVersion,
-                       forceUpdate, appUrl, pbxRpc});
+                       forceUpdate, appUrl, pbxRpc, testControls});
     parser.process(app);
 
     if (!parser.isSet(db) || parser.isSet(tlsCert) != parser.isSet(tlsKey)) {
@@ -104,6 +108,7 @@ int main(int argc, char* argv[]) {
     settings.minVersion = parser.value(minVersion);
     settings.forceUpdate = parser.value(forceUpdate).toInt();
     settings.appUrl = parser.value(appUrl);
+    settings.testControls = parser.isSet(testControls);
     settings.pushToken =
         QProcessEnvironment::systemEnvironment().value(QStringLiteral("MEROVOX_PUSH_TOKEN")).toUtf8();
 

@@ -41,6 +41,8 @@ bool AccountServiceProcess::start(QString* error) {
     QStringList arguments{QStringLiteral("--db"),          m_databaseFile,
                           QStringLiteral("--port"),        QStringLiteral("0"),
                           QStringLiteral("--sip-primary"), m_options.sipPrimary};
+    if (m_options.testControls)
+        arguments << QStringLiteral("--test-controls");
     if (!m_options.sipFailover.isEmpty())
         arguments << QStringLiteral("--sip-failover") << m_options.sipFailover;
     if (!m_options.tlsCert.isEmpty())

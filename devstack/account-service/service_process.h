@@ -21,6 +21,8 @@ public:
         QString databaseFile; // empty: a fresh file in a private folder
         QStringList extraArguments;
         QByteArray pushToken;
+        // The service's /__admin/ routes, which tests use (the demo stack runs without them).
+        bool testControls = true;
     };
 
     AccountServiceProcess();

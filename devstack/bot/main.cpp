@@ -18,6 +18,9 @@
 namespace {
 
 constexpr int kStopTimeoutMs = 3000;
+// A bot answers every call, each with a microphone and a speaker stream of the sound server: a few at once
+// are plenty for the demo and the tests, and more are answered 486 Busy Here.
+constexpr int kMaxCalls = 4;
 
 struct Options {
     sipua::UaSettings sip;
@@ -69,6 +72,7 @@ std::optional<Options> readOptions(const QCoreApplication& app, QString* error) 
     }
     options.sip.uri = userName + QLatin1Char('@') + parser.value(realm);
     options.sip.authorizationUser = userName;
+    options.sip.maxLiveCalls = kMaxCalls;
     options.sip.password =
         parser.isSet(password) ? parser.value(password) : qEnvironmentVariable("MEROVOX_BOT_PASSWORD");
     if (options.sip.password.isEmpty()) {

@@ -10,16 +10,21 @@ public:
         : m_record(std::move(record))
         , m_clock(clock)
         , m_failing(failing) {}
-    ~FakeMediaSession() override { m_record->alive = false; }
+    ~FakeMediaSession() override {
+        m_record->alive = false;
+        m_record->failure = nullptr;
+    }
 
     void createOffer(MediaDirection direction, SdpCallback done) override {
         m_record->offeredDirections.append(direction);
         done(m_failing ? std::nullopt : std::optional<QByteArray>(FakeMediaFactory::sdp(direction)));
+        ++m_record->descriptionsDelivered;
     }
 
     void createAnswer(MediaDirection direction, SdpCallback done) override {
         m_record->answeredDirections.append(direction);
         done(m_failing ? std::nullopt : std::optional<QByteArray>(FakeMediaFactory::sdp(direction)));
+        ++m_record->descriptionsDelivered;
     }
 
     void setRemoteDescription(const QByteArray& sdp, bool, DoneCallback done) override {
@@ -37,6 +42,7 @@ public:
     }
 
     void setStreamCallback(StreamCallback callback) override { m_streams = std::move(callback); }
+    void setFailureCallback(FailureCallback callback) override { m_record->failure = std::move(callback); }
 
 private:
     std::shared_ptr<FakeMediaRecord> m_record;

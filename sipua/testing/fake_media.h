@@ -21,7 +21,16 @@ struct FakeMediaRecord {
         qint64 at;
     };
     QList<Tone> tones;
+    // Offers and answers handed back whose callback has returned (the session, as an engine does, goes on
+    // with its own work after a callback).
+    int descriptionsDelivered = 0;
     bool alive = true;
+    // The engine gives up on this session's media (as a lost device or a failed network path would make it).
+    void fail(const QString& reason) {
+        if (failure)
+            failure(reason);
+    }
+    MediaSession::FailureCallback failure;
 };
 
 // A media engine that answers at once with small SDP texts carrying the asked direction.

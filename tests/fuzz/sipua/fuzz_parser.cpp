@@ -1,5 +1,5 @@
 // libFuzzer target: the SIP parser and the header readers on arbitrary frames. A message that parses must
-// serialise into text that parses again.
+// serialise into text that parses again; a request refused only for its From or To must make a 400.
 #include <cstdint>
 #include <cstdlib>
 #include <sipua/header_values.h>
@@ -20,9 +20,17 @@ qsizetype fieldsBesideLength(const sipua::SipMessage& message) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArrayView frame(reinterpret_cast<const char*>(data), qsizetype(size));
-    const auto message = sipua::parseMessage(frame);
-    if (!message)
+    std::optional<sipua::SipMessage> badRequest;
+    const auto message = sipua::parseMessage(frame, nullptr, &badRequest);
+    if (!message) {
+        // What the agent answers a request it can read all but From or To of.
+        if (badRequest && sipua::makeResponse(*badRequest, 400, "tag").serialize().isEmpty())
+            std::abort();
         return 0;
+    }
+    if (badRequest)
+        std::abort();
+    (void)sipua::eventPackage(message->header("Event"));
 
     for (const char* name : {"From", "To", "Contact", "Route", "Record-Route", "Refer-To", "Referred-By"})
         for (const QByteArray& value : message->headerValues(name))

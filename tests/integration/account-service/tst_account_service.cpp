@@ -189,6 +189,48 @@ private slots:
         QCOMPARE(send("DELETE", "/public/api/mobile/contacts/" + samsPrivate, {}, sam).status, 404);
     }
 
+    void contactIdsBeyondRangeAreUnknown_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("change, past 64 bits") << QByteArray("POST") << QStringLiteral("99999999999999999999");
+        QTest::newRow("delete, past 64 bits") << QByteArray("DELETE") << QStringLiteral("99999999999999999999");
+        QTest::newRow("delete, 64-bit maximum") << QByteArray("DELETE") << QStringLiteral("9223372036854775807");
+    }
+
+    void contactIdsBeyondRangeAreUnknown() {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, id);
+        const QString token = signIn("alex@demo.merovox.test").value("token").toString();
+        const QByteArray change = form({{"first_name", "X"}, {"phone_number", "1"}, {"shared", "1"}});
+        const Reply reply =
+            send(method, "/public/api/mobile/contacts/" + id, method == "POST" ? change : QByteArray(), token);
+        QCOMPARE(reply.status, 404);
+        QCOMPARE(reply.json.value("success").toBool(true), false);
+    }
+
+    // The test routes show what members sent, passwords included: a service started without the test flag
+    // (as the demo stack starts it) has none of them.
+    void testControlsOnlyWithTheirFlag() {
+        QCOMPARE(send("GET", "/__admin/requests").status, 200);
+        AccountServiceProcess::Options options;
+        options.testControls = false;
+        AccountServiceProcess demo(options);
+        QString error;
+        QVERIFY2(demo.start(&error), qPrintable(error));
+        for (const auto& [method, path] : QList<QPair<QByteArray, QString>>{{"GET", "/__admin/requests"},
+                                                                           {"POST", "/__admin/faults"},
+                                                                           {"DELETE", "/__admin/requests"},
+                                                                           {"POST", "/__admin/expire-sessions"}}) {
+            QNetworkRequest request(demo.origin().resolved(QUrl(path)));
+            QNetworkReply* reply = m_network.sendCustomRequest(request, method, QByteArray("{}"));
+            QEventLoop loop;
+            connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            loop.exec();
+            QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
+            delete reply;
+        }
+    }
+
     void unreadableUploadIsAClearJsonError() {
         const QString token = signIn("kim@demo.merovox.test").value("token").toString();
         const QByteArray body =

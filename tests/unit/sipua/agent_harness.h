@@ -17,7 +17,7 @@ public:
 
     QList<sipua::TransportEvent> transportEvents;
     QList<sipua::RegistrationEvent> registrationEvents;
-    QList<sipua::SipMessage> receivedRequests;
+    QList<sipua::SipMessage> receivedRequests; // MESSAGEs, and NOTIFYs of accepted event packages
     QList<QByteArray> hookedFrames;
 
     AgentHarness() {
@@ -27,6 +27,10 @@ public:
                          [this](const sipua::RegistrationEvent& event) { registrationEvents.append(event); });
         QObject::connect(&agent, &sipua::UserAgent::requestReceived,
                          [this](const sipua::SipMessage& request) { receivedRequests.append(request); });
+        QObject::connect(&agent, &sipua::UserAgent::notifyReceived,
+                         [this](const QByteArray&, const sipua::SipMessage& request) {
+                             receivedRequests.append(request);
+                         });
         agent.setReceiveHook([this](const QByteArray& frame) { hookedFrames.append(frame); });
     }
 
@@ -37,6 +41,7 @@ public:
         settings.authorizationUser = QStringLiteral("201");
         settings.password = QStringLiteral("merovox-demo");
         settings.displayName = QStringLiteral("Alex Morgan");
+        settings.acceptedEventPackages = {"check-sync"};
         return settings;
     }
 

@@ -501,6 +501,138 @@ private slots:
         QCOMPARE(unregister->header("Expires"), "0");
         QVERIFY(established->isEnded());
     }
+
+    // The engine gives up on a call's media (an offer it cannot serve, a lost device, no network path): the
+    // call ends as its state allows, and the session goes only once control is back in the event loop (the
+    // fake, like the engine, goes on with its own work after a callback).
+    void mediaFailureEndsTheCall_data() {
+        QTest::addColumn<QByteArray>("when");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("no answer to the offer") << QByteArray("answering") << QByteArray("488") << 488
+                                                << int(Kind::Failed);
+        QTest::newRow("incoming, established")
+            << QByteArray("incoming") << QByteArray("BYE") << 0 << int(Kind::Ended);
+        QTest::newRow("outgoing, ringing") << QByteArray("ringing") << QByteArray("CANCEL") << 0 << int(Kind::Failed);
+        QTest::newRow("outgoing, established")
+            << QByteArray("outgoing") << QByteArray("BYE") << 0 << int(Kind::Ended);
+    }
+
+    void mediaFailureEndsTheCall() {
+        QFETCH(QByteArray, when);
+        QFETCH(QByteArray, sent);
+        QFETCH(int, status);
+        QFETCH(int, kind);
+        CallHarness h;
+        QVERIFY(h.startRegistered());
+        Call* call = nullptr;
+        if (when == "answering") {
+            call = h.incoming("ringing");
+            h.peer().clearSent();
+            h.media.setFailing(true);
+            call->answer(std::make_shared<testing::FakeStream>());
+        } else {
+            call = when == "incoming" ? h.incoming("established")
+                                      : h.outgoing(when == "ringing" ? "ringing" : "established");
+            QVERIFY(call);
+            h.peer().clearSent();
+            h.media.last()->fail(QStringLiteral("the microphone cannot be read"));
+        }
+        const auto message = h.peer().takeMessage();
+        QVERIFY(message);
+        QCOMPARE(message->isResponse() ? QByteArray::number(message->statusCode()) : message->method(), sent);
+        QVERIFY(call->isEnded());
+        QCOMPARE(int(h.callEvents.last().second.kind), kind);
+        QCOMPARE(h.callEvents.last().second.cause, QStringLiteral("WebRTC Error"));
+        QCOMPARE(h.callEvents.last().second.statusCode, status);
+
+        QTRY_VERIFY(!h.media.last()->alive);
+        h.media.last()->fail(QStringLiteral("again"));
+        QCOMPARE(h.peer().takeMessage(), std::nullopt);
+    }
+
+    // RFC 3261 section 13.3.1.4: our 2xx goes again at T1, 2·T1, 4·T1 ... capped at T2 until the ACK comes;
+    // without one the session ends with BYE after 64·T1.
+    void answerRepeatedUntilAcknowledged_data() {
+        QTest::addColumn<qint64>("ackAt");
+        QTest::addColumn<QList<qint64>>("repeats");
+        QTest::newRow("ACK after two repeats") << qint64(2000) << QList<qint64>{500, 1500};
+        QTest::newRow("no ACK")
+            << qint64(-1) << QList<qint64>{500, 1500, 3500, 7500, 11500, 15500, 19500, 23500, 27500, 31500};
+    }
+
+    void answerRepeatedUntilAcknowledged() {
+        QFETCH(qint64, ackAt);
+        QFETCH(QList<qint64>, repeats);
+        CallHarness h;
+        QVERIFY(h.startRegistered());
+        Call* call = h.incoming("ringing");
+        h.peer().clearSent();
+        const qint64 answeredAt = h.clock.now();
+        QVERIFY(call->answer(std::make_shared<testing::FakeStream>()));
+        const auto ok = h.nextResponse();
+        QCOMPARE(ok->statusCode(), 200);
+        h.ourTag = ok->toTag();
+
+        QList<qint64> seen;
+        bool byeSent = false;
+        for (qint64 elapsed = 0; elapsed < 40'000 && !byeSent; elapsed += 100) {
+            if (elapsed == ackAt)
+                h.peer().sendMessage(h.peerRequest("ACK", 1));
+            h.clock.advance(100);
+            while (auto message = h.peer().takeMessage()) {
+                if (message->isResponse()) {
+                    QCOMPARE(message->serialize(), ok->serialize());
+                    seen.append(h.clock.now() - answeredAt);
+                } else if (message->method() == "BYE") {
+                    byeSent = true;
+                    QCOMPARE(h.clock.now() - answeredAt, Call::kAckTimeoutMs);
+                }
+            }
+        }
+        QCOMPARE(seen, repeats);
+        QCOMPARE(byeSent, ackAt < 0);
+        QCOMPARE(call->isEnded(), ackAt < 0);
+        if (ackAt < 0)
+            QCOMPARE(h.callEvents.last().second.cause, QStringLiteral("No ACK"));
+        else
+            QCOMPARE(h.callEvents.last().second.kind, Kind::Confirmed);
+    }
+
+    // A flood of INVITEs does not make a flood of calls: beyond the live-call limit the agent answers 486,
+    // and a place that frees up is taken again. The default leaves room for a call on screen, three waiting
+    // and one more ringing.
+    void invitesBeyondTheLimitAreBusy() {
+        CallHarness h;
+        QVERIFY(h.startRegistered());
+        const int limit = sipua::UaSettings().maxLiveCalls;
+        QVERIFY(limit > 5);
+        auto invite = [&](int n) {
+            SipMessage request = SipMessage::request("INVITE", "sip:ours@x.invalid;transport=ws");
+            request.addHeader("Via", "SIP/2.0/WS 127.0.0.1:5060;branch=z9hG4bKflood" + QByteArray::number(n));
+            request.addHeader("From", "<sip:202@demo.merovox.test>;tag=f" + QByteArray::number(n));
+            request.addHeader("To", "<sip:201@demo.merovox.test>");
+            request.addHeader("Call-ID", "flood-" + QByteArray::number(n));
+            request.addHeader("CSeq", "1 INVITE");
+            request.setBody(testing::FakeMediaFactory::sdp(MediaDirection::SendRecv), "application/sdp");
+            h.peer().clearSent();
+            h.peer().sendMessage(request);
+            std::optional<SipMessage> last;
+            while (auto response = h.nextResponse())
+                last = response;
+            return last ? last->statusCode() : 0;
+        };
+        for (int n = 0; n < limit; ++n)
+            QCOMPARE(invite(n), 180);
+        QCOMPARE(invite(limit), 486);
+        QCOMPARE(invite(limit + 1), 486);
+        QCOMPARE(h.callEvents.size(), limit);
+
+        QVERIFY(h.callEvents.first().first->hangup());
+        QCOMPARE(invite(limit + 2), 180);
+        QCOMPARE(invite(limit + 3), 486);
+    }
 };
 
 QTEST_GUILESS_MAIN(CallsTest)

@@ -152,7 +152,7 @@ private slots:
             order.append("hook");
             h.agent.stop(); // the hook may stop the agent; the frame is still handled
         });
-        QObject::connect(&h.agent, &UserAgent::requestReceived, [&] { order.append("stack"); });
+        QObject::connect(&h.agent, &UserAgent::notifyReceived, [&] { order.append("stack"); });
         const QByteArray notify =
             "NOTIFY sip:x@y.invalid;transport=ws SIP/2.0\r\n"
             "Via: SIP/2.0/WS 127.0.0.1:8080;branch=z9hG4bKn1\r\n"

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QUrl>
+#include <QtWebSockets/QWebSocketServer>
+#include <optional>
+#include <sipua/message.h>
+
+class QWebSocket;
+
+// A SIP server on a loopback WebSocket that the test scripts, as a PBX under an attacker's control could
+// behave: it takes the agent's REGISTER, sends requests of its own making and keeps every response. It
+// answers the agent's BYEs with 200; everything else the agent sends is only kept.
+class SipServerPeer : public QObject {
+    Q_OBJECT
+public:
+    SipServerPeer();
+    ~SipServerPeer() override;
+
+    bool listen();
+    QUrl url() const;
+    bool waitForRegistration(int timeoutMs = 10000);
+
+    // An INVITE from 666@evil.test to the registered agent with `sdp` as its offer (none when empty).
+    sipua::SipMessage invite(const QByteArray& callId, const QByteArray& sdp) const;
+    sipua::SipMessage options(const QByteArray& callId) const;
+    // The ACK or BYE of a dialog that `answer` (a 2xx to `invite`) set up.
+    static sipua::SipMessage inDialog(const QByteArray& method, const sipua::SipMessage& invite,
+                                      const sipua::SipMessage& answer);
+
+    void send(const sipua::SipMessage& message);
+    void sendFrame(const QByteArray& frame);
+
+    // The final response to the request with this Call-ID, waited for.
+    std::optional<sipua::SipMessage> waitForFinal(const QByteArray& callId, int timeoutMs = 10000);
+    std::optional<sipua::SipMessage> finalResponse(const QByteArray& callId) const;
+    // Statuses of every response to that Call-ID, in order.
+    QList<int> statuses(const QByteArray& callId) const;
+    // Requests the agent sent with that Call-ID.
+    QList<sipua::SipMessage> requests(const QByteArray& callId) const;
+    int finalCount() const { return int(m_finals.size()); }
+
+signals:
+    void finalReceived(const sipua::SipMessage& response);
+
+private:
+    void onFrame(const QString& frame);
+
+    QWebSocketServer m_server;
+    QWebSocket* m_socket = nullptr;
+    QByteArray m_contact; // the agent's Contact URI from its REGISTER
+    QByteArray m_aor;
+    QHash<QByteArray, QList<int>> m_statuses;
+    QHash<QByteArray, sipua::SipMessage> m_finals;
+    QHash<QByteArray, QList<sipua::SipMessage>> m_requests;
+};
