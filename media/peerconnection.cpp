@@ -588,6 +588,10 @@ void PeerConnection::setRemoteDescription(SdpType type, const QString& text, Com
         done(QStringLiteral("the session description cannot be read"));
         return;
     }
+    if (type == SdpType::Offer && !sdp::offersUsableAudio(text)) {
+        done(QStringLiteral("the offer has no audio stream in a codec of ours"));
+        return;
+    }
     if (type == SdpType::Offer) {
         d->remoteOffer = text;
         d->chooseCodecs(AnsweredCodecs);

@@ -96,10 +96,44 @@ std::optional<MediaDirection> directionAttribute(const GstSDPMessage* message, c
     return std::nullopt;
 }
 
+// RTP payload types are 7 bits (RFC 3550 section 5.1).
+bool isPayloadType(int payloadType) {
+    return payloadType >= 0 && payloadType <= 127;
+}
+
+int formatAt(const GstSDPMedia* media, guint index) {
+    bool ok = false;
+    const int payloadType = QString::fromUtf8(gst_sdp_media_get_format(media, index)).toInt(&ok);
+    return ok ? payloadType : -1;
+}
+
 } // namespace
 
 bool isValid(const QString& text) {
     return parse(text) != nullptr;
+}
+
+bool offersUsableAudio(const QString& offer) {
+    const Message message = parse(offer);
+    const GstSDPMedia* media = message ? firstAudio(message.get()) : nullptr;
+    if (!media || gst_sdp_media_get_port(media) == 0)
+        return false;
+    for (guint i = 0; i < gst_sdp_media_formats_len(media); ++i) {
+        const int payloadType = formatAt(media, i);
+        if (!isPayloadType(payloadType))
+            continue;
+        // Formats 0 and 8 are PCMU and PCMA without an rtpmap line (RFC 3551).
+        const auto map = rtpMap(media, payloadType);
+        const QString name = map ? map->encodingName
+                                 : payloadType == 0 ? QStringLiteral("PCMU")
+                                 : payloadType == 8 ? QStringLiteral("PCMA")
+                                                    : QString();
+        const int rate = map ? map->clockRate : 8000;
+        if ((name == QLatin1String("OPUS") && rate == 48000) ||
+            ((name == QLatin1String("PCMU") || name == QLatin1String("PCMA")) && rate == 8000))
+            return true;
+    }
+    return false;
 }
 
 std::optional<NegotiatedCodec> negotiatedCodec(const QString& answer) {
@@ -108,7 +142,8 @@ std::optional<NegotiatedCodec> negotiatedCodec(const QString& answer) {
     if (!media || gst_sdp_media_get_port(media) == 0)
         return std::nullopt;
     for (guint i = 0; i < gst_sdp_media_formats_len(media); ++i) {
-        const auto map = rtpMap(media, QString::fromUtf8(gst_sdp_media_get_format(media, i)).toInt());
+        const int payloadType = formatAt(media, i);
+        const auto map = isPayloadType(payloadType) ? rtpMap(media, payloadType) : std::nullopt;
         if (!map || map->encodingName == QLatin1String("TELEPHONE-EVENT"))
             continue;
         NegotiatedCodec codec{map->encodingName, map->payloadType, map->clockRate, std::nullopt};

@@ -25,6 +25,9 @@ struct LocalCandidate {
 };
 
 bool isValid(const QString& sdp);
+// Whether the first audio stream of an offer can be answered: a port other than 0 and a format (payload type
+// 0 to 127) of Opus at 48 kHz, PCMU or PCMA at 8 kHz. No audio stream, no.
+bool offersUsableAudio(const QString& offer);
 std::optional<NegotiatedCodec> negotiatedCodec(const QString& answer);
 MediaDirection audioDirection(const QString& sdp);
 bool hasVideo(const QString& sdp);

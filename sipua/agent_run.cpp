@@ -129,7 +129,6 @@ void AgentRun::onRequest(const std::shared_ptr<ServerTransaction>& transaction) 
             return;
         }
         if (liveCalls() >= m_settings.maxLiveCalls) {
-            qDebug().noquote() << "sipua: busy: already" << liveCalls() << "calls";
             transaction->respond(486);
             return;
         }

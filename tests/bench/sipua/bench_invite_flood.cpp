@@ -71,8 +71,12 @@ int main(int argc, char* argv[]) {
 
     QHash<QByteArray, sipua::SipMessage> sent;
     int answered = 0;
+    int finals = 0;
     QObject::connect(&peer, &SipServerPeer::finalReceived, [&](const sipua::SipMessage& response) {
-        if (response.statusCode() != 200 || !sent.contains(response.callId()))
+        if (!sent.contains(response.callId()))
+            return;
+        ++finals;
+        if (response.statusCode() != 200)
             return;
         ++answered;
         peer.send(SipServerPeer::inDialog("ACK", sent[response.callId()], response));
@@ -85,12 +89,12 @@ int main(int argc, char* argv[]) {
         sent.insert(callId, peer.invite(callId, offer.toUtf8()));
         peer.send(sent[callId]);
     }
-    if (!QTest::qWaitFor([&] { return peer.finalCount() >= invites; }, 300000)) {
-        std::fprintf(stderr, "only %d of %d INVITEs were answered\n", peer.finalCount(), invites);
+    if (!QTest::qWaitFor([&] { return finals >= invites; }, 300000)) {
+        std::fprintf(stderr, "only %d of %d INVITEs were answered\n", finals, invites);
         return 1;
     }
     const qint64 answeredInMs = clock.elapsed();
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             const auto calls = agent.agent().findChildren<sipua::Call*>(Qt::FindDirectChildrenOnly);
             return std::all_of(calls.cbegin(), calls.cend(), [](sipua::Call* call) { return call->isEnded(); });

@@ -12,6 +12,7 @@ SipServerPeer::SipServerPeer()
     m_server.setSupportedSubprotocols({QStringLiteral("sip")});
     connect(&m_server, &QWebSocketServer::newConnection, this, [this] {
         QWebSocket* socket = m_server.nextPendingConnection();
+        socket->setParent(this);
         if (m_socket)
             m_socket->deleteLater();
         m_socket = socket;
@@ -111,7 +112,7 @@ void SipServerPeer::sendFrame(const QByteArray& frame) {
 }
 
 std::optional<SipMessage> SipServerPeer::waitForFinal(const QByteArray& callId, int timeoutMs) {
-    QTest::qWaitFor([&] { return m_finals.contains(callId); }, timeoutMs);
+    (void)QTest::qWaitFor([&] { return m_finals.contains(callId); }, timeoutMs);
     return finalResponse(callId);
 }
 

@@ -39,7 +39,6 @@ public:
     QList<int> statuses(const QByteArray& callId) const;
     // Requests the agent sent with that Call-ID.
     QList<sipua::SipMessage> requests(const QByteArray& callId) const;
-    int finalCount() const { return int(m_finals.size()); }
 
 signals:
     void finalReceived(const sipua::SipMessage& response);

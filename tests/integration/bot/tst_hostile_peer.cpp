@@ -121,10 +121,14 @@ void HostilePeerTest::floodOfInvites() {
 
     QHash<int, int> statuses;
     QHash<QByteArray, SipMessage> invites;
+    int answers = 0;
     connect(m_peer.get(), &SipServerPeer::finalReceived, this, [&](const SipMessage& response) {
+        if (!invites.contains(response.callId()))
+            return;
+        ++answers;
         ++statuses[response.statusCode()];
         // Answered ones are taken and dropped at once, so that places free up during the flood.
-        if (response.statusCode() == 200 && invites.contains(response.callId())) {
+        if (response.statusCode() == 200) {
             const SipMessage& invite = invites[response.callId()];
             m_peer->send(SipServerPeer::inDialog("ACK", invite, response));
             m_peer->send(SipServerPeer::inDialog("BYE", invite, response));
@@ -136,19 +140,24 @@ void HostilePeerTest::floodOfInvites() {
         invites.insert(callId, m_peer->invite(callId, sound.toUtf8()));
         m_peer->send(invites[callId]);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(m_peer->finalCount() >= kInvites, true, 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(answers, kInvites, 120000);
     disconnect(m_peer.get(), &SipServerPeer::finalReceived, this, nullptr);
-    qInfo("flood of %d INVITEs: %d answered, %d busy, %d refused otherwise", kInvites, statuses.value(200),
-          statuses.value(486), kInvites - statuses.value(200) - statuses.value(486));
+    for (auto status = statuses.cbegin(); status != statuses.cend(); ++status)
+        qInfo("flood of %d INVITEs: %d answered %d", kInvites, status.value(), status.key());
     QVERIFY(statuses.value(200) > 0);
     QVERIFY(statuses.value(486) > 0);
     QCOMPARE(statuses.value(200) + statuses.value(486), kInvites);
 
     // Every flood call has ended, and the agent keeps no more of them than its ended-call history.
-    const auto calls = m_agent->agent().findChildren<sipua::Call*>(Qt::FindDirectChildrenOnly);
-    QTRY_VERIFY(std::none_of(calls.cbegin(), calls.cend(), [](sipua::Call* call) { return !call->isEnded(); }));
-    QTRY_VERIFY(m_agent->agent().findChildren<sipua::Call*>(Qt::FindDirectChildrenOnly).size() <=
-                sipua::UserAgent::kKeptEndedCalls);
+    const auto calls = [this] {
+        return m_agent->agent().findChildren<sipua::Call*>(Qt::FindDirectChildrenOnly);
+    };
+    const auto allEnded = [&] {
+        const auto known = calls();
+        return std::all_of(known.cbegin(), known.cend(), [](sipua::Call* call) { return call->isEnded(); });
+    };
+    QTRY_VERIFY(allEnded());
+    QTRY_VERIFY(calls().size() <= sipua::UserAgent::kKeptEndedCalls);
     far->close();
     agentStillServes("after-flood");
 }
