@@ -43,6 +43,8 @@ private slots:
     void missingCandidatesAreAddedOnce();
     void setupRoleIsReplaced();
     void garbageIsNoDescription();
+    void offersTheEngineCanAnswer_data();
+    void offersTheEngineCanAnswer();
 };
 
 void SdpTest::answerGetsTheOfferedTelephoneEvent_data() {
@@ -125,6 +127,30 @@ void SdpTest::garbageIsNoDescription() {
     QVERIFY(!sdp::isValid(QStringLiteral("hello")));
     QVERIFY(!sdp::negotiatedCodec(QStringLiteral("v=0\r\n")));
     QCOMPARE(sdp::withTelephoneEvent(QStringLiteral("junk"), Offer), QStringLiteral("junk"));
+}
+
+void SdpTest::offersTheEngineCanAnswer_data() {
+    QTest::addColumn<QString>("offer");
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("a browser's offer") << Offer << true;
+    QTest::newRow("PCMA by its static number") << answerWith("8", {}) << true;
+    QTest::newRow("G.722 only") << answerWith("9", "a=rtpmap:9 G722/8000\r\n") << false;
+    QTest::newRow("telephone-event only")
+        << answerWith("101", "a=rtpmap:101 telephone-event/8000\r\n") << false;
+    QTest::newRow("payload type 99999") << answerWith("99999", "a=rtpmap:99999 opus/48000/2\r\n") << false;
+    QTest::newRow("opus at another rate") << answerWith("111", "a=rtpmap:111 opus/16000/2\r\n") << false;
+    QTest::newRow("port 0") << QString(Offer).replace(QStringLiteral("m=audio 9"), QStringLiteral("m=audio 0"))
+                            << false;
+    QTest::newRow("video only") << QString(Offer).replace(QStringLiteral("m=audio"), QStringLiteral("m=video"))
+                                << false;
+    QTest::newRow("no media lines") << QStringLiteral("v=0\r\no=- 1 0 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\n")
+                                    << false;
+}
+
+void SdpTest::offersTheEngineCanAnswer() {
+    QFETCH(QString, offer);
+    QFETCH(bool, usable);
+    QCOMPARE(sdp::offersUsableAudio(offer), usable);
 }
 
 QTEST_GUILESS_MAIN(SdpTest)
