@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
+#include <memory>
 
 namespace merovox {
 
@@ -37,9 +38,28 @@ void openBoxesAfterFirstFrame(QQuickWindow& window) {
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { InitHive::init().close(); });
 }
 
+// Made before the application object and held until start() listens on it.
+std::unique_ptr<SingleInstance>& firstInstance() {
+    static std::unique_ptr<SingleInstance> instance;
+    return instance;
+}
+
 } // namespace
 
+bool handOverToRunningInstance(const QStringList& launchArguments) {
+    auto singleInstance = std::make_unique<SingleInstance>(SingleInstance::defaultServerPath());
+    if (singleInstance->handOverToRunningInstance(launchArguments))
+        return true;
+    firstInstance() = std::move(singleInstance);
+    return false;
+}
+
 std::optional<int> start(QQmlApplicationEngine& engine, const QStringList& launchArguments) {
+    // Later starts wait on the single-instance lock until this one listens.
+    SingleInstance* singleInstance = firstInstance().release();
+    singleInstance->setParent(qApp);
+    singleInstance->listen();
+
     InitSharedPreferences& preferences = InitSharedPreferences::init();
     if (const auto error = preferences.initSP()) {
         reportStartupFailure(error->message());
@@ -52,11 +72,6 @@ std::optional<int> start(QQmlApplicationEngine& engine, const QStringList& launc
         return 1;
     }
     Config::setCurrent(std::get<Config>(config));
-
-    // One instance per user: a later start hands its launch arguments over and ends before any screen.
-    auto* singleInstance = new SingleInstance(SingleInstance::defaultServerPath(), qApp);
-    if (singleInstance->handOverToRunningInstance(launchArguments))
-        return 0;
 
     preferences.clearCallHandOver();
 

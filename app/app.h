@@ -14,7 +14,12 @@ class QQmlApplicationEngine;
 
 namespace merovox {
 
-// Runs the application's start-up steps with the launch arguments (the command line after the program
+// One instance per user: hands the launch arguments to the running instance and answers true (the process
+// then ends with 0), or answers false when this process is the first. Runs before any application object
+// exists, so that a later start ends without loading a window system.
+MEROVOX_APP_EXPORT bool handOverToRunningInstance(const QStringList& launchArguments);
+
+// Runs, after handOverToRunningInstance answered false, the application's start-up steps with the launch arguments (the command line after the program
 // name) and loads the root into `engine`. Returns an exit code when the process must end now, or nothing
 // when the event loop should run.
 MEROVOX_APP_EXPORT std::optional<int> start(QQmlApplicationEngine& engine,

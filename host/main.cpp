@@ -6,6 +6,12 @@
 #include <merovox/version.h>
 
 int main(int argc, char* argv[]) {
+    QStringList launchArguments;
+    for (int i = 1; i < argc; ++i)
+        launchArguments.append(QString::fromLocal8Bit(argv[i]));
+    if (merovox::handOverToRunningInstance(launchArguments))
+        return 0;
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Merovox"));
     QApplication::setOrganizationName(QStringLiteral("Merovox"));

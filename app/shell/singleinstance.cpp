@@ -16,7 +16,9 @@ namespace {
 
 constexpr int kConnectTimeoutMs = 500;
 constexpr int kWriteTimeoutMs = 1000;
-constexpr int kLockTimeoutMs = 2000;
+// The lock is held while the first start makes its application object, which on a busy machine can take
+// seconds.
+constexpr int kLockTimeoutMs = 10000;
 // A later start writes its message and closes at once; a connection that lingers is cut.
 constexpr int kMessageTimeoutMs = 5000;
 
@@ -40,10 +42,10 @@ SingleInstance::SingleInstance(QString serverPath, QObject* parent)
 SingleInstance::~SingleInstance() = default;
 
 bool SingleInstance::handOverToRunningInstance(const QStringList& arguments) {
-    QLockFile lock(m_serverPath + QStringLiteral(".lock"));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(kLockTimeoutMs))
-        qWarning() << "Single instance: no lock on" << lock.error() << "- going on without it";
+    m_lock = std::make_unique<QLockFile>(m_serverPath + QStringLiteral(".lock"));
+    m_lock->setStaleLockTime(0);
+    if (!m_lock->tryLock(kLockTimeoutMs))
+        qWarning() << "Single instance: no lock on" << m_lock->error() << "- going on without it";
 
     QLocalSocket socket;
     socket.connectToServer(m_serverPath, QIODevice::WriteOnly);
@@ -52,9 +54,9 @@ bool SingleInstance::handOverToRunningInstance(const QStringList& arguments) {
         socket.disconnectFromServer();
         if (socket.state() != QLocalSocket::UnconnectedState)
             socket.waitForDisconnected(kWriteTimeoutMs);
+        m_lock.reset();
         return true;
     }
-    listen();
     return false;
 }
 
@@ -66,11 +68,11 @@ void SingleInstance::listen() {
     m_server = new QLocalServer(this);
     // Nobody answered: whatever is left under the name is a crashed instance's socket.
     QLocalServer::removeServer(m_serverPath);
-    if (!listenForThisUserOnly(*m_server, m_serverPath)) {
+    if (!listenForThisUserOnly(*m_server, m_serverPath))
         qWarning() << "Single instance: cannot listen on" << m_serverPath << "-" << m_server->errorString();
-        return;
-    }
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
+    else
+        connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
+    m_lock.reset();
 }
 
 void SingleInstance::accept() {

@@ -3,8 +3,10 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class QLocalServer;
+class QLockFile;
 class QLocalSocket;
 
 namespace merovox {
@@ -21,11 +23,15 @@ public:
     explicit SingleInstance(QString serverPath, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // Hands `arguments` to the running instance and answers true, or, when none answers, becomes the
-    // running instance (a socket left behind by a crash is replaced) and answers false. Two starts at the
-    // same moment are serialised by a lock file beside the socket. When the socket cannot be made the
-    // program runs on without it.
+    // Hands `arguments` to the running instance and answers true, or answers false when none answers; this
+    // process then becomes the running instance through listen(). Needs no application object, so that a
+    // later start ends before it loads a window system. Two starts at the same moment are serialised by a
+    // lock file beside the socket, held from here until listen().
     bool handOverToRunningInstance(const QStringList& arguments);
+
+    // Becomes the running instance (a socket left behind by a crash is replaced) and releases the lock.
+    // When the socket cannot be made the program runs on without it.
+    void listen();
 
     bool isListening() const;
 
@@ -34,12 +40,12 @@ signals:
     void argumentsReceived(const QStringList& arguments);
 
 private:
-    void listen();
     void accept();
     void deliver(QLocalSocket* socket);
     static void drop(QLocalSocket* socket);
 
     QString m_serverPath;
+    std::unique_ptr<QLockFile> m_lock;
     QLocalServer* m_server = nullptr;
 };
 

@@ -37,6 +37,7 @@ private slots:
     void aSecondStartHandsItsArgumentsOver() {
         SingleInstance first(path());
         QVERIFY(!first.handOverToRunningInstance({}));
+        first.listen();
         QVERIFY(first.isListening());
         QSignalSpy received(&first, &SingleInstance::argumentsReceived);
 
@@ -55,6 +56,7 @@ private slots:
     void onlyThisUserReachesTheSocket() {
         SingleInstance first(path());
         QVERIFY(!first.handOverToRunningInstance({}));
+        first.listen();
         struct stat status = {};
         QCOMPARE(::stat(QFile::encodeName(path()).constData(), &status), 0);
         QVERIFY(S_ISSOCK(status.st_mode));
@@ -86,6 +88,7 @@ private slots:
 
         SingleInstance first(path());
         QVERIFY(!first.handOverToRunningInstance({}));
+        first.listen();
         QVERIFY(first.isListening());
         QSignalSpy received(&first, &SingleInstance::argumentsReceived);
         SingleInstance second(path());
@@ -106,6 +109,7 @@ private slots:
         QFETCH(QByteArray, message);
         SingleInstance first(path());
         QVERIFY(!first.handOverToRunningInstance({}));
+        first.listen();
         QSignalSpy received(&first, &SingleInstance::argumentsReceived);
 
         send(message);
