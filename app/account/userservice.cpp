@@ -72,6 +72,16 @@ bool isOk(int status) {
     return status == 200 || status == 201;
 }
 
+// Any JSON text, an object, an array or a single value; none when the body is not JSON. (QJsonDocument
+// reads only objects and arrays at the top, so the body is read as the one element of an array.)
+std::optional<QJsonValue> decodeValue(const QByteArray& body) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson('[' + body + ']', &error);
+    if (error.error != QJsonParseError::NoError || document.array().size() != 1)
+        return std::nullopt;
+    return document.array().first();
+}
+
 std::optional<QJsonObject> decodeObject(const QByteArray& body) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
@@ -189,8 +199,9 @@ QFuture<std::optional<QList<Contact>>> UserService::contactsList() {
     AccountHttp* http = &m_http;
     const QString path = kApi + QStringLiteral("/contacts");
 
-    // Reads one answer; `repeated` says whether this is the answer after a re-sign-in.
-    const auto read = [done, hive](const HttpOutcome& outcome, bool repeated) {
+    // Reads one answer, the first or the one repeated after a re-sign-in. A refusal answers none and leaves
+    // the cache alone, so that whoever shows the contacts falls back to the cached ones.
+    const auto read = [done, hive](const HttpOutcome& outcome) {
         if (const auto* failure = std::get_if<NetworkFailure>(&outcome))
             return done.fail(networkFailure(*failure));
         const HttpAnswer& answer = std::get<HttpAnswer>(outcome);
@@ -205,19 +216,18 @@ QFuture<std::optional<QList<Contact>>> UserService::contactsList() {
         } catch (const ServiceFailure& failure) {
             return done.fail(failure);
         }
-        done.finish(repeated ? Result(QList<Contact>()) : Result());
+        done.finish(Result());
     };
 
     m_http.get(path, authHeader(), [=](const HttpOutcome& outcome) {
         const auto* answer = std::get_if<HttpAnswer>(&outcome);
         if (!answer || answer->status != 401)
-            return read(outcome, false);
+            return read(outcome);
         reSignIn(
             *sp, *hive, *http,
             [=] {
                 const UserService renewed(sp->getToken(), *sp, *hive, *http);
-                http->get(path, renewed.authHeader(),
-                          [read](const HttpOutcome& again) { read(again, true); });
+                http->get(path, renewed.authHeader(), read);
             },
             [done](const ServiceFailure& failure) { done.fail(failure); });
     });
@@ -300,8 +310,9 @@ QFuture<bool> UserService::uploadContacts(const QString& filePath) {
             if (const auto* failure = std::get_if<NetworkFailure>(&outcome))
                 return done.fail(networkFailure(*failure));
             const HttpAnswer& answer = std::get<HttpAnswer>(outcome);
-            // The body is read before the status is looked at: whatever is not JSON fails the call.
-            const std::optional<QJsonObject> body = decodeObject(answer.body);
+            // The body is decoded before the status is looked at: whatever is not JSON fails the call. Any
+            // JSON will do; only an accepted object counts as success.
+            const std::optional<QJsonValue> body = decodeValue(answer.body);
             if (!body)
                 return done.fail(badAnswer());
             if (answer.status == 401) {
@@ -309,7 +320,7 @@ QFuture<bool> UserService::uploadContacts(const QString& filePath) {
                     *sp, *hive, *http, [] {}, [](const ServiceFailure&) {});
                 return done.fail(ServiceFailure(ServiceFailure::Kind::UnAuth, QStringLiteral("UnAuth")));
             }
-            done.finish(isOk(answer.status) && succeeded(*body));
+            done.finish(isOk(answer.status) && body->isObject() && succeeded(body->toObject()));
         });
     if (!started)
         done.fail(ServiceFailure(ServiceFailure::Kind::Other, QStringLiteral("The file cannot be read.")));

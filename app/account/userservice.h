@@ -29,14 +29,15 @@ public:
     // True when signed in; the user and the remember choice are then stored.
     QFuture<bool> singIn(const QString& email, const QString& password, bool remember);
     // The address book in the service's order, which then also fills the contact cache; none when the
-    // service refuses; an empty list when it still refuses after a re-sign-in.
+    // service refuses, also when it still refuses after a re-sign-in (the cache is then left alone).
     QFuture<std::optional<QList<Contact>>> contactsList();
     QFuture<bool> addContacts(const QString& firstName, const QString& lastName, const QString& phoneNumber,
                               const QString& companyName, int shared);
     QFuture<bool> updateContact(const QString& firstName, const QString& lastName, const QString& phoneNumber,
                                 const QString& companyName, const QString& contactId, const QString& shared);
     QFuture<bool> deleteContacts(const QString& contactId);
-    // Fails with "UnAuth" when the service refuses the token (a re-sign-in is started).
+    // True when the service accepted the file. Fails when the answer is not JSON, and with "UnAuth" when the
+    // service refuses the token (a re-sign-in is started).
     QFuture<bool> uploadContacts(const QString& filePath);
     // Asks the service to log the member's other device out.
     QFuture<bool> forceLogin();

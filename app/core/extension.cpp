@@ -6,13 +6,9 @@ namespace merovox {
 
 namespace {
 
-std::optional<qint64> decimalWholeNumber(const QString& text) {
-    if (text.isEmpty() ||
-        !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-        return std::nullopt;
-    bool ok = false;
-    const qint64 number = text.toLongLong(&ok, 10);
-    return ok ? std::optional(number) : std::nullopt;
+bool isDecimalDigits(const QString& text) {
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 } // namespace
@@ -20,10 +16,9 @@ std::optional<qint64> decimalWholeNumber(const QString& text) {
 std::optional<Extension> Extension::fromContact(const Contact& contact) {
     if (contact.shared != Contact::kExtension || !contact.phone_number)
         return std::nullopt;
-    const auto number = decimalWholeNumber(*contact.phone_number);
-    if (!number)
+    if (!isDecimalDigits(*contact.phone_number))
         return std::nullopt;
-    return Extension{contact.id, contact.first_name, contact.last_name, *number};
+    return Extension{contact.id, contact.first_name, contact.last_name, *contact.phone_number};
 }
 
 QList<Extension> Extension::fromContacts(const QList<Contact>& contacts) {

@@ -83,6 +83,8 @@ private slots:
             << QList<QJsonObject>{fault(200, "<html></html>"), fault(503, "{}")} << 2 << "cache";
         QTest::newRow("two failed calls: nothing changes")
             << QList<QJsonObject>{fault(200, "<html></html>", 2)} << 2 << "unchanged";
+        QTest::newRow("refused again after signing in again: the cache")
+            << QList<QJsonObject>{fault(401, R"({"success":false})", 2)} << 2 << "cache";
         QTest::newRow("an empty list empties the cache")
             << QList<QJsonObject>{fault(200, R"({"success":true,"data":[]})")} << 1 << "empty";
     }

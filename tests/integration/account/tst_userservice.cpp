@@ -155,11 +155,12 @@ private slots:
                                         R"({"success":true,"data":[{"id":1,"shared":"1"}]})")}
             << false << -2;
         QTest::newRow("401 then the repeat succeeds") << QList<QJsonObject>{} << true << 1;
-        QTest::newRow("401 twice gives an empty list")
+        // A repeat that is refused too is a refusal like any other: none, the cache stays.
+        QTest::newRow("401 twice gives none")
             << QList<QJsonObject>{fault("GET", path, 401, R"({"success":false})", "application/json", 2)}
-            << false << 0;
-        QTest::newRow("401 then the repeat gets 500 gives an empty list")
-            << QList<QJsonObject>{fault("GET", path, 401, "{}"), fault("GET", path, 500, "{}")} << false << 0;
+            << false << -1;
+        QTest::newRow("401 then the repeat gets 500 gives none")
+            << QList<QJsonObject>{fault("GET", path, 401, "{}"), fault("GET", path, 500, "{}")} << false << -1;
     }
     void contactsListRefusals() {
         QFETCH(QList<QJsonObject>, faults);
@@ -287,39 +288,71 @@ private slots:
                  "Bearer " + *m_client->preferences->getToken());
     }
 
+    // The body is decoded first when it is JSON of any kind, then the status decides; a body that is not JSON
+    // fails the call whatever the status.
     void uploadAnswers_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QJsonObject>("injected");
-        QTest::addColumn<QString>("failure"); // empty: the call answers false
+        QTest::addColumn<QVariant>("expected"); // a bool, or the failure's message
+        QTest::addColumn<bool>("signsInAgain");
 
         const QString path = kApi + "/contacts/bulks";
-        QTest::newRow("unreadable CSV") << QByteArray("name;phone\n") << QJsonObject() << QString();
-        QTest::newRow("500 with HTML")
-            << QByteArray("x") << fault("POST", path, 500, "<html>Error</html>", "text/html")
-            << QStringLiteral("The answer is not the expected JSON.");
-        QTest::newRow("401") << QByteArray("x") << fault("POST", path, 401, R"({"success":false})")
-                             << QStringLiteral("UnAuth");
+        const auto answer = [&](int status, const QByteArray& body, const QString& type = "application/json") {
+            return fault("POST", path, status, body, type);
+        };
+        const QVariant notJson(QStringLiteral("The answer is not the expected JSON."));
+        QTest::newRow("the service's own answer to an unreadable CSV")
+            << QByteArray("name;phone\n") << QJsonObject() << QVariant(false) << false;
+        QTest::newRow("200 with success true") << QByteArray("x") << answer(200, R"({"success":true})")
+                                               << QVariant(true) << false;
+        QTest::newRow("201 with success as the text true")
+            << QByteArray("x") << answer(201, R"({"success":"true"})") << QVariant(true) << false;
         QTest::newRow("200 with success false")
-            << QByteArray("x") << fault("POST", path, 200, R"({"success":false})") << QString();
+            << QByteArray("x") << answer(200, R"({"success":false})") << QVariant(false) << false;
+        QTest::newRow("200 with an array") << QByteArray("x") << answer(200, "[]") << QVariant(false) << false;
+        QTest::newRow("500 with an array") << QByteArray("x") << answer(500, "[]") << QVariant(false) << false;
+        QTest::newRow("500 with a JSON text")
+            << QByteArray("x") << answer(500, R"("Internal error")") << QVariant(false) << false;
+        QTest::newRow("500 with HTML") << QByteArray("x") << answer(500, "<html>Error</html>", "text/html")
+                                       << notJson << false;
+        QTest::newRow("200 with HTML") << QByteArray("x") << answer(200, "<html/>", "text/html") << notJson
+                                       << false;
+        QTest::newRow("401 with an object") << QByteArray("x") << answer(401, R"({"success":false})")
+                                            << QVariant("UnAuth") << true;
+        QTest::newRow("401 with an array") << QByteArray("x") << answer(401, "[]") << QVariant("UnAuth") << true;
+        QTest::newRow("401 with a JSON text")
+            << QByteArray("x") << answer(401, R"("Unauthorized")") << QVariant("UnAuth") << true;
+        QTest::newRow("401 with HTML") << QByteArray("x") << answer(401, "<html/>", "text/html") << notJson
+                                       << false;
     }
     void uploadAnswers() {
         QFETCH(QByteArray, file);
         QFETCH(QJsonObject, injected);
-        QFETCH(QString, failure);
+        QFETCH(QVariant, expected);
+        QFETCH(bool, signsInAgain);
         QVERIFY(signIn());
+        const QString oldToken = *m_client->preferences->getToken();
         if (!injected.isEmpty())
             QVERIFY(m_service->addFault(injected));
         const QString name = m_client->dir.filePath("upload.csv");
         QFile out(name);
         QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
         out.close();
+        m_service->clearRequests();
+
         const auto outcome = await(m_client->service().uploadContacts(name));
-        if (failure.isEmpty()) {
-            QCOMPARE(outcome.value, std::optional<bool>(false));
+        if (expected.typeId() == QMetaType::Bool) {
+            QVERIFY2(!outcome.failure, qPrintable(outcome.failure ? outcome.failure->message() : QString()));
+            QCOMPARE(outcome.value, std::optional<bool>(expected.toBool()));
         } else {
             QVERIFY(outcome.failure);
-            QCOMPARE(outcome.failure->message(), failure);
+            QCOMPARE(outcome.failure->message(), expected.toString());
         }
+        // The re-sign-in is not waited for by the call; it has stored a fresh token soon after.
+        if (signsInAgain)
+            QTRY_VERIFY(m_client->preferences->getToken() != oldToken);
+        else
+            QVERIFY(lastRequest(*m_service, kApi + "/login_mobile").isEmpty());
     }
 
     void uploadOfAMissingFileFails() {

@@ -121,26 +121,29 @@ private slots:
     void extensionsFromContacts_data() {
         QTest::addColumn<QVariant>("shared");
         QTest::addColumn<QVariant>("phone");
-        QTest::addColumn<bool>("isExtension");
+        QTest::addColumn<QString>("number"); // what the extension dials; empty: no extension
 
-        QTest::newRow("kind 3 with 201") << QVariant(3) << QVariant("201") << true;
-        QTest::newRow("kind 1") << QVariant(1) << QVariant("201") << false;
-        QTest::newRow("kind 2") << QVariant(2) << QVariant("201") << false;
-        QTest::newRow("kind 0") << QVariant(0) << QVariant("201") << false;
-        QTest::newRow("kind 4") << QVariant(4) << QVariant("201") << false;
-        QTest::newRow("no kind") << QVariant() << QVariant("201") << false;
-        QTest::newRow("kind 3 without number") << QVariant(3) << QVariant() << false;
-        QTest::newRow("kind 3 with empty number") << QVariant(3) << QVariant("") << false;
-        QTest::newRow("kind 3 with letters") << QVariant(3) << QVariant("20a") << false;
-        QTest::newRow("kind 3 with a sign") << QVariant(3) << QVariant("+201") << false;
-        QTest::newRow("kind 3 with spaces") << QVariant(3) << QVariant(" 201") << false;
-        QTest::newRow("kind 3 too large") << QVariant(3) << QVariant("99999999999999999999") << false;
+        QTest::newRow("kind 3 with 201") << QVariant(3) << QVariant("201") << "201";
+        QTest::newRow("kind 3 with a leading zero") << QVariant(3) << QVariant("0201") << "0201";
+        QTest::newRow("kind 3 longer than a 64-bit number")
+            << QVariant(3) << QVariant("99999999999999999999") << "99999999999999999999";
+        QTest::newRow("kind 1") << QVariant(1) << QVariant("201") << "";
+        QTest::newRow("kind 2") << QVariant(2) << QVariant("201") << "";
+        QTest::newRow("kind 0") << QVariant(0) << QVariant("201") << "";
+        QTest::newRow("kind 4") << QVariant(4) << QVariant("201") << "";
+        QTest::newRow("no kind") << QVariant() << QVariant("201") << "";
+        QTest::newRow("kind 3 without number") << QVariant(3) << QVariant() << "";
+        QTest::newRow("kind 3 with empty number") << QVariant(3) << QVariant("") << "";
+        QTest::newRow("kind 3 with letters") << QVariant(3) << QVariant("20a") << "";
+        QTest::newRow("kind 3 with a sign") << QVariant(3) << QVariant("+201") << "";
+        QTest::newRow("kind 3 with spaces") << QVariant(3) << QVariant(" 201") << "";
+        QTest::newRow("kind 3 with Arabic-Indic digits") << QVariant(3) << QVariant("\u0662\u0660\u0661") << "";
     }
 
     void extensionsFromContacts() {
         QFETCH(QVariant, shared);
         QFETCH(QVariant, phone);
-        QFETCH(bool, isExtension);
+        QFETCH(QString, number);
 
         Contact contact{7, QStringLiteral("Sam"), QStringLiteral("Rivera"), {}, {}, {}, {}};
         if (shared.isValid())
@@ -148,12 +151,11 @@ private slots:
         if (phone.isValid())
             contact.phone_number = phone.toString();
         const auto extension = Extension::fromContact(contact);
-        QCOMPARE(extension.has_value(), isExtension);
+        QCOMPARE(extension.has_value(), !number.isEmpty());
         if (extension) {
-            QCOMPARE(extension->member_extension, 201);
+            QCOMPARE(extension->toJson().value(QStringLiteral("member_extension")).toString(), number);
             QCOMPARE(extension->member_name, QStringLiteral("Sam"));
-            QCOMPARE(extension->toJson().toJson(),
-                     QByteArray(R"({"member_id":7,"member_name":"Sam","member_extension":201})"));
+            QCOMPARE(extension->toJson().keys(), QStringList({"member_id", "member_name", "member_extension"}));
         }
     }
 
@@ -162,12 +164,13 @@ private slots:
             {1, QStringLiteral("A"), {}, {}, 3, QStringLiteral("203"), {}},
             {2, QStringLiteral("B"), {}, {}, 1, QStringLiteral("204"), {}},
             {3, QStringLiteral("C"), {}, {}, 3, QStringLiteral("x"), {}},
-            {4, QStringLiteral("D"), {}, {}, 3, QStringLiteral("201"), {}},
+            {4, QStringLiteral("D"), {}, {}, 3, QStringLiteral("0201"), {}},
         };
         const auto extensions = Extension::fromContacts(contacts);
         QCOMPARE(extensions.size(), 2);
-        QCOMPARE(extensions[0].member_extension, 203);
-        QCOMPARE(extensions[1].member_extension, 201);
+        QCOMPARE(extensions[0].member_id, 1);
+        QCOMPARE(extensions[1].toJson().toJson(),
+                 QByteArray(R"({"member_id":4,"member_name":"D","member_extension":"0201"})"));
     }
 
     void callTimeKeepsMicroseconds() {
