@@ -29,9 +29,10 @@ public:
 
     CredentialVault(QString service, QString key, QObject* parent = nullptr);
 
-    QFuture<Result> read();
-    QFuture<Result> write(const QString& secret);
-    QFuture<Result> remove();
+    // Virtual so that a test can stand in a store that answers when it chooses.
+    virtual QFuture<Result> read();
+    virtual QFuture<Result> write(const QString& secret);
+    virtual QFuture<Result> remove();
 
 private:
     QString m_service;

@@ -2,6 +2,7 @@
 
 #include "daylabeler.h"
 #include "initsharedpreferences.h"
+#include "owneronly.h"
 
 #include <QDebug>
 #include <QDir>
@@ -57,6 +58,14 @@ std::optional<qint64> numberAt(const QSqlQuery& query, int index) {
 
 // Opens the file under `connectionName` and creates the boxes that are missing; gives the reason on failure.
 QString createBoxes(const QString& connectionName, const QString& fileName) {
+    // The file exists before SQLite opens it, private to its user, so that the journal, WAL and
+    // shared-memory files SQLite makes beside it take the same mode; those of an earlier run are tightened.
+    QString modeError;
+    bool privateFiles = OwnerOnly::makeFile(fileName, &modeError);
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        privateFiles = privateFiles && OwnerOnly::tighten(fileName + QLatin1String(suffix), &modeError);
+    if (!privateFiles)
+        qWarning().noquote() << "The local store is not private to its user:" << modeError;
     QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     database.setDatabaseName(fileName);
     if (!database.open())
@@ -114,9 +123,9 @@ void InitHive::close() {
 bool InitHive::open(const QString& folder, QString* error) {
     if (m_open)
         return true;
-    const QString cause = QDir().mkpath(folder)
-                              ? createBoxes(m_connectionName, QDir(folder).filePath(kFileName))
-                              : QStringLiteral("the folder %1 cannot be created").arg(folder);
+    QString cause;
+    if (OwnerOnly::makeFolder(folder, &cause))
+        cause = createBoxes(m_connectionName, QDir(folder).filePath(kFileName));
     m_open = cause.isEmpty();
     if (!m_open) {
         QSqlDatabase::removeDatabase(m_connectionName);

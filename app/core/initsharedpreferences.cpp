@@ -1,6 +1,6 @@
 #include "initsharedpreferences.h"
 
-#include "whenfinished.h"
+#include "owneronly.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -10,23 +10,6 @@
 #include <QStandardPaths>
 
 namespace merovox {
-
-namespace {
-
-const QString kVaultKey = QStringLiteral("stored-user");
-
-void logNoCredentialStore(const QString& detail, const char* consequence) {
-    qWarning().noquote()
-        << QStringLiteral("No credential store answered (%1): %2.").arg(detail, QLatin1String(consequence));
-}
-
-std::shared_ptr<QPromise<void>> startedPromise() {
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    return promise;
-}
-
-} // namespace
 
 QString PreferencesError::message() const {
     return QStringLiteral("Merovox cannot open its preferences file %1: %2.").arg(fileName, cause);
@@ -42,19 +25,27 @@ QString InitSharedPreferences::defaultFileName() {
            QStringLiteral("/preferences.ini");
 }
 
-InitSharedPreferences::InitSharedPreferences(QString fileName, QString credentialService, QObject* parent)
+InitSharedPreferences::InitSharedPreferences(QString fileName, const QString& credentialService,
+                                             QObject* parent)
     : QObject(parent)
     , m_fileName(std::move(fileName))
-    , m_vault(std::move(credentialService), kVaultKey) {
-    auto ready = startedPromise();
-    ready->finish();
-    m_ready = ready->future();
-}
+    , m_secrets(credentialService)
+    , m_ready(QtFuture::makeReadyFuture()) {}
+
+InitSharedPreferences::InitSharedPreferences(QString fileName, const UserSecrets::VaultFactory& makeVault,
+                                             QObject* parent)
+    : QObject(parent)
+    , m_fileName(std::move(fileName))
+    , m_secrets(makeVault)
+    , m_ready(QtFuture::makeReadyFuture()) {}
 
 std::optional<PreferencesError> InitSharedPreferences::initSP() {
     const QFileInfo file(m_fileName);
-    if (!QDir().mkpath(file.absolutePath()))
+    if (!OwnerOnly::makeFolder(file.absolutePath()))
         return PreferencesError{m_fileName, QStringLiteral("its folder cannot be created")};
+    QString modeError;
+    if (!file.isDir() && !OwnerOnly::makeFile(m_fileName, &modeError))
+        qWarning().noquote() << "The preferences are not private to their user:" << modeError;
     auto settings = std::make_unique<QSettings>(m_fileName, QSettings::IniFormat);
     if (settings->status() == QSettings::AccessError) {
         return PreferencesError{m_fileName, file.isDir() ? QStringLiteral("it is a folder, not a file")
@@ -65,55 +56,27 @@ std::optional<PreferencesError> InitSharedPreferences::initSP() {
     if (!settings->isWritable())
         return PreferencesError{m_fileName, QStringLiteral("it cannot be written")};
     _sharedPreferences = std::move(settings);
-    lookUpPassword();
+    lookUpSecrets();
     return std::nullopt;
 }
 
-void InitSharedPreferences::lookUpPassword() {
-    auto done = startedPromise();
-    m_ready = done->future();
-
+void InitSharedPreferences::lookUpSecrets() {
     QJsonObject stored = storedUserObject(nullptr).value_or(QJsonObject());
     if (stored.isEmpty()) {
-        done->finish();
+        m_ready = QtFuture::makeReadyFuture();
         return;
     }
-    const QJsonValue plain = stored.value(QLatin1String("password"));
-    if (plain.isString()) {
-        // An entry written before passwords moved to the credential store: take the password out of the
-        // file now and keep it in the vault from here on.
-        stored.insert(QLatin1String("password"), QJsonValue::Null);
-        if (const auto user = User::fromJson(stored)) {
-            writeUser(*user);
-        } else {
-            store().setValue(PreferenceKey::user,
-                             QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
-        }
-        store().sync();
-        m_password = plain.toString();
-        storePassword(*m_password, done);
+    const QJsonObject before = stored;
+    m_ready = m_secrets.lookUp(stored);
+    if (stored == before)
         return;
-    }
-    whenFinished(m_vault.read(), this, [this, done](QFuture<CredentialVault::Result> read) {
-        const CredentialVault::Result result = read.result();
-        if (result.outcome == CredentialVault::Outcome::Done)
-            m_password = result.secret;
-        else if (result.outcome == CredentialVault::Outcome::NoStore)
-            logNoCredentialStore(result.detail,
-                                 "the stored password cannot be read, the user signs in again");
-        done->finish();
-    });
-}
-
-void InitSharedPreferences::storePassword(const QString& password,
-                                          const std::shared_ptr<QPromise<void>>& done) {
-    m_vault.write(password).then([done](const CredentialVault::Result& result) {
-        if (result.outcome == CredentialVault::Outcome::NoStore) {
-            logNoCredentialStore(result.detail,
-                                 "the password is kept for this session only and is stored nowhere");
-        }
-        done->finish();
-    });
+    // An entry written before the secrets moved to the credential store: they leave the file now.
+    if (const auto user = User::fromJson(stored))
+        writeUser(*user);
+    else
+        store().setValue(PreferenceKey::user,
+                         QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
+    store().sync();
 }
 
 QSettings& InitSharedPreferences::store() const {
@@ -135,9 +98,10 @@ std::optional<QJsonObject> InitSharedPreferences::storedUserObject(QString* erro
 }
 
 void InitSharedPreferences::writeUser(const User& user) {
-    User withoutSecret = user;
-    withoutSecret.password.reset();
-    store().setValue(PreferenceKey::user, QString::fromUtf8(withoutSecret.toJson().toJson()));
+    User withoutSecrets = user;
+    withoutSecrets.password.reset();
+    withoutSecrets.token.reset();
+    store().setValue(PreferenceKey::user, QString::fromUtf8(withoutSecrets.toJson().toJson()));
 }
 
 std::optional<User> InitSharedPreferences::getUser(QString* error) const {
@@ -148,7 +112,9 @@ std::optional<User> InitSharedPreferences::getUser(QString* error) const {
     if (!user)
         return std::nullopt;
     if (!user->password)
-        user->password = m_password;
+        user->password = m_secrets.password();
+    if (!user->token)
+        user->token = m_secrets.token();
     if (!user->password)
         return std::nullopt;
     return user;
@@ -170,17 +136,13 @@ QFuture<bool> InitSharedPreferences::setUser(const QJsonObject& data, const QStr
     user->password = password;
     user->email = email;
     writeUser(*user);
-    m_password = password;
-    auto stored = startedPromise();
-    storePassword(password, stored);
-    return stored->future().then([] { return true; });
+    return m_secrets.store(password, user->token).then([] { return true; });
 }
 
 QFuture<void> InitSharedPreferences::removeUser() {
     setRemember(false);
     store().remove(PreferenceKey::user);
-    m_password.reset();
-    return m_vault.remove().then([](const CredentialVault::Result&) {});
+    return m_secrets.forget();
 }
 
 void InitSharedPreferences::setRemember(bool remember) {

@@ -1,15 +1,14 @@
 #pragma once
 
-#include "credentialvault.h"
 #include "instant.h"
 #include "orderedmap.h"
 #include "user.h"
+#include "usersecrets.h"
 
 #include <QFuture>
 #include <QJsonObject>
 #include <QLatin1String>
 #include <QObject>
-#include <QPromise>
 #include <QSettings>
 #include <memory>
 #include <optional>
@@ -43,8 +42,8 @@ struct PreferencesError {
 
 // The user's preferences: the signed-in user, "Remember me", the sign-in lockout, the call options and the
 // chosen audio devices. Reads are served from the loaded file at once; writes reach the disk shortly after.
-// The stored user's password never goes into the file: it lives in the credential vault and is put back
-// into the record when it is read.
+// The stored user's password and token never go into the file (they are null there): they live in the
+// credential store and are put back into the record when it is read.
 class InitSharedPreferences : public QObject {
     Q_OBJECT
 
@@ -53,12 +52,16 @@ public:
     static InitSharedPreferences& init();
     static QString defaultFileName();
 
-    InitSharedPreferences(QString fileName, QString credentialService, QObject* parent = nullptr);
+    InitSharedPreferences(QString fileName, const QString& credentialService, QObject* parent = nullptr);
+    InitSharedPreferences(QString fileName, const UserSecrets::VaultFactory& makeVault,
+                          QObject* parent = nullptr);
 
-    // Opens the file (again, refreshing the handle) and starts looking up the stored password; a password
-    // still found in the file is moved to the vault. Nothing else may be called before this succeeds.
+    // Opens the file (again, refreshing the handle) and starts looking up the stored password and token;
+    // a secret still found in the file is moved to the credential store. Nothing else may be called before
+    // this succeeds.
     std::optional<PreferencesError> initSP();
-    // Finishes once the stored password has been looked up after the last initSP().
+    // Finishes once the stored secrets have been looked up after the last initSP(). A sign-in made before
+    // then keeps its own password and token.
     QFuture<void> whenReady() const { return m_ready; }
 
     // The stored user, built afresh on every call. None when no user is stored or its password is not
@@ -69,7 +72,7 @@ public:
     // Stores the user of a login answer's `data` object with the typed password and e-mail. The future
     // says whether `data` could be read as a user; it finishes once the credential store has answered.
     QFuture<bool> setUser(const QJsonObject& data, const QString& password, const QString& email);
-    // Forgets the stored user and its password; "remember" becomes false.
+    // Forgets the stored user, its password and its token; "remember" becomes false.
     QFuture<void> removeUser();
 
     void setRemember(bool remember);
@@ -100,15 +103,13 @@ private:
     QSettings& store() const;
     std::optional<QJsonObject> storedUserObject(QString* error) const;
     void writeUser(const User& user);
-    void lookUpPassword();
-    void storePassword(const QString& password, const std::shared_ptr<QPromise<void>>& done);
+    void lookUpSecrets();
     std::optional<QString> text(QLatin1String key) const;
     std::optional<bool> flag(QLatin1String key) const;
 
     QString m_fileName;
     std::unique_ptr<QSettings> _sharedPreferences;
-    CredentialVault m_vault;
-    std::optional<QString> m_password;
+    UserSecrets m_secrets;
     QFuture<void> m_ready;
 };
 

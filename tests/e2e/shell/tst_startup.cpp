@@ -1,12 +1,14 @@
 #include "x11windows.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace merovox::testing;
 using namespace std::chrono_literals;
@@ -23,7 +25,8 @@ private:
         return m_home->filePath("data/Merovox/Merovox/userprofile/appdata/boxes.sqlite");
     }
 
-    void startProgram(QProcess& program, const QString& platform) {
+    void startProgram(QProcess& program, const QString& platform, mode_t umask = 022) {
+        program.setChildProcessModifier([umask] { ::umask(umask); });
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", platform);
         environment.insert("XDG_CONFIG_HOME", m_home->filePath("config"));
@@ -74,6 +77,62 @@ private slots:
         QSettings preferences(preferencesFile(), QSettings::IniFormat);
         QCOMPARE(preferences.value("ZEMO").toBool(), false);
         QVERIFY(!preferences.contains("CALLID"));
+    }
+
+    // Whatever the umask, and whatever an earlier version left behind, the user's data is the user's only.
+    void ownFilesAreTheUsersOnly_data() {
+        QTest::addColumn<int>("umask");
+        QTest::addColumn<bool>("earlierFiles"); // files and folders left open to all by an earlier version
+        QTest::newRow("umask 022, empty home") << 022 << false;
+        QTest::newRow("umask 002, empty home") << 002 << false;
+        QTest::newRow("umask 022, open files of an earlier version") << 022 << true;
+    }
+
+    void ownFilesAreTheUsersOnly() {
+        QFETCH(int, umask);
+        QFETCH(bool, earlierFiles);
+        const QString preferencesFolder = QFileInfo(preferencesFile()).path();
+        const QString boxesFolder = QFileInfo(boxesFile()).path();
+        if (earlierFiles) {
+            for (const QString& file : {preferencesFile(), boxesFile()}) {
+                QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+                QVERIFY(QFile::setPermissions(QFileInfo(file).path(), QFile::Permissions(0x7755)));
+                QFile created(file);
+                QVERIFY(created.open(QIODevice::WriteOnly));
+                QVERIFY(created.setPermissions(QFile::Permissions(0x6644)));
+            }
+        }
+
+        QProcess program;
+        startProgram(program, QStringLiteral("offscreen"), mode_t(umask));
+        const QString wal = boxesFile() + "-wal";
+        const QString shm = boxesFile() + "-shm";
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(wal) && QFile::exists(shm), 15000);
+
+        QStringList checked{preferencesFile(), boxesFile(), wal, shm, preferencesFolder, boxesFolder};
+        if (!earlierFiles) {
+            // Every folder the program made on the way, from the first that was missing.
+            for (QString folder = preferencesFolder; folder != m_home->path();
+                 folder = QFileInfo(folder).path())
+                checked.append(folder);
+            for (QString folder = boxesFolder; folder != m_home->path(); folder = QFileInfo(folder).path())
+                checked.append(folder);
+        }
+        for (const QString& path : checked) {
+            struct stat status {};
+            QVERIFY2(::stat(QFile::encodeName(path).constData(), &status) == 0, qPrintable(path));
+            const mode_t expected = S_ISDIR(status.st_mode) ? 0700 : 0600;
+            QVERIFY2(
+                (status.st_mode & 07777) == expected,
+                qPrintable(QStringLiteral("%1 has mode %2").arg(path).arg(status.st_mode & 07777, 0, 8)));
+        }
+
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        QVERIFY(program.waitForFinished(15000));
+        QCOMPARE(program.exitCode(), 0);
+        struct stat status {};
+        QVERIFY(::stat(QFile::encodeName(preferencesFile()).constData(), &status) == 0);
+        QCOMPARE(status.st_mode & 07777, mode_t(0600));
     }
 
     void unusablePreferencesEndWithAMessage() {

@@ -160,7 +160,8 @@ private slots:
             << QList<QJsonObject>{fault("GET", path, 401, R"({"success":false})", "application/json", 2)}
             << false << -1;
         QTest::newRow("401 then the repeat gets 500 gives none")
-            << QList<QJsonObject>{fault("GET", path, 401, "{}"), fault("GET", path, 500, "{}")} << false << -1;
+            << QList<QJsonObject>{fault("GET", path, 401, "{}"), fault("GET", path, 500, "{}")} << false
+            << -1;
     }
     void contactsListRefusals() {
         QFETCH(QList<QJsonObject>, faults);
@@ -297,33 +298,37 @@ private slots:
         QTest::addColumn<bool>("signsInAgain");
 
         const QString path = kApi + "/contacts/bulks";
-        const auto answer = [&](int status, const QByteArray& body, const QString& type = "application/json") {
+        const auto answer = [&](int status, const QByteArray& body,
+                                const QString& type = "application/json") {
             return fault("POST", path, status, body, type);
         };
         const QVariant notJson(QStringLiteral("The answer is not the expected JSON."));
         QTest::newRow("the service's own answer to an unreadable CSV")
             << QByteArray("name;phone\n") << QJsonObject() << QVariant(false) << false;
-        QTest::newRow("200 with success true") << QByteArray("x") << answer(200, R"({"success":true})")
-                                               << QVariant(true) << false;
+        QTest::newRow("200 with success true")
+            << QByteArray("x") << answer(200, R"({"success":true})") << QVariant(true) << false;
         QTest::newRow("201 with success as the text true")
             << QByteArray("x") << answer(201, R"({"success":"true"})") << QVariant(true) << false;
         QTest::newRow("200 with success false")
             << QByteArray("x") << answer(200, R"({"success":false})") << QVariant(false) << false;
-        QTest::newRow("200 with an array") << QByteArray("x") << answer(200, "[]") << QVariant(false) << false;
-        QTest::newRow("500 with an array") << QByteArray("x") << answer(500, "[]") << QVariant(false) << false;
+        QTest::newRow("200 with an array")
+            << QByteArray("x") << answer(200, "[]") << QVariant(false) << false;
+        QTest::newRow("500 with an array")
+            << QByteArray("x") << answer(500, "[]") << QVariant(false) << false;
         QTest::newRow("500 with a JSON text")
             << QByteArray("x") << answer(500, R"("Internal error")") << QVariant(false) << false;
-        QTest::newRow("500 with HTML") << QByteArray("x") << answer(500, "<html>Error</html>", "text/html")
-                                       << notJson << false;
-        QTest::newRow("200 with HTML") << QByteArray("x") << answer(200, "<html/>", "text/html") << notJson
-                                       << false;
-        QTest::newRow("401 with an object") << QByteArray("x") << answer(401, R"({"success":false})")
-                                            << QVariant("UnAuth") << true;
-        QTest::newRow("401 with an array") << QByteArray("x") << answer(401, "[]") << QVariant("UnAuth") << true;
+        QTest::newRow("500 with HTML")
+            << QByteArray("x") << answer(500, "<html>Error</html>", "text/html") << notJson << false;
+        QTest::newRow("200 with HTML")
+            << QByteArray("x") << answer(200, "<html/>", "text/html") << notJson << false;
+        QTest::newRow("401 with an object")
+            << QByteArray("x") << answer(401, R"({"success":false})") << QVariant("UnAuth") << true;
+        QTest::newRow("401 with an array")
+            << QByteArray("x") << answer(401, "[]") << QVariant("UnAuth") << true;
         QTest::newRow("401 with a JSON text")
             << QByteArray("x") << answer(401, R"("Unauthorized")") << QVariant("UnAuth") << true;
-        QTest::newRow("401 with HTML") << QByteArray("x") << answer(401, "<html/>", "text/html") << notJson
-                                       << false;
+        QTest::newRow("401 with HTML")
+            << QByteArray("x") << answer(401, "<html/>", "text/html") << notJson << false;
     }
     void uploadAnswers() {
         QFETCH(QByteArray, file);
@@ -476,6 +481,8 @@ private slots:
         const QtMessageHandler previous = qInstallMessageHandler(
             [](QtMsgType, const QMessageLogContext&, const QString& message) { lines.append(message); });
         QVERIFY(signIn(true));
+        // The token of the first sign-in, and below the one of the re-sign-in after it expired.
+        QStringList secrets{*m_client->preferences->getToken()};
         m_service->expireSessions();
         QVERIFY(await(m_client->service().contactsList()).value);
         QCOMPARE(await(m_client->service().addContacts("A", "", "1", "", 0)).value,
@@ -485,9 +492,11 @@ private slots:
         qInstallMessageHandler(previous);
 
         const User user = *m_client->preferences->getUser();
+        secrets << *user.password << *user.token << *user.kz_device_uuid;
+        QVERIFY(secrets[0] != *user.token);
         const QString log = lines.join('\n');
         QVERIFY(!lines.isEmpty());
-        for (const QString& secret : {*user.password, *user.token, *user.kz_device_uuid})
+        for (const QString& secret : secrets)
             QVERIFY2(!log.contains(secret), qPrintable(log));
     }
 

@@ -22,12 +22,15 @@ class NoCredentialStoreTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void passwordIsWrittenNowhere() {
+    void secretsAreWrittenNowhere() {
         QTemporaryDir dir;
         const QString fileName = dir.filePath(QStringLiteral("preferences.ini"));
         const QString password = QStringLiteral("never-on-disk-42");
+        const QString token = QStringLiteral("bearer-token-never-on-disk");
         const auto data =
-            QJsonDocument::fromJson(R"({"username":"201","token":"tok","member_id":17})").object();
+            QJsonDocument::fromJson(
+                QStringLiteral(R"({"username":"201","token":"%1","member_id":17})").arg(token).toUtf8())
+                .object();
 
         qInstallMessageHandler(collect);
         {
@@ -36,8 +39,10 @@ private slots:
             const auto stored = preferences.setUser(data, password, QStringLiteral("alex@demo.merovox.test"));
             QVERIFY(QTest::qWaitFor([&] { return stored.isFinished(); }, 30000));
             QVERIFY(stored.result());
-            // This session still knows the password, so it can keep registering.
+            // This session still knows the password and the token, so it can keep registering and calling
+            // the account service.
             QCOMPARE(preferences.getUser()->password, password);
+            QCOMPARE(preferences.getToken(), token);
         }
         qInstallMessageHandler(nullptr);
 
@@ -45,10 +50,14 @@ private slots:
         QVERIFY2(g_messages.first().contains(QStringLiteral("No credential store")),
                  qPrintable(g_messages.first()));
         QVERIFY(!g_messages.first().contains(password));
+        QVERIFY(!g_messages.first().contains(token));
 
         QFile file(fileName);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(!file.readAll().contains(password.toUtf8()));
+        const QByteArray contents = file.readAll();
+        QVERIFY(contents.contains("member_id"));
+        QVERIFY(!contents.contains(password.toUtf8()));
+        QVERIFY(!contents.contains(token.toUtf8()));
 
         // After a restart the user has to sign in again.
         InitSharedPreferences restarted(fileName, QStringLiteral("merovox-test"));

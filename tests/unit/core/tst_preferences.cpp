@@ -48,6 +48,12 @@ private:
         return error ? nullptr : std::move(preferences);
     }
 
+    std::optional<QString> vaultEntry(const QString& key) {
+        CredentialVault vault(m_service, key);
+        const auto read = vault.read();
+        return finishes(read) ? read.result().secret : std::nullopt;
+    }
+
 private slots:
     void init() {
         m_dir = std::make_unique<QTemporaryDir>();
@@ -56,8 +62,10 @@ private slots:
 
     void cleanup() {
         // Leaves nothing behind in the session's keyring.
-        CredentialVault vault(m_service, QStringLiteral("stored-user"));
-        QVERIFY(finishes(vault.remove()));
+        for (const QString& key : {UserSecrets::passwordKey, UserSecrets::tokenKey}) {
+            CredentialVault vault(m_service, key);
+            QVERIFY(finishes(vault.remove()));
+        }
     }
 
     void freshInstallation() {
@@ -75,7 +83,7 @@ private slots:
         QVERIFY(!preferences->getTokenFCM());
     }
 
-    void storedUserKeepsPasswordOutOfTheFile() {
+    void storedUserKeepsSecretsOutOfTheFile() {
         auto preferences = open();
         QVERIFY(preferences);
         const auto stored = preferences->setUser(loginData(), QStringLiteral("pa55-word!"),
@@ -92,14 +100,17 @@ private slots:
         preferences.reset();
 
         QVERIFY(!fileContents().contains("pa55-word!"));
-        QVERIFY(fileContents().contains("tok-1"));
+        QVERIFY(!fileContents().contains("tok-1"));
+        QCOMPARE(vaultEntry(UserSecrets::passwordKey), QStringLiteral("pa55-word!"));
+        QCOMPARE(vaultEntry(UserSecrets::tokenKey), QStringLiteral("tok-1"));
 
-        // The next start reads the password back from the credential store.
+        // The next start reads the password and the token back from the credential store.
         const auto restarted = open();
         QVERIFY(restarted);
         QVERIFY(!restarted->getUser()); // not before the store has answered
         QVERIFY(finishes(restarted->whenReady()));
         QCOMPARE(restarted->getUser()->password, QStringLiteral("pa55-word!"));
+        QCOMPARE(restarted->getToken(), QStringLiteral("tok-1"));
         QCOMPARE(restarted->getUser()->member_id, 17);
         QCOMPARE(restarted->remember(), true);
 
@@ -110,24 +121,51 @@ private slots:
         QCOMPARE(restarted->getUser()->password, QStringLiteral("pa55-word!"));
     }
 
-    void plainPasswordIsMoved() {
+    // Entries written by earlier versions, which kept the token (and before that the password) in the clear.
+    void secretsInTheClearAreMoved_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("passwordInTheStore"); // put there by the earlier version
+        QTest::newRow("token in the clear")
+            << R"({"username":"201","token":"old-token","member_id":17,"password":null})"
+            << "old-secret";
+        QTest::newRow("password and token in the clear")
+            << R"({"username":"201","token":"old-token","member_id":17,"password":"old-secret"})"
+            << "";
+        QTest::newRow("an entry that is no longer a readable user")
+            << R"({"username":201,"token":"old-token","password":"old-secret"})"
+            << "";
+    }
+
+    void secretsInTheClearAreMoved() {
+        QFETCH(QString, entry);
+        QFETCH(QString, passwordInTheStore);
         {
             QSettings old(fileName(), QSettings::IniFormat);
-            old.setValue(
-                "user",
-                QStringLiteral(R"({"username":"201","token":"t","member_id":17,"password":"old-secret"})"));
+            old.setValue("user", entry);
             old.setValue("remember", true);
+        }
+        if (!passwordInTheStore.isEmpty()) {
+            CredentialVault vault(m_service, UserSecrets::passwordKey);
+            QVERIFY(finishes(vault.write(passwordInTheStore)));
         }
         auto preferences = open();
         QVERIFY(preferences);
-        QCOMPARE(preferences->getUser()->password, QStringLiteral("old-secret"));
+        QVERIFY(!fileContents().contains("old-token"));
         QVERIFY(!fileContents().contains("old-secret"));
         QVERIFY(finishes(preferences->whenReady()));
+        QCOMPARE(vaultEntry(UserSecrets::passwordKey), QStringLiteral("old-secret"));
+        QCOMPARE(vaultEntry(UserSecrets::tokenKey), QStringLiteral("old-token"));
+        const bool readable = !entry.contains(R"("username":201)");
+        if (!readable)
+            return;
+        QCOMPARE(preferences->getToken(), QStringLiteral("old-token"));
         preferences.reset();
 
         const auto restarted = open();
         QVERIFY(finishes(restarted->whenReady()));
+        QVERIFY(!fileContents().contains("old-token"));
         QCOMPARE(restarted->getUser()->password, QStringLiteral("old-secret"));
+        QCOMPARE(restarted->getToken(), QStringLiteral("old-token"));
         QCOMPARE(restarted->getUser()->username, QStringLiteral("201"));
     }
 
@@ -138,23 +176,26 @@ private slots:
         QVERIFY(finishes(preferences->removeUser()));
         QCOMPARE(preferences->remember(), false);
         QVERIFY(!preferences->getUser());
+        QVERIFY(!preferences->getToken());
 
-        CredentialVault vault(m_service, QStringLiteral("stored-user"));
-        const auto read = vault.read();
-        QVERIFY(finishes(read));
-        QCOMPARE(read.result().outcome, CredentialVault::Outcome::NotFound);
+        for (const QString& key : {UserSecrets::passwordKey, UserSecrets::tokenKey}) {
+            CredentialVault vault(m_service, key);
+            const auto read = vault.read();
+            QVERIFY(finishes(read));
+            QCOMPARE(read.result().outcome, CredentialVault::Outcome::NotFound);
+        }
     }
 
     void operationsOutliveTheVault() {
         // The store answers after the vault that asked is gone: the write still completes and is kept.
-        auto vault = std::make_unique<CredentialVault>(m_service, QStringLiteral("stored-user"));
+        auto vault = std::make_unique<CredentialVault>(m_service, UserSecrets::passwordKey);
         const auto write = vault->write(QStringLiteral("secret"));
         vault.reset();
         QVERIFY(finishes(write));
         QVERIFY(!write.isCanceled());
         QCOMPARE(write.result().outcome, CredentialVault::Outcome::Done);
 
-        CredentialVault again(m_service, QStringLiteral("stored-user"));
+        CredentialVault again(m_service, UserSecrets::passwordKey);
         const auto read = again.read();
         QVERIFY(finishes(read));
         QCOMPARE(read.result().secret, std::optional<QString>(QStringLiteral("secret")));
@@ -255,6 +296,7 @@ private slots:
         const auto user = QJsonDocument::fromJson(file.value("user").toString().toUtf8()).object();
         QCOMPARE(user.size(), 16);
         QVERIFY(user.value("password").isNull());
+        QVERIFY(user.value("token").isNull());
 
         const auto reopened = open();
         QCOMPARE(reopened->getDND(), true);

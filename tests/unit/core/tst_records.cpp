@@ -137,7 +137,8 @@ private slots:
         QTest::newRow("kind 3 with letters") << QVariant(3) << QVariant("20a") << "";
         QTest::newRow("kind 3 with a sign") << QVariant(3) << QVariant("+201") << "";
         QTest::newRow("kind 3 with spaces") << QVariant(3) << QVariant(" 201") << "";
-        QTest::newRow("kind 3 with Arabic-Indic digits") << QVariant(3) << QVariant("\u0662\u0660\u0661") << "";
+        QTest::newRow("kind 3 with Arabic-Indic digits")
+            << QVariant(3) << QVariant("\u0662\u0660\u0661") << "";
     }
 
     void extensionsFromContacts() {
@@ -155,7 +156,8 @@ private slots:
         if (extension) {
             QCOMPARE(extension->toJson().value(QStringLiteral("member_extension")).toString(), number);
             QCOMPARE(extension->member_name, QStringLiteral("Sam"));
-            QCOMPARE(extension->toJson().keys(), QStringList({"member_id", "member_name", "member_extension"}));
+            QCOMPARE(extension->toJson().keys(),
+                     QStringList({"member_id", "member_name", "member_extension"}));
         }
     }
 
