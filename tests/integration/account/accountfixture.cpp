@@ -17,10 +17,12 @@ ClientSide::ClientSide(const Config& config)
 }
 
 ClientSide::~ClientSide() {
-    CredentialVault vault(vaultService, QStringLiteral("stored-user"));
-    const QFuture<CredentialVault::Result> removed = vault.remove();
-    if (!QTest::qWaitFor([&] { return removed.isFinished(); }, 10000))
-        qWarning("the test vault entry was not removed");
+    for (const QString& key : {UserSecrets::passwordKey, UserSecrets::tokenKey}) {
+        CredentialVault vault(vaultService, key);
+        const QFuture<CredentialVault::Result> removed = vault.remove();
+        if (!QTest::qWaitFor([&] { return removed.isFinished(); }, 10000))
+            qWarning("a test vault entry was not removed");
+    }
 }
 
 Config configFor(const QUrl& origin) {
