@@ -1,9 +1,10 @@
 // What a flood of INVITEs costs the program's phone stack (agent, call-media adapter and engine): 1,000
 // INVITEs with a sound WebRTC offer sent at once by a hostile server; every call that finds room is answered
-// (as a user who picks up would), taken and dropped by the server at once. Prints the time until every
-// INVITE had its final answer and the process's resident memory before, at its peak, and once the calls have
-// gone and the event loop has been idle for a few seconds.
-//   scripts/build release && scripts/test-env build/release/tests/bench/sipua/bench_invite_flood [invites]
+// (as a user who picks up would), taken and dropped by the server at once. For each of a few floods in a row
+// it prints the time until every INVITE had its final answer and the process's resident memory once the
+// calls have gone and the event loop has been idle for a few seconds.
+//   scripts/build release &&
+//   scripts/test-env build/release/tests/bench/sipua/bench_invite_flood [invites] [floods]
 
 #include "sip_server_peer.h"
 #include "test_agent.h"
@@ -35,11 +36,14 @@ qint64 residentKb() {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const int invites = argc > 1 ? std::max(1, atoi(argv[1])) : 1000;
+    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
 
     SipServerPeer peer;
     if (!peer.listen())
         return 1;
     TestAgent agent;
+    // The test agent keeps every frame it receives; the program keeps none.
+    agent.agent().setReceiveHook({});
     QObject::connect(&agent.agent(), &sipua::UserAgent::callEvent,
                      [&](sipua::Call* call, const sipua::CallEvent& event) {
                          if (event.kind == sipua::CallEvent::CallInitiation &&
@@ -82,30 +86,38 @@ int main(int argc, char* argv[]) {
         peer.send(SipServerPeer::inDialog("ACK", sent[response.callId()], response));
         peer.send(SipServerPeer::inDialog("BYE", sent[response.callId()], response));
     });
-    QElapsedTimer clock;
-    clock.start();
-    for (int n = 0; n < invites; ++n) {
-        const QByteArray callId = "flood-" + QByteArray::number(n);
-        sent.insert(callId, peer.invite(callId, offer.toUtf8()));
-        peer.send(sent[callId]);
+    // The first flood also pays for what the first calls set up once (plugins, DTLS, the sound server's
+    // connections); the later ones show whether the flood itself leaves memory behind.
+    for (int round = 1; round <= rounds; ++round) {
+        sent.clear();
+        answered = 0;
+        finals = 0;
+        QElapsedTimer clock;
+        clock.start();
+        for (int n = 0; n < invites; ++n) {
+            const QByteArray callId = "flood-" + QByteArray::number(round) + '-' + QByteArray::number(n);
+            sent.insert(callId, peer.invite(callId, offer.toUtf8()));
+            peer.send(sent[callId]);
+        }
+        if (!QTest::qWaitFor([&] { return finals >= invites; }, 300000)) {
+            std::fprintf(stderr, "only %d of %d INVITEs were answered\n", finals, invites);
+            return 1;
+        }
+        const qint64 answeredInMs = clock.elapsed();
+        (void)QTest::qWaitFor(
+            [&] {
+                const auto calls = agent.agent().findChildren<sipua::Call*>(Qt::FindDirectChildrenOnly);
+                return std::all_of(calls.cbegin(), calls.cend(),
+                                   [](sipua::Call* call) { return call->isEnded(); });
+            },
+            60000);
+        // What the harness itself keeps of a flood is not the program's.
+        peer.forget();
+        sent.clear();
+        QTest::qWait(5000);
+        std::printf("flood %d: %d INVITEs all answered in %lld ms (%d with 200, the rest 486); resident memory "
+                    "%lld KiB (%+lld KiB since before the first flood, peak so far %lld KiB)\n",
+                    round, invites, answeredInMs, answered, residentKb(), residentKb() - before, peak);
     }
-    if (!QTest::qWaitFor([&] { return finals >= invites; }, 300000)) {
-        std::fprintf(stderr, "only %d of %d INVITEs were answered\n", finals, invites);
-        return 1;
-    }
-    const qint64 answeredInMs = clock.elapsed();
-    (void)QTest::qWaitFor(
-        [&] {
-            const auto calls = agent.agent().findChildren<sipua::Call*>(Qt::FindDirectChildrenOnly);
-            return std::all_of(calls.cbegin(), calls.cend(), [](sipua::Call* call) { return call->isEnded(); });
-        },
-        60000);
-    QTest::qWait(5000);
-    sampler.stop();
-    const qint64 after = residentKb();
-    std::printf("%d INVITEs: all answered in %lld ms (%d with 200, the rest 486)\n", invites, answeredInMs,
-                answered);
-    std::printf("resident memory: %lld KiB before, %lld KiB at the peak, %lld KiB after (%+lld KiB)\n", before,
-                peak, after, after - before);
     return 0;
 }

@@ -128,3 +128,9 @@ QList<int> SipServerPeer::statuses(const QByteArray& callId) const {
 QList<SipMessage> SipServerPeer::requests(const QByteArray& callId) const {
     return m_requests.value(callId);
 }
+
+void SipServerPeer::forget() {
+    m_statuses.clear();
+    m_finals.clear();
+    m_requests.clear();
+}

@@ -39,6 +39,8 @@ public:
     QList<int> statuses(const QByteArray& callId) const;
     // Requests the agent sent with that Call-ID.
     QList<sipua::SipMessage> requests(const QByteArray& callId) const;
+    // Forgets every response and request kept so far.
+    void forget();
 
 signals:
     void finalReceived(const sipua::SipMessage& response);
