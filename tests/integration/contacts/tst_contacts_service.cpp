@@ -1,8 +1,8 @@
 // The contact editor, the bulk import and the template against the local account service.
 #include "accountfixture.h"
+#include "clientbackend.h"
 #include "contacts/bulkimport.h"
 #include "contacts/contacteditor.h"
-#include "contacts/contactsbackend.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -10,37 +10,6 @@
 #include <QTest>
 
 using namespace merovox;
-
-namespace {
-
-// The pages' operations through the test's own client of the service.
-class ClientBackend : public ContactsBackend {
-public:
-    explicit ClientBackend(ClientSide& client)
-        : m_client(client) {}
-
-    QFuture<bool> addContact(const QString& firstName, const QString& lastName, const QString& phoneNumber,
-                             const QString& companyName, int shared) override {
-        return m_client.service().addContacts(firstName, lastName, phoneNumber, companyName, shared);
-    }
-    QFuture<bool> updateContact(const QString& firstName, const QString& lastName, const QString& phoneNumber,
-                                const QString& companyName, const QString& contactId,
-                                const QString& shared) override {
-        return m_client.service().updateContact(firstName, lastName, phoneNumber, companyName, contactId,
-                                                shared);
-    }
-    QFuture<bool> deleteContact(const QString& contactId) override {
-        return m_client.service().deleteContacts(contactId);
-    }
-    QFuture<bool> uploadContacts(const QString& filePath) override {
-        return m_client.service().uploadContacts(filePath);
-    }
-
-private:
-    ClientSide& m_client;
-};
-
-} // namespace
 
 // Stands in for the system's program for CSV files.
 class Opener : public QObject {

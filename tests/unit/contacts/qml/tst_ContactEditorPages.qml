@@ -137,8 +137,8 @@ TestCase {
 
     function test_deleteAsksFirst_data() {
         return [
-            { tag: "Yes", button: "yesButton", requests: [["delete", "42"]], back: 1 },
-            { tag: "close cross", button: "closeButton", requests: [], back: 0 }
+            { tag: "Yes", yes: true, requests: [["delete", "42"]], back: 1 },
+            { tag: "close cross", yes: false, requests: [], back: 0 }
         ];
     }
 
@@ -148,7 +148,7 @@ TestCase {
         const dialog = findChild(page, "confirmDelete");
         tryCompare(dialog, "opened", true);
         compare(dialog.message, "Are you sure you want delete this contact?");
-        mouseClick(findChild(dialog.contentItem, data.button));
+        mouseClick(data.yes ? findChild(dialog.contentItem, "yesButton") : dialog.closeCross);
         tryCompare(dialog, "visible", false);
         compare(fixture.account.requests, data.requests);
         wait(50);
