@@ -1,9 +1,36 @@
 import QtQuick
 import Merovox.Components
+import Merovox.Account
 
-// The first screen of every start: the pulsing logo on the blue background while the program connects.
+// The first screen of every start: the pulsing logo on the blue background while the program checks that
+// the account service answers; then the sign-in screen, or the home shell for a remembered member.
 Item {
     id: splash
+
+    signal decided(int destination)
+    // "Ok" in the failure notice: the whole start runs again.
+    signal restartRequested
+
+    objectName: "/SplashScreen"
+
+    SplashController {
+        id: controller
+
+        onUnreachable: (title, text) => {
+            failure.title = title;
+            failure.text = text;
+            failure.open();
+        }
+        onDecided: destination => splash.decided(destination)
+    }
+
+    Component.onCompleted: controller.start()
+
+    SplashFailureDialog {
+        id: failure
+
+        onRetry: splash.restartRequested()
+    }
 
     Accessible.role: Accessible.Pane
     Accessible.name: caption.text

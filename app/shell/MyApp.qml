@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Window
 import Merovox.Account
 import Merovox.Shell
@@ -9,6 +10,11 @@ Window {
     property var launchArguments: []
     // The first start's dial link, waiting for the dialer; nothing is dialled by itself.
     readonly property string initialNumber: DialLinks.initialNumber(launchArguments)
+
+    // Replaces the whole navigation stack with one screen.
+    function showOnly(component, properties) {
+        screens.replace(null, component, properties === undefined ? {} : properties, StackView.Immediate);
+    }
 
     title: "Merovox"
     width: 400
@@ -21,7 +27,49 @@ Window {
     color: "white"
     visible: true
 
-    SplashScreen {
+    Component.onCompleted: {
+        if (initialNumber.length > 0)
+            NavigationState.pendingNumber = initialNumber;
+    }
+
+    StackView {
+        id: screens
+
         anchors.fill: parent
+        initialItem: splashScreen
+    }
+
+    Component {
+        id: splashScreen
+
+        SplashScreen {
+            onDecided: destination => screens.push(destination === SplashController.Home ? homePage : signInScreen,
+                                                   {}, StackView.Immediate)
+            onRestartRequested: root.showOnly(splashScreen)
+        }
+    }
+
+    Component {
+        id: signInScreen
+
+        SignInScreen {
+            onSignedIn: root.showOnly(homePage)
+        }
+    }
+
+    Component {
+        id: homePage
+
+        HomePage {
+            onSignedOut: root.showOnly(signInScreen)
+        }
+    }
+
+    Connections {
+        target: SingleDeviceGuard
+
+        function onForcedLogout() {
+            root.showOnly(signInScreen, {"forcedLogout": true});
+        }
     }
 }

@@ -6,6 +6,7 @@
 #include "core/inithive.h"
 #include "core/mycall.h"
 #include "history/callhistorymodel.h"
+#include "phone/connectionindicator.h"
 
 #include <QFuture>
 #include <QList>
@@ -29,6 +30,8 @@ class HomeController : public QObject {
     Q_PROPERTY(bool haveMissCall READ haveMissCall WRITE setHaveMissCall NOTIFY haveMissCallChanged)
     Q_PROPERTY(QVariantList contactList READ contactListForQml NOTIFY contactListChanged)
     Q_PROPERTY(merovox::ContactListModel* contacts READ contacts CONSTANT)
+    // Whether the agent is believed usable (isConnection) and the do-not-disturb choice the strip shows.
+    Q_PROPERTY(merovox::ConnectionIndicator* connection READ connection CONSTANT)
 
 public:
     // `owner` names the signed-in member whose contacts may be edited; without it none may.
@@ -40,6 +43,7 @@ public:
     static HomeController* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
     CallHistoryModel* callHistory() { return &m_callHistory; }
+    ConnectionIndicator* connection() { return &ConnectionIndicator::instance(); }
     bool haveMissCall() const { return m_haveMissCall; }
 
     // Lists the history again, only the entries with `status` when it is a number.

@@ -1,0 +1,39 @@
+#include "updatecheck.h"
+
+#include "core/whenfinished.h"
+#include "userservice.h"
+
+#include <QDebug>
+#include <QDesktopServices>
+#include <QJsonObject>
+
+namespace merovox {
+
+void UpdateCheck::run() {
+    whenFinished(UserService().getSoftphoneUpdates(), this, [this](QFuture<std::optional<QJsonObject>> answer) {
+        std::optional<QJsonObject> due;
+        try {
+            due = answer.result();
+        } catch (...) {
+            return;
+        }
+        if (!due)
+            return;
+        const QJsonObject data = due->value(QLatin1String("data")).toObject();
+        const QJsonValue force = data.value(QLatin1String("force_update"));
+        // force_update must be a whole number; anything else fails the check.
+        if (!force.isDouble() || force.toDouble() != double(force.toInteger()))
+            return;
+        emit updateDue(QStringLiteral("New version is available ") +
+                           data.value(QLatin1String("min_version")).toString(),
+                       int(force.toInteger()), QUrl(data.value(QLatin1String("app_url")).toString()));
+    });
+}
+
+void UpdateCheck::openDownloadPage(const QUrl& url) {
+    const bool web = url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http");
+    if (!web || !QDesktopServices::openUrl(url))
+        qDebug().noquote() << "Could not launch" << url.toString();
+}
+
+} // namespace merovox

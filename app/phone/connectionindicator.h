@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+
+namespace merovox {
+
+class InitSharedPreferences;
+
+// Whether the program believes the agent is usable, and the do-not-disturb choice the connection strip
+// shows instead. The indicator starts connected, before any event.
+class ConnectionIndicator : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isConnection READ isConnection NOTIFY changed)
+    Q_PROPERTY(bool isDND READ isDND NOTIFY changed)
+
+public:
+    explicit ConnectionIndicator(InitSharedPreferences& preferences, QObject* parent = nullptr);
+
+    // The program's indicator, over the process's preferences.
+    static ConnectionIndicator& instance();
+
+    bool isConnection() const { return m_connected; }
+    bool isDND() const { return m_dnd; }
+
+    // Reads the stored do-not-disturb choice again, then sets the indicator.
+    void setConnection(bool connected);
+    void reloadDnd();
+
+signals:
+    void changed();
+
+private:
+    InitSharedPreferences& m_preferences;
+    bool m_connected = true;
+    bool m_dnd = false;
+};
+
+} // namespace merovox

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/user.h"
+
+#include <QObject>
+#include <QString>
+
+namespace merovox {
+
+class ConnectionIndicator;
+class NetworkReachability;
+class SipAccount;
+
+// Follows the network while the home shell exists. No link marks the program offline. A link, once a
+// well-known host name resolves, restarts the agent on the user's primary server (the agent may have moved
+// to the failover, or lost its connection with the network); when the name does not resolve, the program is
+// marked offline. A restart would end the calls in progress, so while a call is live and the agent is still
+// registered it waits until the last call ends.
+class ReachabilityWatch : public QObject {
+    Q_OBJECT
+
+public:
+    ReachabilityWatch(SipAccount& account, ConnectionIndicator& indicator, NetworkReachability& network,
+                      QString probeHost, User user, QObject* parent = nullptr);
+
+    // Looks at the current state, then follows every change until the watch is destroyed.
+    void start();
+
+private:
+    void onLink(bool up);
+    void probe();
+    void restartAgent();
+
+    SipAccount& m_account;
+    ConnectionIndicator& m_indicator;
+    NetworkReachability& m_network;
+    QString m_probeHost;
+    User m_user;
+    bool m_restartHeld = false;
+};
+
+} // namespace merovox

@@ -1,0 +1,135 @@
+#include "sipaccount.h"
+
+#include "core/initsharedpreferences.h"
+
+#include <QDebug>
+#include <QJSEngine>
+#include <QPromise>
+#include <memory>
+#include <sipua/call.h>
+#include <sipua/user_agent.h>
+
+namespace merovox {
+namespace {
+
+SipAccount* g_instance = nullptr;
+
+} // namespace
+
+SipAccount::SipAccount(sipua::UserAgent& agent, InitSharedPreferences& preferences, Capture capture,
+                       QObject* parent)
+    : QObject(parent)
+    , m_agent(agent)
+    , m_preferences(preferences)
+    , m_capture(std::move(capture)) {
+    connect(&m_agent, &sipua::UserAgent::callEvent, this,
+            [this](sipua::Call* call, const sipua::CallEvent& event) { followCall(call, event.kind); });
+}
+
+SipAccount& SipAccount::instance() {
+    Q_ASSERT_X(g_instance, "SipAccount::instance", "no account installed");
+    return *g_instance;
+}
+
+void SipAccount::install(SipAccount* account) {
+    g_instance = account;
+}
+
+SipAccount* SipAccount::create(QQmlEngine*, QJSEngine*) {
+    SipAccount* account = &instance();
+    QJSEngine::setObjectOwnership(account, QJSEngine::CppOwnership);
+    return account;
+}
+
+void SipAccount::handleSave(const User& user) {
+    const std::optional<QString>& firstUrl = user.server_url ? user.server_url : user.server_failover;
+    if (!firstUrl)
+        return;
+    const QString name = user.username.value_or(QString());
+    m_settings.webSocketUrl = QUrl(*firstUrl);
+    m_settings.extraWebSocketHeaders.clear();
+    m_settings.uri = name + QLatin1Char('@') + user.realm.value_or(QString());
+    m_settings.authorizationUser = name;
+    m_settings.password = user.password.value_or(QString());
+    m_settings.displayName = user.full_name.value_or(QString());
+    m_settings.userAgent = sipua::defaultUserAgent();
+    m_settings.registerExpires = 300;
+    m_settings.dtmfMode = sipua::DtmfMode::Rfc2833;
+
+    if (startOn(m_settings.webSocketUrl))
+        return;
+    m_agent.stop();
+    if (user.server_failover)
+        startOn(QUrl(*user.server_failover));
+}
+
+void SipAccount::restartOn(const QUrl& url) {
+    m_agent.stop();
+    startOn(url);
+}
+
+bool SipAccount::startOn(const QUrl& url) {
+    m_settings.webSocketUrl = url;
+    return m_agent.start(m_settings) && m_agent.isConnecting();
+}
+
+void SipAccount::handleCall(const QString& number) {
+    if (number.isEmpty())
+        return;
+    const sipua::MediaStreamPtr stream = m_capture(captureConstraints(m_preferences.getAudioInput()));
+    if (!stream) {
+        qDebug() << "No call placed: the microphone cannot be captured";
+        return;
+    }
+    m_agent.call(number, stream);
+}
+
+void SipAccount::closeStream() {
+    m_agent.stop();
+}
+
+QFuture<void> SipAccount::closeStreamAndWait() {
+    if (!m_agent.isRunning())
+        return QtFuture::makeReadyFuture();
+    auto closed = std::make_shared<QPromise<void>>();
+    closed->start();
+    auto* listener = new QObject(this);
+    connect(&m_agent, &sipua::UserAgent::transportEvent, listener,
+            [closed, listener](const sipua::TransportEvent& event) {
+                if (event.kind != sipua::TransportEvent::Disconnected || event.code != 0)
+                    return;
+                closed->finish();
+                listener->deleteLater();
+            });
+    m_agent.stop();
+    return closed->future();
+}
+
+bool SipAccount::hasLiveCall() const {
+    return std::any_of(m_liveCalls.cbegin(), m_liveCalls.cend(),
+                       [](const QPointer<sipua::Call>& call) { return call && !call->isEnded(); });
+}
+
+void SipAccount::followCall(sipua::Call* call, int kind) {
+    if (kind == sipua::CallEvent::CallInitiation) {
+        m_liveCalls.append(call);
+        return;
+    }
+    if (kind != sipua::CallEvent::Ended && kind != sipua::CallEvent::Failed)
+        return;
+    const bool wasLive = m_liveCalls.removeAll(call) > 0;
+    m_liveCalls.removeIf([](const QPointer<sipua::Call>& live) { return !live || live->isEnded(); });
+    if (wasLive && m_liveCalls.isEmpty())
+        emit lastCallEnded();
+}
+
+QVariantMap SipAccount::captureConstraints(const OrderedMap& storedMicrophone) {
+    const QVariant id = storedMicrophone.value(QString(PreferenceKey::deviceIdAudioInput));
+    QVariant audio = true;
+    if (!id.isNull() && id.isValid())
+        audio = QVariantMap{
+            {QStringLiteral("optional"), QVariantList{QVariantMap{{QStringLiteral("sourceId"), id.toString()}}}}};
+    return {{QStringLiteral("audio"), audio}, {QStringLiteral("video"), false}};
+}
+
+} // namespace merovox

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "core/orderedmap.h"
+#include "core/user.h"
+
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <sipua/media.h>
+#include <sipua/settings.h>
+
+class QJSEngine;
+class QQmlEngine;
+
+namespace sipua {
+class Call;
+class UserAgent;
+} // namespace sipua
+
+namespace merovox {
+
+class InitSharedPreferences;
+
+// The program's one SIP account: the user agent (which lives as long as the process, so that listeners stay
+// connected across restarts) and the settings every start is built from. The WebSocket URL in the settings
+// is the only record of which server is current.
+class SipAccount : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    // Captures a microphone for a call from browser-style constraints; null when it cannot.
+    using Capture = std::function<sipua::MediaStreamPtr(const QVariantMap& constraints)>;
+
+    SipAccount(sipua::UserAgent& agent, InitSharedPreferences& preferences, Capture capture,
+               QObject* parent = nullptr);
+
+    // The process's account; install() names it, before QML first asks for it.
+    static SipAccount& instance();
+    static void install(SipAccount* account);
+    static SipAccount* create(QQmlEngine* engine, QJSEngine* scriptEngine);
+
+    sipua::UserAgent& helper() { return m_agent; }
+    sipua::UaSettings& settings() { return m_settings; }
+
+    // Fills the settings from the user and starts the agent on `server_url` (else `server_failover`); when
+    // the agent cannot be built from the first URL it starts on `server_failover`. A user without either URL
+    // starts nothing.
+    void handleSave(const User& user);
+    // Starts the agent again on `url` (the server switch).
+    void restartOn(const QUrl& url);
+    // An audio call from the stored microphone; an empty number, a failed capture or an agent that is not
+    // connected places none.
+    Q_INVOKABLE void handleCall(const QString& number);
+    // Un-registers and closes; a later handleSave starts the same agent again.
+    Q_INVOKABLE void closeStream();
+    // closeStream, finishing once the agent has ended its calls, un-registered and closed (the way out).
+    QFuture<void> closeStreamAndWait();
+
+    // Whether a call of the agent has begun and not yet ended.
+    bool hasLiveCall() const;
+
+    // {"audio": true} without a stored microphone, else {"audio": {"optional": [{"sourceId": id}]}}; video off.
+    static QVariantMap captureConstraints(const OrderedMap& storedMicrophone);
+
+signals:
+    // The last live call has ended.
+    void lastCallEnded();
+
+private:
+    void followCall(sipua::Call* call, int kind);
+    bool startOn(const QUrl& url);
+
+    sipua::UserAgent& m_agent;
+    InitSharedPreferences& m_preferences;
+    Capture m_capture;
+    sipua::UaSettings m_settings;
+    QList<QPointer<sipua::Call>> m_liveCalls;
+};
+
+} // namespace merovox

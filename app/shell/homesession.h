@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/user.h"
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+#include <optional>
+
+namespace merovox {
+
+class ConnectionHandler;
+class ReachabilityWatch;
+class SystemNetwork;
+
+// What the home shell runs while it exists: it signs in again in the background (a fresh token) and
+// refreshes the contacts, starts the agent with the stored user, follows its connection (server switch,
+// online strip) and the network, and signs out. Closing the shell ends the following.
+class HomeSession : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString fullName READ fullName CONSTANT)
+
+public:
+    explicit HomeSession(QObject* parent = nullptr);
+    ~HomeSession() override;
+
+    QString fullName() const;
+
+    Q_INVOKABLE void start();
+    // Forgets the stored user, then stops the agent and announces signedOut.
+    Q_INVOKABLE void signOut();
+
+signals:
+    void signedOut();
+
+private:
+    void signInInBackground();
+
+    std::optional<User> m_user;
+    std::unique_ptr<ConnectionHandler> m_connection;
+    std::unique_ptr<SystemNetwork> m_network;
+    std::unique_ptr<ReachabilityWatch> m_reachability;
+};
+
+} // namespace merovox

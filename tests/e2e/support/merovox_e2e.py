@@ -1,0 +1,252 @@
+"""Drives the real program through its accessibility tree (AT-SPI) against the local stack.
+
+Used by the screens' end-to-end tests inside scripts/test-env:
+
+    stack = Stack(tool_path)                  # merovox-e2e-stack: account service, primary and failover PBX
+    app = Program(program_path, stack, out_dir, "first")
+    app.click(app.wait_for("Email Address", role="text"))
+    app.type_text("alex@demo.merovox.test")
+    app.press(app.wait_for("Sign in", role="push button"))
+    app.wait_for("Online - Alex Morgan")
+    app.screenshot("home")
+
+Qt 6.4 facts it relies on: the tree is filled only with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1; a button's press
+action runs `Accessible.onPressAction`; text fields take focus from a click (there is no window manager under
+Xvfb), so typing goes to the field last clicked; a password field is a "password text" whose hint is its
+description.
+"""
+import json
+import os
+import pathlib
+import queue
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+
+import pyatspi
+
+APPLICATION_NAME = "Merovox"
+
+
+def wait_until(predicate, timeout=10, interval=0.1, message="the condition never held"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(message)
+        time.sleep(interval)
+
+
+class _Lines:
+    """The lines a child process prints, read on a thread of their own."""
+
+    def __init__(self, stream):
+        self.queue = queue.Queue()
+        self.seen = []
+        threading.Thread(target=self._read, args=(stream,), daemon=True).start()
+
+    def _read(self, stream):
+        for line in stream:
+            self.queue.put(line.rstrip("\n"))
+
+    def next(self, timeout):
+        line = self.queue.get(timeout=timeout)
+        self.seen.append(line)
+        return line
+
+
+class Stack:
+    """The local stack of merovox-e2e-stack; see its source for the commands."""
+
+    def __init__(self, tool):
+        self.process = subprocess.Popen([tool], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.lines = _Lines(self.process.stdout)
+        while True:
+            line = self.lines.next(timeout=60)
+            if line.startswith("ready "):
+                self.addresses = json.loads(line[len("ready "):])
+                break
+
+    def command(self, line, timeout=30):
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+        reply = self.lines.next(timeout=timeout)
+        if reply.startswith("error"):
+            raise AssertionError(f"stack: {line!r} failed: {reply}")
+        return reply
+
+    def registered(self, user, pbx="primary"):
+        return self.command(f"registered {user} {pbx}") == "yes"
+
+    def fault(self, **fault):
+        self.command("fault " + json.dumps(fault))
+
+    def requests(self, path=None):
+        received = json.loads(self.command("requests"))
+        return [request for request in received if path is None or request.get("path") == path]
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.stdin.close()
+            try:
+                self.process.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+class Program:
+    """One instance of the program with folders of its own (home, settings, data, runtime)."""
+
+    def __init__(self, program, stack, out_dir, name, home=None, api_origin=None):
+        self.program = program
+        self.out_dir = pathlib.Path(out_dir)
+        self.out_dir.mkdir(parents=True, exist_ok=True)
+        self.name = name
+        self.own_home = home is None
+        self.home = pathlib.Path(home or tempfile.mkdtemp(prefix=f"merovox-{name}-"))
+        self.api_origin = api_origin or stack.addresses["accounts"]
+        self.process = None
+        self.application = None
+
+    def environment(self):
+        runtime = self.home / "run"
+        runtime.mkdir(mode=0o700, exist_ok=True)
+        env = dict(os.environ)
+        # The sound server stays the session's; its socket is found in the session's runtime folder.
+        if "PULSE_SERVER" not in env and "XDG_RUNTIME_DIR" in env:
+            env["PULSE_SERVER"] = "unix:" + os.path.join(env["XDG_RUNTIME_DIR"], "pulse", "native")
+        env.update({
+            "HOME": str(self.home),
+            "XDG_CONFIG_HOME": str(self.home / "config"),
+            "XDG_DATA_HOME": str(self.home / "data"),
+            "XDG_CACHE_HOME": str(self.home / "cache"),
+            "XDG_STATE_HOME": str(self.home / "state"),
+            "XDG_RUNTIME_DIR": str(runtime),
+            "MEROVOX_ACCOUNT_API_ORIGIN": self.api_origin,
+            "QT_QPA_PLATFORM": "xcb",
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+        })
+        return env
+
+    def start(self):
+        self.process = subprocess.Popen([self.program], env=self.environment(), stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, text=True)
+        self.output = _Lines(self.process.stdout)
+        self.application = wait_until(self._find_application, timeout=30,
+                                      message=f"{self.name}: the program is not in the accessibility tree")
+        return self
+
+    def _find_application(self):
+        if self.process.poll() is not None:
+            raise AssertionError(f"{self.name}: the program ended with {self.process.returncode}")
+        desktop = pyatspi.Registry.getDesktop(0)
+        for index in range(desktop.childCount):
+            application = desktop.getChildAtIndex(index)
+            try:
+                if application is not None and application.name == APPLICATION_NAME \
+                        and application.get_process_id() == self.process.pid:
+                    return application
+            except Exception:
+                continue
+        return None
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=15)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.application = None
+
+    def remove(self):
+        self.stop()
+        if self.own_home:
+            shutil.rmtree(self.home, ignore_errors=True)
+
+    # The tree.
+    def nodes(self):
+        def walk(node):
+            if node is None:
+                return
+            try:
+                if not node.getState().contains(pyatspi.STATE_SHOWING):
+                    return
+            except Exception:
+                return
+            yield node
+            for index in range(node.childCount):
+                yield from walk(node.getChildAtIndex(index))
+        desktop_children = [self.application] if self.application is not None else []
+        for root in desktop_children:
+            for index in range(root.childCount):
+                yield from walk(root.getChildAtIndex(index))
+
+    def find(self, name, role=None, exact=True):
+        for node in self.nodes():
+            try:
+                node_name = node.name or node.description
+                if (node_name == name if exact else name in (node.name or "")) and \
+                        (role is None or node.getRoleName() == role):
+                    return node
+            except Exception:
+                continue
+        return None
+
+    def names(self):
+        return [node.name for node in self.nodes() if node.name]
+
+    def wait_for(self, name, role=None, exact=True, timeout=15):
+        return wait_until(lambda: self.find(name, role, exact), timeout=timeout,
+                          message=f"{self.name}: {name!r} never showed; showing: {self.names()!r}")
+
+    def wait_gone(self, name, timeout=15):
+        wait_until(lambda: self.find(name) is None, timeout=timeout,
+                   message=f"{self.name}: {name!r} is still showing")
+
+    # Input.
+    def click(self, node):
+        box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        pyatspi.Registry.generateMouseEvent(box.x + box.width // 2, box.y + box.height // 2, pyatspi.MOUSE_B1C)
+        time.sleep(0.15)
+
+    def press(self, node):
+        node.queryAction().doAction(0)
+        time.sleep(0.1)
+
+    def type_text(self, text):
+        pyatspi.Registry.generateKeyboardEvent(0, text, pyatspi.KEY_STRING)
+        time.sleep(0.2)
+
+    def press_enter(self):
+        pyatspi.Registry.generateKeyboardEvent(0xff0d, None, pyatspi.KEY_SYM)
+        time.sleep(0.1)
+
+    def fill(self, hint, text, role="text"):
+        field = self.wait_for(hint, role=role)
+        self.click(field)
+        self.type_text(text)
+
+    # The window.
+    def window_id(self):
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid)],
+                               capture_output=True, text=True).stdout.split()
+        return found[-1] if found else None
+
+    def move_window(self, x, y):
+        window = wait_until(self.window_id, message=f"{self.name}: no window")
+        subprocess.run(["xdotool", "windowmove", "--sync", window, str(x), str(y)], check=False, timeout=10)
+        time.sleep(0.3)
+
+    def screenshot(self, label):
+        window = wait_until(self.window_id, message=f"{self.name}: no window")
+        time.sleep(0.3)
+        target = self.out_dir / f"{label}.png"
+        subprocess.run(["import", "-window", window, str(target)], check=True, timeout=30)
+        return target

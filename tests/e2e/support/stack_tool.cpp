@@ -1,0 +1,117 @@
+// The local stack for end-to-end tests written in other languages: starts the account service with a primary
+// and a failover PBX on free ports, prints one line "ready <json>" with their addresses, then takes one
+// command a line on standard input and answers each with one line ("ok", "yes", "no", JSON, or "error ...").
+// End of input stops everything.
+//
+//   stop-pbx primary|failover         start-pbx primary|failover
+//   registered <user> primary|failover
+//   fault <json>                      the account service answers the next matching request so
+//   requests                          what the account service received since the last clear (JSON)
+//   clear-requests
+//   refuse-sip-password <user>        the PBX refuses that member's SIP password from now on
+
+#include "stack.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QSocketNotifier>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTextStream>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+Stack::Pbx pbxNamed(const QString& name) {
+    return name == QLatin1String("failover") ? Stack::Pbx::Failover : Stack::Pbx::Primary;
+}
+
+bool refuseSipPassword(const QString& databaseFile, const QString& user) {
+    bool done = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tool"));
+        db.setDatabaseName(databaseFile);
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral("UPDATE subscriber SET ha1 = ?, ha1b = ? WHERE username = ?"));
+            const QString wrong = QStringLiteral("00000000000000000000000000000000");
+            query.addBindValue(wrong);
+            query.addBindValue(wrong);
+            query.addBindValue(user);
+            done = query.exec() && query.numRowsAffected() > 0;
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("tool"));
+    return done;
+}
+
+QString run(Stack& stack, const QStringList& words, const QString& line) {
+    const QString command = words.value(0);
+    if (command == QLatin1String("stop-pbx")) {
+        stack.pbx(pbxNamed(words.value(1))).stop();
+        return QStringLiteral("ok");
+    }
+    if (command == QLatin1String("start-pbx")) {
+        PbxProcess& pbx = stack.pbx(pbxNamed(words.value(1)));
+        QString error;
+        return pbx.isRunning() || pbx.start(&error) ? QStringLiteral("ok") : "error " + error;
+    }
+    if (command == QLatin1String("registered"))
+        return stack.isRegistered(words.value(1), pbxNamed(words.value(2))) ? QStringLiteral("yes")
+                                                                              : QStringLiteral("no");
+    if (command == QLatin1String("fault")) {
+        const QJsonObject fault = QJsonDocument::fromJson(line.section(' ', 1).toUtf8()).object();
+        return stack.accounts().addFault(fault) ? QStringLiteral("ok") : QStringLiteral("error fault refused");
+    }
+    if (command == QLatin1String("requests"))
+        return QString::fromUtf8(QJsonDocument(stack.accounts().requests()).toJson(QJsonDocument::Compact));
+    if (command == QLatin1String("clear-requests")) {
+        stack.accounts().clearRequests();
+        return QStringLiteral("ok");
+    }
+    if (command == QLatin1String("refuse-sip-password"))
+        return refuseSipPassword(stack.accounts().databaseFile(), words.value(1)) ? QStringLiteral("ok")
+                                                                                   : QStringLiteral("error no such member");
+    return "error unknown command " + command;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    Stack stack;
+    QString error;
+    if (!stack.start(&error, {.failover = true})) {
+        std::fprintf(stderr, "stack: %s\n", qPrintable(error));
+        return 1;
+    }
+    const QJsonObject ready{
+        {QStringLiteral("accounts"), stack.accounts().origin().toString()},
+        {QStringLiteral("primary"), stack.pbx(Stack::Pbx::Primary).wsUrl().toString()},
+        {QStringLiteral("failover"), stack.pbx(Stack::Pbx::Failover).wsUrl().toString()},
+        {QStringLiteral("password"), Stack::password()},
+    };
+    QTextStream out(stdout);
+    out << "ready " << QJsonDocument(ready).toJson(QJsonDocument::Compact) << Qt::endl;
+
+    QByteArray pending;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char chunk[4096];
+        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (got <= 0) {
+            input.setEnabled(false);
+            app.quit();
+            return;
+        }
+        pending.append(chunk, got);
+        for (qsizetype end; (end = pending.indexOf('\n')) >= 0;) {
+            const QString line = QString::fromUtf8(pending.left(end)).trimmed();
+            pending.remove(0, end + 1);
+            if (!line.isEmpty())
+                out << run(stack, line.split(QLatin1Char(' '), Qt::SkipEmptyParts), line) << Qt::endl;
+        }
+    });
+    return app.exec();
+}
