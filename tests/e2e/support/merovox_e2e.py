@@ -235,9 +235,15 @@ class Program:
 
     # The window.
     def window_id(self):
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid)],
-                               capture_output=True, text=True).stdout.split()
-        return found[-1] if found else None
+        """The program's painted top-level window (Qt also makes small unmapped helper windows)."""
+        listed = subprocess.run(["xdotool", "search", "--name", "^Merovox$"], capture_output=True,
+                                text=True).stdout.split()
+        for window in listed:
+            pid = subprocess.run(["xdotool", "getwindowpid", window], capture_output=True, text=True).stdout
+            state = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
+            if pid.strip() == str(self.process.pid) and "IsViewable" in state:
+                return window
+        return None
 
     def move_window(self, x, y):
         window = wait_until(self.window_id, message=f"{self.name}: no window")
