@@ -58,7 +58,7 @@ class SignInTest(unittest.TestCase):
 
     def test_signInShowsTheMemberOnline(self):
         # The version request is held for a moment so that the splash screen can be seen.
-        self.stack.fault(path="/public/api/mobile/get_softphone_updates", delayMs=1500)
+        self.stack.fault(path="/public/api/mobile/get_softphone_updates", delay_ms=2000)
         app = self.program("signin").start()
         app.wait_for("Connecting you to the world!")
         app.screenshot("splash")
@@ -157,8 +157,11 @@ class SignInTest(unittest.TestCase):
         app = self.program("service-down", api_origin=f"http://127.0.0.1:{free_port()}").start()
         app.wait_for("No internet connection", timeout=20)
         app.screenshot("no-internet")
+        attempts = lambda: sum("get_softphone_updates" in line and "failed" in line for line in app.output_lines())
+        wait_until(lambda: attempts() == 1, timeout=10, message="the failed version request is not in the log")
         app.press(app.wait_for("Ok", role="push button"))
-        app.wait_gone("No internet connection", timeout=5)
+        # "Ok" runs the whole start again: a second request, and the same notice.
+        wait_until(lambda: attempts() == 2, timeout=20, message="\"Ok\" did not start again")
         app.wait_for("No internet connection", timeout=20)
 
     def test_accountServiceErrorAtStartThenOk(self):

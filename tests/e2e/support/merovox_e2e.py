@@ -155,6 +155,14 @@ class Program:
                 continue
         return None
 
+    def output_lines(self):
+        """What the program has printed so far (its debug lines and errors)."""
+        while True:
+            try:
+                self.output.next(timeout=0)
+            except queue.Empty:
+                return list(self.output.seen)
+
     def stop(self):
         if self.process and self.process.poll() is None:
             self.process.terminate()
