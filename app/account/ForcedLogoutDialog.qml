@@ -28,11 +28,12 @@ DialogFrame {
         secondsLeft = durationSeconds - 1;
     }
 
-    Timer {
-        interval: 1000
-        repeat: true
+    SequentialAnimation {
+        loops: Animation.Infinite
         running: dialog.opened
-        onTriggered: dialog.refresh()
+
+        PauseAnimation { duration: 1000 }
+        ScriptAction { script: dialog.refresh() }
     }
 
     Column {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 namespace merovox {
 
@@ -10,6 +11,8 @@ class InitSharedPreferences;
 // shows instead. The indicator starts connected, before any event.
 class ConnectionIndicator : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the program's indicator is HomeController.connection")
     Q_PROPERTY(bool isConnection READ isConnection NOTIFY changed)
     Q_PROPERTY(bool isDND READ isDND NOTIFY changed)
 

@@ -30,6 +30,8 @@ Window {
     Component.onCompleted: {
         if (initialNumber.length > 0)
             NavigationState.pendingNumber = initialNumber;
+        // The session was taken over on another device: back to signing in, blocked for a while.
+        SingleDeviceGuard.forcedLogout.connect(() => root.showOnly(signInScreen, {"forcedLogout": true}));
     }
 
     StackView {
@@ -62,14 +64,6 @@ Window {
 
         HomePage {
             onSignedOut: root.showOnly(signInScreen)
-        }
-    }
-
-    Connections {
-        target: SingleDeviceGuard
-
-        function onForcedLogout() {
-            root.showOnly(signInScreen, {"forcedLogout": true});
         }
     }
 }
