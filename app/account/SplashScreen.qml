@@ -7,6 +7,11 @@ import Merovox.Account
 Item {
     id: splash
 
+    // Checks the account service and decides where the start goes on.
+    function start() {
+        controller.start();
+    }
+
     signal decided(int destination)
     // "Ok" in the failure notice: the whole start runs again.
     signal restartRequested
@@ -23,8 +28,6 @@ Item {
         }
         onDecided: destination => splash.decided(destination)
     }
-
-    Component.onCompleted: controller.start()
 
     SplashFailureDialog {
         id: failure

@@ -45,6 +45,7 @@ Window {
         id: splashScreen
 
         SplashScreen {
+            Component.onCompleted: start()
             onDecided: destination => screens.push(destination === SplashController.Home ? homePage : signInScreen,
                                                    {}, StackView.Immediate)
             onRestartRequested: root.showOnly(splashScreen)
