@@ -12,7 +12,8 @@ namespace merovox {
 HomeController::HomeController(InitHive& hive, ContactListModel::OwnerLookup owner, QObject* parent)
     : QObject(parent)
     , m_hive(hive)
-    , m_contacts(std::move(owner)) {}
+    , m_contacts(std::move(owner))
+    , m_ringtonePlayer(InitSharedPreferences::init()) {}
 
 HomeController& HomeController::instance() {
     static HomeController controller(InitHive::init(), []() -> std::optional<qint64> {

@@ -7,6 +7,7 @@
 #include "core/mycall.h"
 #include "history/callhistorymodel.h"
 #include "phone/connectionindicator.h"
+#include "phone/ringtoneplayer.h"
 
 #include <QFuture>
 #include <QList>
@@ -32,6 +33,8 @@ class HomeController : public QObject {
     Q_PROPERTY(merovox::ContactListModel* contacts READ contacts CONSTANT)
     // Whether the agent is believed usable (isConnection) and the do-not-disturb choice the strip shows.
     Q_PROPERTY(merovox::ConnectionIndicator* connection READ connection CONSTANT)
+    // The one player of the ringtone, the call-waiting tone and the ringtone preview.
+    Q_PROPERTY(merovox::RingtonePlayer* ringtonePlayer READ ringtonePlayer CONSTANT)
 
 public:
     // `owner` names the signed-in member whose contacts may be edited; without it none may.
@@ -45,6 +48,7 @@ public:
     CallHistoryModel* callHistory() { return &m_callHistory; }
     ConnectionIndicator* connection() { return &ConnectionIndicator::instance(); }
     bool haveMissCall() const { return m_haveMissCall; }
+    RingtonePlayer* ringtonePlayer() { return &m_ringtonePlayer; }
 
     // Lists the history again, only the entries with `status` when it is a number.
     Q_INVOKABLE void getCalls(const QVariant& status = QVariant());
@@ -75,6 +79,7 @@ private:
     QList<Contact> m_contactList;
     ContactListModel m_contacts;
     std::function<UserService()> m_userService = [] { return UserService(); };
+    RingtonePlayer m_ringtonePlayer;
 };
 
 } // namespace merovox
