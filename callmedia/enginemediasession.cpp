@@ -41,7 +41,7 @@ EngineMediaSession::EngineMediaSession(std::unique_ptr<media::PeerConnection> co
     QObject::connect(m_connection.get(), &media::PeerConnection::remoteStreamAdded, m_connection.get(),
                      [this](const media::MediaStreamPtr& stream) {
                          if (m_streams)
-                             m_streams(Originator::Remote, EngineStream::wrap(stream));
+                             m_streams(sipua::Originator::Remote, EngineStream::wrap(stream));
                      });
     QObject::connect(m_connection.get(), &media::PeerConnection::failed, m_connection.get(),
                      [this](const QString& reason) {

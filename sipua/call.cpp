@@ -40,7 +40,7 @@ bool Call::hangup() {
         return false;
     case State::Idle:
         // No INVITE has left yet: nothing to cancel on the wire.
-        finish(CallEvent::Failed, QStringLiteral("local"), QStringLiteral("Canceled"));
+        finish(CallEvent::Failed, Originator::Local, CallCause::Canceled);
         return true;
     case State::Calling:
     case State::Proceeding:
@@ -53,12 +53,12 @@ bool Call::hangup() {
     case State::Ringing:
     case State::Answering:
         m_inviteTransaction->respond(480);
-        finish(CallEvent::Failed, QStringLiteral("local"), QStringLiteral("Rejected"), 480);
+        finish(CallEvent::Failed, Originator::Local, CallCause::Rejected, 480);
         return true;
     case State::WaitingForAck:
     case State::Established:
         sendBye();
-        finish(CallEvent::Ended, QStringLiteral("local"), QStringLiteral("Terminated"));
+        finish(CallEvent::Ended, Originator::Local, CallCause::Terminated);
         return true;
     }
     return false;
@@ -70,7 +70,7 @@ bool Call::mute() {
     m_muted = true;
     if (m_media)
         m_media->setMuted(true);
-    emitEvent(CallEvent::Muted, QStringLiteral("local"));
+    emitEvent(CallEvent::Muted, Originator::Local);
     return true;
 }
 
@@ -80,7 +80,7 @@ bool Call::unmute() {
     m_muted = false;
     if (m_media)
         m_media->setMuted(false);
-    emitEvent(CallEvent::Unmuted, QStringLiteral("local"));
+    emitEvent(CallEvent::Unmuted, Originator::Local);
     return true;
 }
 
@@ -102,9 +102,9 @@ void Call::receiveRequest(const std::shared_ptr<ServerTransaction>& transaction)
         if (m_state == State::Ringing || m_state == State::Answering)
             m_inviteTransaction->respond(487);
         if (m_state == State::Established || m_state == State::WaitingForAck)
-            finish(CallEvent::Ended, QStringLiteral("remote"), QStringLiteral("Bye"));
+            finish(CallEvent::Ended, Originator::Remote, CallCause::Bye);
         else
-            finish(CallEvent::Failed, QStringLiteral("remote"), QStringLiteral("Canceled"));
+            finish(CallEvent::Failed, Originator::Remote, CallCause::Canceled);
     } else if (method == "INVITE") {
         receiveReinvite(transaction);
     } else if (method == "UPDATE") {
@@ -133,7 +133,7 @@ void Call::receiveAck(const SipMessage& ack) {
     if (!ack.body().isEmpty() && m_media)
         m_media->setRemoteDescription(ack.body(), false, remoteAnswerDone());
     if (m_state == State::Established)
-        emitEvent(CallEvent::Confirmed, QStringLiteral("remote"));
+        emitEvent(CallEvent::Confirmed, Originator::Remote);
 }
 
 void Call::receiveStraySuccess(const SipMessage& response) {
@@ -164,14 +164,14 @@ void Call::sendBye() {
     m_context->transactions.sendRequest(std::move(bye), [](const SipMessage&) {});
 }
 
-void Call::emitEvent(CallEvent::Kind kind, const QString& originator) {
+void Call::emitEvent(CallEvent::Kind kind, Originator originator) {
     CallEvent callEvent;
     callEvent.kind = kind;
     callEvent.originator = originator;
     emit event(callEvent);
 }
 
-void Call::finish(CallEvent::Kind kind, const QString& originator, const QString& cause, int statusCode) {
+void Call::finish(CallEvent::Kind kind, Originator originator, CallCause cause, int statusCode) {
     if (m_state == State::Terminated)
         return;
     m_state = State::Terminated;
@@ -199,7 +199,7 @@ void Call::endForStop() {
             // Waiting for the 487 would outlast the connection.
             if (m_provisionalSeen)
                 sendCancel();
-            finish(CallEvent::Failed, QStringLiteral("local"), QStringLiteral("Canceled"));
+            finish(CallEvent::Failed, Originator::Local, CallCause::Canceled);
         } else {
             hangup();
         }
@@ -209,13 +209,12 @@ void Call::endForStop() {
 
 void Call::attachMedia(const MediaStreamPtr& localStream, const CallOptions& options) {
     m_media = m_context->media.createSession(localStream, options);
-    m_media->setStreamCallback([this](MediaSession::Originator originator, MediaStreamPtr stream) {
+    m_media->setStreamCallback([this](Originator originator, MediaStreamPtr stream) {
         if (m_state == State::Terminated)
             return;
         CallEvent callEvent;
         callEvent.kind = CallEvent::Stream;
-        callEvent.originator = originator == MediaSession::Originator::Local ? QStringLiteral("local")
-                                                                             : QStringLiteral("remote");
+        callEvent.originator = originator;
         callEvent.stream = std::move(stream);
         emit event(callEvent);
     });
@@ -243,13 +242,13 @@ MediaSession::DoneCallback Call::remoteAnswerDone() {
 
 void Call::onMediaFailed(const QString& reason) {
     qDebug().noquote() << "sipua: the media of the call" << m_id << "failed:" << reason;
-    const QString cause = QStringLiteral("WebRTC Error");
+    const CallCause cause = CallCause::WebRtcError;
     switch (m_state) {
     case State::Terminated:
     case State::Ringing:
         return;
     case State::Idle:
-        finish(CallEvent::Failed, QStringLiteral("local"), cause);
+        finish(CallEvent::Failed, Originator::Local, cause);
         return;
     case State::Calling:
     case State::Proceeding:
@@ -257,16 +256,16 @@ void Call::onMediaFailed(const QString& reason) {
         m_cancelRequested = true;
         if (m_provisionalSeen)
             sendCancel();
-        finish(CallEvent::Failed, QStringLiteral("local"), cause);
+        finish(CallEvent::Failed, Originator::Local, cause);
         return;
     case State::Answering:
         m_inviteTransaction->respond(488);
-        finish(CallEvent::Failed, QStringLiteral("local"), cause, 488);
+        finish(CallEvent::Failed, Originator::Local, cause, 488);
         return;
     case State::WaitingForAck:
     case State::Established:
         sendBye();
-        finish(CallEvent::Ended, QStringLiteral("local"), cause);
+        finish(CallEvent::Ended, Originator::Local, cause);
         return;
     }
 }

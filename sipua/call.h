@@ -149,8 +149,8 @@ private:
     void receiveStraySuccess(const SipMessage& response);
     void sendInDialog(SipMessage request, std::function<void(const SipMessage&)> handler);
     void sendBye();
-    void emitEvent(CallEvent::Kind kind, const QString& originator);
-    void finish(CallEvent::Kind kind, const QString& originator, const QString& cause, int statusCode = 0);
+    void emitEvent(CallEvent::Kind kind, Originator originator);
+    void finish(CallEvent::Kind kind, Originator originator, CallCause cause, int statusCode = 0);
     // The run goes away: live calls end (as hangup would) and the call stops using the run.
     void endForStop();
     void attachMedia(const MediaStreamPtr& localStream, const CallOptions& options);

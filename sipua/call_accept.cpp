@@ -36,7 +36,7 @@ void Call::startIncoming() {
     ringing.addHeader("Contact", m_context->identity.contactHeader());
     m_inviteTransaction->respond(std::move(ringing));
     m_noAnswerTimer.start(kNoAnswerTimeoutMs, [this] { onNoAnswer(); });
-    emitEvent(CallEvent::CallInitiation, QStringLiteral("remote"));
+    emitEvent(CallEvent::CallInitiation, Originator::Remote);
 }
 
 bool Call::answer(const MediaStreamPtr& localStream, const CallOptions& options) {
@@ -50,7 +50,7 @@ bool Call::answer(const MediaStreamPtr& localStream, const CallOptions& options)
             return;
         if (!sdp) {
             guard->m_inviteTransaction->respond(488);
-            guard->finish(CallEvent::Failed, QStringLiteral("local"), QStringLiteral("WebRTC Error"), 488);
+            guard->finish(CallEvent::Failed, Originator::Local, CallCause::WebRtcError, 488);
             return;
         }
         guard->sendAnswer(*sdp);
@@ -94,9 +94,9 @@ void Call::sendAnswer(const QByteArray& sdp) {
     m_ackTimer.start(kAckTimeoutMs, [this] {
         // No ACK: the session cannot be confirmed (RFC 3261 section 13.3.1.4).
         sendBye();
-        finish(CallEvent::Ended, QStringLiteral("local"), QStringLiteral("No ACK"));
+        finish(CallEvent::Ended, Originator::Local, CallCause::NoAck);
     });
-    emitEvent(CallEvent::Accepted, QStringLiteral("local"));
+    emitEvent(CallEvent::Accepted, Originator::Local);
     if (m_state == State::WaitingForAck)
         restartSessionTimer();
 }
@@ -115,14 +115,14 @@ void Call::onCanceled() {
     if (m_state != State::Ringing && m_state != State::Answering)
         return;
     m_inviteTransaction->respond(487);
-    finish(CallEvent::Failed, QStringLiteral("remote"), QStringLiteral("Canceled"), 487);
+    finish(CallEvent::Failed, Originator::Remote, CallCause::Canceled, 487);
 }
 
 void Call::onNoAnswer() {
     if (m_state != State::Ringing && m_state != State::Answering)
         return;
     m_inviteTransaction->respond(408);
-    finish(CallEvent::Failed, QStringLiteral("local"), QStringLiteral("No Answer"), 408);
+    finish(CallEvent::Failed, Originator::Local, CallCause::NoAnswer, 408);
 }
 
 } // namespace sipua

@@ -27,7 +27,7 @@ Call* Call::placeCall(CallContext& context, const SipUri& target, const MediaStr
 }
 
 void Call::startOutgoing() {
-    emitEvent(CallEvent::CallInitiation, QStringLiteral("local"));
+    emitEvent(CallEvent::CallInitiation, Originator::Local);
     if (m_state != State::Idle)
         return; // hung up by a listener: no INVITE leaves
     m_media->createOffer(
@@ -35,7 +35,7 @@ void Call::startOutgoing() {
             if (!guard || guard->m_state != State::Idle)
                 return;
             if (!sdp)
-                guard->finish(CallEvent::Failed, QStringLiteral("local"), QStringLiteral("WebRTC Error"));
+                guard->finish(CallEvent::Failed, Originator::Local, CallCause::WebRtcError);
             else
                 guard->sendInvite(*sdp);
         });
@@ -51,11 +51,11 @@ void Call::sendInvite(const QByteArray& sdp) {
     invite.setBody(sdp, "application/sdp");
     m_initialRequest = invite;
     m_state = State::Calling;
-    emitEvent(CallEvent::Connecting, QStringLiteral("local"));
+    emitEvent(CallEvent::Connecting, Originator::Local);
     if (m_state != State::Calling)
         return;
     if (m_cancelRequested) {
-        finish(CallEvent::Failed, QStringLiteral("local"), QStringLiteral("Canceled"));
+        finish(CallEvent::Failed, Originator::Local, CallCause::Canceled);
         return;
     }
     m_authenticator.authorize(invite);
@@ -98,7 +98,7 @@ void Call::onInviteResponse(const SipMessage& response) {
         m_state = State::Proceeding;
         if (!response.toTag().isEmpty())
             m_dialog = Dialog::asCaller(m_sentInvite, response);
-        emitEvent(CallEvent::Progress, QStringLiteral("remote"));
+        emitEvent(CallEvent::Progress, Originator::Remote);
         return;
     }
     if (!m_provisionalSeen)
@@ -122,8 +122,8 @@ void Call::onInviteResponse(const SipMessage& response) {
             });
         return;
     }
-    const QString cause = m_cancelRequested ? QStringLiteral("Canceled") : causeForStatus(status);
-    finish(CallEvent::Failed, QStringLiteral("remote"), cause, status);
+    const CallCause cause = m_cancelRequested ? CallCause::Canceled : causeForStatus(status);
+    finish(CallEvent::Failed, Originator::Remote, cause, status);
 }
 
 void Call::onInviteSuccess(const SipMessage& response) {
@@ -132,7 +132,7 @@ void Call::onInviteSuccess(const SipMessage& response) {
     acknowledge(response);
     if (m_cancelRequested) {
         sendBye();
-        finish(CallEvent::Failed, QStringLiteral("local"), QStringLiteral("Canceled"));
+        finish(CallEvent::Failed, Originator::Local, CallCause::Canceled);
         return;
     }
     m_state = State::Established;
@@ -141,9 +141,9 @@ void Call::onInviteSuccess(const SipMessage& response) {
         m_media->setRemoteDescription(response.body(), false, remoteAnswerDone());
     if (m_state != State::Established)
         return; // the media gave up on the answer at once
-    emitEvent(CallEvent::Accepted, QStringLiteral("remote"));
+    emitEvent(CallEvent::Accepted, Originator::Remote);
     if (m_state == State::Established)
-        emitEvent(CallEvent::Confirmed, QStringLiteral("local"));
+        emitEvent(CallEvent::Confirmed, Originator::Local);
     if (m_state == State::Established)
         restartSessionTimer();
 }
@@ -171,7 +171,7 @@ void Call::sendCancel() {
     m_context->transactions.sendCancel(std::move(cancel), [](const SipMessage&) {});
     // Should the 487 never come, the call still ends.
     m_cancelTimer.start(kAckTimeoutMs, [this] {
-        finish(CallEvent::Failed, QStringLiteral("local"), QStringLiteral("Canceled"));
+        finish(CallEvent::Failed, Originator::Local, CallCause::Canceled);
     });
 }
 

@@ -2,9 +2,43 @@
 
 #include "media.h"
 
+#include <QMetaType>
 #include <QString>
 
 namespace sipua {
+
+// Why a call failed or ended.
+enum class CallCause {
+    None,
+    Canceled,
+    Rejected,
+    NoAnswer,
+    Busy,
+    NotFound,
+    Unavailable,
+    RequestTimeout,
+    IncompatibleSdp,
+    AuthenticationError,
+    Redirected,
+    AddressIncomplete,
+    ConnectionError,
+    WebRtcError,
+    SipFailureCode,
+    Bye,
+    Terminated,
+    NoAck,
+    SessionExpired,
+    SessionRefreshFailed,
+    Transferred,
+};
+
+// The cause as the program shows and stores it: "Canceled", "No Answer", "WebRTC Error", ...; empty for None.
+QString causeText(CallCause cause);
+// "local" or "remote".
+QString originatorText(Originator originator);
+
+// The failure cause for a final status of an INVITE (one cause per status).
+CallCause causeForStatus(int statusCode);
 
 // An event of one call, in the kinds and order the program knows them.
 struct CallEvent {
@@ -25,14 +59,17 @@ struct CallEvent {
         CallInitiation,
     };
     Kind kind = None;
-    QString originator;    // "local" or "remote"
-    MediaStreamPtr stream; // Stream events
-    QString cause;         // Failed and Ended: "Canceled", "Rejected", "No Answer", "Busy", "Bye", ...
-    int statusCode = 0;    // the SIP status behind a Failed event, when there is one
-    QString referTarget;   // Refer events: the Refer-To URI
+    Originator originator = Originator::Local;
+    MediaStreamPtr stream;             // Stream events
+    CallCause cause = CallCause::None; // Failed and Ended
+    int statusCode = 0;                // the SIP status behind a Failed event, when there is one
+    QString referTarget;               // Refer events: the Refer-To URI
+
+    QString causeText() const { return sipua::causeText(cause); }
+    QString originatorText() const { return sipua::originatorText(originator); }
 };
 
-// The failure cause for a final status of an INVITE (one text per cause).
-QString causeForStatus(int statusCode);
-
 } // namespace sipua
+
+Q_DECLARE_METATYPE(sipua::CallCause)
+Q_DECLARE_METATYPE(sipua::Originator)

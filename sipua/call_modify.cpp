@@ -64,7 +64,7 @@ void Call::onReinviteResponse(const SipMessage& response, bool hold) {
         readSessionTimer(response, true);
         restartSessionTimer();
         m_localHold = hold;
-        emitEvent(hold ? CallEvent::Hold : CallEvent::Unhold, QStringLiteral("local"));
+        emitEvent(hold ? CallEvent::Hold : CallEvent::Unhold, Originator::Local);
         return;
     }
     if (status == 491) {
@@ -75,7 +75,7 @@ void Call::onReinviteResponse(const SipMessage& response, bool hold) {
     }
     if (status == 408 || status == 481) {
         sendBye();
-        finish(CallEvent::Ended, QStringLiteral("local"), causeForStatus(status), status);
+        finish(CallEvent::Ended, Originator::Local, causeForStatus(status), status);
     }
 }
 
@@ -145,7 +145,7 @@ void Call::applyRemoteHold(MediaDirection offered) {
     if (held == m_remoteHold)
         return;
     m_remoteHold = held;
-    emitEvent(held ? CallEvent::Hold : CallEvent::Unhold, QStringLiteral("remote"));
+    emitEvent(held ? CallEvent::Hold : CallEvent::Unhold, Originator::Remote);
 }
 
 void Call::readSessionTimer(const SipMessage& message, bool isResponse) {
@@ -197,7 +197,7 @@ void Call::restartSessionTimer() {
     const qint64 margin = qMin(32, m_sessionExpires / 3);
     m_sessionTimer.start((m_sessionExpires - margin) * 1000, [this] {
         sendBye();
-        finish(CallEvent::Ended, QStringLiteral("local"), QStringLiteral("Session Expired"));
+        finish(CallEvent::Ended, Originator::Local, CallCause::SessionExpired);
     });
 }
 
@@ -217,7 +217,7 @@ void Call::refreshSession() {
             guard->m_sessionTimer.start(2000, [raw = guard.data()] { raw->refreshSession(); });
         } else {
             guard->sendBye();
-            guard->finish(CallEvent::Ended, QStringLiteral("local"), QStringLiteral("Session Refresh Failed"),
+            guard->finish(CallEvent::Ended, Originator::Local, CallCause::SessionRefreshFailed,
                           response.statusCode());
         }
     });

@@ -54,7 +54,7 @@ void Call::receiveNotify(const std::shared_ptr<ServerTransaction>& transaction) 
     if (status < 300 && (m_state == State::Established || m_state == State::WaitingForAck)) {
         // The transfer target took the call over.
         sendBye();
-        finish(CallEvent::Ended, QStringLiteral("local"), QStringLiteral("Transferred"));
+        finish(CallEvent::Ended, Originator::Local, CallCause::Transferred);
     }
 }
 
@@ -68,7 +68,7 @@ void Call::receiveRefer(const std::shared_ptr<ServerTransaction>& transaction) {
     transaction->respond(202);
     CallEvent callEvent;
     callEvent.kind = CallEvent::Refer;
-    callEvent.originator = QStringLiteral("remote");
+    callEvent.originator = Originator::Remote;
     callEvent.referTarget = QString::fromUtf8(referTo->uri.serialize());
     emit event(callEvent);
     if (m_state == State::Terminated || !m_dialog)

@@ -21,6 +21,9 @@ using MediaStreamPtr = std::shared_ptr<MediaStream>;
 
 enum class MediaDirection { SendRecv, SendOnly, RecvOnly, Inactive };
 
+// Which side an event or a stream comes from: this agent or the far end.
+enum class Originator { Local, Remote };
+
 struct CallOptions {
     bool audio = true;
     bool video = false;
@@ -32,7 +35,6 @@ class MediaSession {
 public:
     using SdpCallback = std::function<void(std::optional<QByteArray> sdp)>; // nullopt: the engine failed
     using DoneCallback = std::function<void(bool ok)>;
-    enum class Originator { Local, Remote };
     using StreamCallback = std::function<void(Originator originator, MediaStreamPtr stream)>;
     using FailureCallback = std::function<void(const QString& reason)>;
 

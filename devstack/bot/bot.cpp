@@ -36,9 +36,9 @@ sipua::MediaStreamPtr Bot::capture() {
 }
 
 void Bot::onCallEvent(Call* call, const CallEvent& event) {
-    QString text = kindText(event.kind) + QLatin1Char(' ') + event.originator;
-    if (!event.cause.isEmpty())
-        text += QLatin1Char(' ') + event.cause;
+    QString text = kindText(event.kind) + QLatin1Char(' ') + event.originatorText();
+    if (event.cause != sipua::CallCause::None)
+        text += QLatin1Char(' ') + event.causeText();
     qInfo("call %s: %s", qPrintable(call->id()), qPrintable(text));
     emit callEventText(text);
 

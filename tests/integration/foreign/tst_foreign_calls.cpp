@@ -144,7 +144,7 @@ private slots:
             QVERIFY(call->hangup());
         const auto ended = record.waitFor(CallEvent::Ended);
         QVERIFY(ended);
-        QCOMPARE(ended->originator, browserHangsUp ? QStringLiteral("remote") : QStringLiteral("local"));
+        QCOMPARE(ended->originator, browserHangsUp ? sipua::Originator::Remote : sipua::Originator::Local);
         const auto browserEnded = m_browser->waitFor(QStringLiteral("ended"));
         QVERIFY(browserEnded);
         QCOMPARE(browserEnded->value(QLatin1String("by")).toString(),
@@ -167,7 +167,7 @@ private slots:
         QVERIFY(m_agent->heard().waitForTone(kBrowserTone, 8000));
         QVERIFY(m_browser->waitForTone(8000));
 
-        const QString holder = browserHolds ? QStringLiteral("remote") : QStringLiteral("local");
+        const sipua::Originator holder = browserHolds ? sipua::Originator::Remote : sipua::Originator::Local;
         const auto hold = [&](bool on) {
             if (!browserHolds)
                 return on ? call->hold() : call->unhold();
@@ -212,18 +212,18 @@ private slots:
     void unansweredCallEnds_data() {
         QTest::addColumn<bool>("browserCalls");
         QTest::addColumn<QString>("browserAction");
-        QTest::addColumn<QString>("agentCause");
+        QTest::addColumn<sipua::CallCause>("agentCause");
         QTest::addColumn<int>("browserSeesStatus");
-        QTest::newRow("browser cancels its call") << true << QStringLiteral("hangup") << "Canceled" << 487;
-        QTest::newRow("agent declines the browser's call") << true << QString() << "Rejected" << 480;
-        QTest::newRow("agent cancels its call") << false << QString() << "Canceled" << 0;
-        QTest::newRow("browser is busy") << false << QStringLiteral("decline") << "Busy" << 0;
+        QTest::newRow("browser cancels its call") << true << QStringLiteral("hangup") << sipua::CallCause::Canceled << 487;
+        QTest::newRow("agent declines the browser's call") << true << QString() << sipua::CallCause::Rejected << 480;
+        QTest::newRow("agent cancels its call") << false << QString() << sipua::CallCause::Canceled << 0;
+        QTest::newRow("browser is busy") << false << QStringLiteral("decline") << sipua::CallCause::Busy << 0;
     }
 
     void unansweredCallEnds() {
         QFETCH(bool, browserCalls);
         QFETCH(QString, browserAction);
-        QFETCH(QString, agentCause);
+        QFETCH(sipua::CallCause, agentCause);
         QFETCH(int, browserSeesStatus);
 
         Call* call = nullptr;

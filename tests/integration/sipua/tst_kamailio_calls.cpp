@@ -70,7 +70,7 @@ private slots:
         QVERIFY(m_alex->lastEvent(Kind::Progress));
         QVERIFY(outgoing->hangup());
         QVERIFY(m_sam->waitForCallEvent(Kind::Ended));
-        QCOMPARE(m_sam->lastEvent(Kind::Ended)->originator, QStringLiteral("remote"));
+        QCOMPARE(m_sam->lastEvent(Kind::Ended)->originator, sipua::Originator::Remote);
     }
 
     void rejectedCallFailsAtTheCaller() {
@@ -79,7 +79,7 @@ private slots:
         QVERIFY(incoming->hangup());
         QVERIFY(m_alex->waitForCallEvent(Kind::Failed));
         QCOMPARE(m_alex->lastEvent(Kind::Failed)->statusCode, 480);
-        QCOMPARE(m_sam->lastEvent(Kind::Failed)->cause, QStringLiteral("Rejected"));
+        QCOMPARE(m_sam->lastEvent(Kind::Failed)->cause, sipua::CallCause::Rejected);
     }
 
     void canceledCallFailsAtTheCallee() {
@@ -88,9 +88,9 @@ private slots:
         QVERIFY(m_alex->waitForCallEvent(Kind::Progress));
         QVERIFY(outgoing->hangup());
         QVERIFY(m_sam->waitForCallEvent(Kind::Failed));
-        QCOMPARE(m_sam->lastEvent(Kind::Failed)->cause, QStringLiteral("Canceled"));
+        QCOMPARE(m_sam->lastEvent(Kind::Failed)->cause, sipua::CallCause::Canceled);
         QVERIFY(m_alex->waitForCallEvent(Kind::Failed));
-        QCOMPARE(m_alex->lastEvent(Kind::Failed)->cause, QStringLiteral("Canceled"));
+        QCOMPARE(m_alex->lastEvent(Kind::Failed)->cause, sipua::CallCause::Canceled);
     }
 
     void holdInfoAndResume() {
@@ -99,7 +99,7 @@ private slots:
         QVERIFY(outgoing->hold());
         QVERIFY(m_alex->waitForCallEvent(Kind::Hold));
         QVERIFY(m_sam->waitForCallEvent(Kind::Hold));
-        QCOMPARE(m_sam->lastEvent(Kind::Hold)->originator, QStringLiteral("remote"));
+        QCOMPARE(m_sam->lastEvent(Kind::Hold)->originator, sipua::Originator::Remote);
 
         QVERIFY(outgoing->sendInfo("application/dtmf-relay", "Signal=5\r\nDuration=10"));
         QVERIFY(QTest::qWaitFor([&] {

@@ -47,7 +47,7 @@ private slots:
         QVERIFY(h.ourInvite.header("User-Agent").startsWith("Merovox MacOS v"));
         QCOMPARE(h.kinds(), (QList<Kind>{Kind::CallInitiation, Kind::Connecting, Kind::Progress, Kind::Stream,
                                          Kind::Accepted, Kind::Confirmed}));
-        QCOMPARE(h.callEvents[3].second.originator, QStringLiteral("remote"));
+        QCOMPARE(h.callEvents[3].second.originator, Originator::Remote);
         QCOMPARE(h.media.last()->remoteDescriptions.size(), 1);
         QVERIFY(call->isEstablished());
 
@@ -58,7 +58,7 @@ private slots:
         QCOMPARE(bye->header("Route"), "<sip:127.0.0.1:5060;transport=ws;lr>");
         QCOMPARE(bye->toTag(), "peer-tag");
         QCOMPARE(h.callEvents.last().second.kind, Kind::Ended);
-        QCOMPARE(h.callEvents.last().second.originator, QStringLiteral("local"));
+        QCOMPARE(h.callEvents.last().second.originator, Originator::Local);
         QVERIFY(!call->hangup()); // ending an ended call changes nothing
         QVERIFY(!h.peer().takeMessage());
     }
@@ -83,19 +83,26 @@ private slots:
 
     void outgoingFailuresCarryTheirCause_data() {
         QTest::addColumn<int>("status");
-        QTest::addColumn<QString>("cause");
-        QTest::newRow("486") << 486 << QStringLiteral("Busy");
-        QTest::newRow("600") << 600 << QStringLiteral("Busy");
-        QTest::newRow("404") << 404 << QStringLiteral("Not Found");
-        QTest::newRow("480") << 480 << QStringLiteral("Unavailable");
-        QTest::newRow("603") << 603 << QStringLiteral("Rejected");
-        QTest::newRow("408") << 408 << QStringLiteral("Request Timeout");
-        QTest::newRow("488") << 488 << QStringLiteral("Incompatible SDP");
+        QTest::addColumn<CallCause>("cause");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("486") << 486 << CallCause::Busy << QStringLiteral("Busy");
+        QTest::newRow("600") << 600 << CallCause::Busy << QStringLiteral("Busy");
+        QTest::newRow("404") << 404 << CallCause::NotFound << QStringLiteral("Not Found");
+        QTest::newRow("480") << 480 << CallCause::Unavailable << QStringLiteral("Unavailable");
+        QTest::newRow("603") << 603 << CallCause::Rejected << QStringLiteral("Rejected");
+        QTest::newRow("408") << 408 << CallCause::RequestTimeout << QStringLiteral("Request Timeout");
+        QTest::newRow("488") << 488 << CallCause::IncompatibleSdp << QStringLiteral("Incompatible SDP");
+        QTest::newRow("302") << 302 << CallCause::Redirected << QStringLiteral("Redirected");
+        QTest::newRow("407") << 407 << CallCause::AuthenticationError << QStringLiteral("Authentication Error");
+        QTest::newRow("484") << 484 << CallCause::AddressIncomplete << QStringLiteral("Address Incomplete");
+        QTest::newRow("503") << 503 << CallCause::ConnectionError << QStringLiteral("Connection Error");
+        QTest::newRow("500") << 500 << CallCause::SipFailureCode << QStringLiteral("SIP Failure Code");
     }
 
     void outgoingFailuresCarryTheirCause() {
         QFETCH(int, status);
-        QFETCH(QString, cause);
+        QFETCH(CallCause, cause);
+        QFETCH(QString, text);
         CallHarness h;
         QVERIFY(h.startRegistered());
         Call* call = h.outgoing("ringing");
@@ -104,6 +111,7 @@ private slots:
         QVERIFY(h.next("ACK"));
         QCOMPARE(h.callEvents.last().second.kind, Kind::Failed);
         QCOMPARE(h.callEvents.last().second.cause, cause);
+        QCOMPARE(h.callEvents.last().second.causeText(), text);
         QCOMPARE(h.callEvents.last().second.statusCode, status);
         QVERIFY(call->isEnded());
     }
@@ -136,7 +144,7 @@ private slots:
             QVERIFY(h.next("ACK"));
         }
         QCOMPARE(h.callEvents.last().second.kind, Kind::Failed);
-        QCOMPARE(h.callEvents.last().second.cause, QStringLiteral("Canceled"));
+        QCOMPARE(h.callEvents.last().second.cause, CallCause::Canceled);
         QCOMPARE(h.kinds().count(Kind::Failed), 1);
         QVERIFY(!h.kinds().contains(Kind::Accepted));
     }
@@ -152,7 +160,7 @@ private slots:
         QVERIFY(h.agent.call(QStringLiteral("202"), nullptr));
         QVERIFY(!h.next("INVITE"));
         QCOMPARE(h.kinds(), (QList<Kind>{Kind::CallInitiation, Kind::Failed}));
-        QCOMPARE(h.callEvents.last().second.cause, QStringLiteral("Canceled"));
+        QCOMPARE(h.callEvents.last().second.cause, CallCause::Canceled);
     }
 
     void callingNeedsAConnection() {
@@ -198,27 +206,29 @@ private slots:
         h.peer().sendMessage(h.peerRequest("ACK", 1));
         QCOMPARE(h.kinds(),
                  (QList<Kind>{Kind::CallInitiation, Kind::Accepted, Kind::Stream, Kind::Confirmed}));
-        QCOMPARE(h.callEvents.last().second.originator, QStringLiteral("remote"));
+        QCOMPARE(h.callEvents.last().second.originator, Originator::Remote);
 
         h.peer().sendMessage(h.peerRequest("BYE"));
         QCOMPARE(h.nextResponse()->statusCode(), 200);
         QCOMPARE(h.callEvents.last().second.kind, Kind::Ended);
-        QCOMPARE(h.callEvents.last().second.originator, QStringLiteral("remote"));
+        QCOMPARE(h.callEvents.last().second.originator, Originator::Remote);
     }
 
     void incomingCallEndsUnanswered_data() {
         QTest::addColumn<QByteArray>("how");
         QTest::addColumn<int>("status");
-        QTest::addColumn<QString>("cause");
-        QTest::newRow("rejected here") << QByteArray("hangup") << 480 << QStringLiteral("Rejected");
-        QTest::newRow("caller cancels") << QByteArray("cancel") << 487 << QStringLiteral("Canceled");
-        QTest::newRow("no answer in 60 s") << QByteArray("wait") << 408 << QStringLiteral("No Answer");
+        QTest::addColumn<CallCause>("cause");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("rejected here") << QByteArray("hangup") << 480 << CallCause::Rejected << QStringLiteral("Rejected");
+        QTest::newRow("caller cancels") << QByteArray("cancel") << 487 << CallCause::Canceled << QStringLiteral("Canceled");
+        QTest::newRow("no answer in 60 s") << QByteArray("wait") << 408 << CallCause::NoAnswer << QStringLiteral("No Answer");
     }
 
     void incomingCallEndsUnanswered() {
         QFETCH(QByteArray, how);
         QFETCH(int, status);
-        QFETCH(QString, cause);
+        QFETCH(CallCause, cause);
+        QFETCH(QString, text);
         CallHarness h;
         QVERIFY(h.startRegistered());
         Call* call = h.incoming("ringing");
@@ -245,6 +255,7 @@ private slots:
         QCOMPARE(final->cseqMethod(), "INVITE");
         QCOMPARE(h.callEvents.last().second.kind, Kind::Failed);
         QCOMPARE(h.callEvents.last().second.cause, cause);
+        QCOMPARE(h.callEvents.last().second.causeText(), text);
         QVERIFY(!call->answer(nullptr));
     }
 
@@ -274,7 +285,7 @@ private slots:
         h.peer().sendMessage(
             CallHarness::reply(*reinvite, 200, FakeMediaFactory::sdp(MediaDirection::SendRecv)));
         QCOMPARE(h.kinds(), (QList<Kind>{Kind::Hold, Kind::Unhold}));
-        QCOMPARE(h.callEvents.last().second.originator, QStringLiteral("local"));
+        QCOMPARE(h.callEvents.last().second.originator, Originator::Local);
     }
 
     void remoteHoldIsReported() {
@@ -292,7 +303,7 @@ private slots:
             QCOMPARE(ok->statusCode(), 200);
             QVERIFY(ok->body().contains(answered));
             QCOMPARE(h.callEvents.last().second.kind, kind);
-            QCOMPARE(h.callEvents.last().second.originator, QStringLiteral("remote"));
+            QCOMPARE(h.callEvents.last().second.originator, Originator::Remote);
         }
         QVERIFY(!call->isRemoteHold());
     }
@@ -544,7 +555,7 @@ private slots:
         QCOMPARE(message->isResponse() ? QByteArray::number(message->statusCode()) : message->method(), sent);
         QVERIFY(call->isEnded());
         QCOMPARE(int(h.callEvents.last().second.kind), kind);
-        QCOMPARE(h.callEvents.last().second.cause, QStringLiteral("WebRTC Error"));
+        QCOMPARE(h.callEvents.last().second.cause, CallCause::WebRtcError);
         QCOMPARE(h.callEvents.last().second.statusCode, status);
 
         QTRY_VERIFY(!h.media.last()->alive);
@@ -595,7 +606,7 @@ private slots:
         QCOMPARE(byeSent, ackAt < 0);
         QCOMPARE(call->isEnded(), ackAt < 0);
         if (ackAt < 0)
-            QCOMPARE(h.callEvents.last().second.cause, QStringLiteral("No ACK"));
+            QCOMPARE(h.callEvents.last().second.cause, CallCause::NoAck);
         else
             QCOMPARE(h.callEvents.last().second.kind, Kind::Confirmed);
     }
