@@ -255,7 +255,7 @@ private slots:
         }
         const auto browserEnded = m_browser->waitFor(QStringLiteral("ended"));
         QVERIFY(browserEnded);
-        const bool browserWasCanceled = !browserCalls && agentCause == QLatin1String("Canceled");
+        const bool browserWasCanceled = !browserCalls && agentCause == sipua::CallCause::Canceled;
         QCOMPARE(browserEnded->value(QLatin1String("canceled")).toBool(), browserWasCanceled);
     }
 
