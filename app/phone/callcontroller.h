@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
+
+namespace sipua {
+class Call;
+}
+
+namespace merovox {
+
+// A call waiting behind the call on screen, as the waiting list shows it.
+struct WaitingCall {
+    QString id;
+    QString remoteIdentity;
+    QString remoteDisplayName;
+    QPointer<sipua::Call> call;
+
+    static WaitingCall of(sipua::Call* call);
+};
+
+// The live-call state of the whole run: the calls that wait behind the call on screen (call waiting), in the
+// order they came, and whether a call screen is open. The waiting list is a list model for the call screen.
+class CallController : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_PROPERTY(bool callScreenOpen READ callScreenOpen WRITE setCallScreenOpen NOTIFY callScreenOpenChanged)
+
+public:
+    enum Role { IdRole = Qt::UserRole + 1, NumberRole, DisplayNameRole, CallRole };
+    static constexpr int kCapacity = 4;
+
+    using QAbstractListModel::QAbstractListModel;
+
+    static CallController& instance();
+    static CallController* create(QQmlEngine* engine, QJSEngine* scriptEngine);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    int count() const { return m_queue.size(); }
+    const QList<WaitingCall>& callQueue() const { return m_queue; }
+    // The call at a position of the list; null when there is none or it is gone.
+    Q_INVOKABLE QObject* callAt(int index) const;
+
+    // Appends the call while the list holds fewer than kCapacity calls.
+    void addCallToQueuefromList(const WaitingCall& call);
+    // Removes every entry of that identifier.
+    void removeCallToQueuefromList(const QString& id);
+    Q_INVOKABLE void removeCall(int index);
+
+    bool callScreenOpen() const { return m_callScreenOpen; }
+    void setCallScreenOpen(bool open);
+
+signals:
+    void countChanged();
+    void callScreenOpenChanged();
+
+private:
+    QList<WaitingCall> m_queue;
+    bool m_callScreenOpen = false;
+};
+
+} // namespace merovox

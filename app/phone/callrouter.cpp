@@ -1,0 +1,64 @@
+#include "callrouter.h"
+
+#include "callcontroller.h"
+
+#include <sipua/call.h>
+#include <sipua/user_agent.h>
+
+namespace merovox {
+
+CallRouter::CallRouter(sipua::UserAgent& agent, CallController& calls, CallRouterHooks hooks, QObject* parent)
+    : QObject(parent)
+    , m_calls(calls)
+    , m_hooks(std::move(hooks)) {
+    connect(&agent, &sipua::UserAgent::callEvent, this, &CallRouter::handle);
+}
+
+void CallRouter::handle(sipua::Call* call, const sipua::CallEvent& event) {
+    CallRoutingInput input;
+    input.kind = event.kind;
+    input.incoming = call->direction() == sipua::Call::Direction::Incoming;
+    input.quickCall = call->id().contains(QLatin1String("-quickcall"));
+    input.failureCause = event.cause;
+    input.doNotDisturb = m_hooks.doNotDisturb();
+    input.callWaiting = m_hooks.callWaiting();
+    input.route = m_hooks.route();
+    input.waitingCalls = m_calls.count();
+    input.callEnded = call->isEnded();
+    const CallRoutingSteps steps = routeCallEvent(input);
+
+    if (steps.raiseWindow)
+        m_hooks.raiseWindow();
+    if (steps.setMissedCall)
+        m_hooks.setMissedCall();
+    if (steps.showMissedCallBar)
+        emit waitingCallRefused(call->remoteDisplayName());
+    if (steps.record)
+        saveCall(call, *steps.record);
+    // The hang-up may report the call's failure at once; that event takes its own pass through handle().
+    if (steps.hangUp)
+        call->hangup();
+    if (steps.sound != CallSound::None)
+        m_hooks.sound(steps.sound);
+    if (steps.openCallScreen)
+        emit callScreenRequested(call);
+    if (steps.addToWaitingCalls)
+        m_calls.addCallToQueuefromList(WaitingCall::of(call));
+    if (steps.removeFromWaitingCalls)
+        m_calls.removeCallToQueuefromList(call->id());
+}
+
+void CallRouter::saveCall(sipua::Call* call, qint64 status) {
+    const std::optional<qint64> member = m_hooks.memberId();
+    if (!member)
+        return;
+    MyCall record;
+    record.id = QString::number(*member);
+    record.full_name = call->remoteDisplayName();
+    record.phone_number = call->remoteIdentity();
+    record.call_status = status;
+    record.time = currentInstant();
+    m_hooks.addCall(record);
+}
+
+} // namespace merovox
