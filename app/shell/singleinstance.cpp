@@ -1,9 +1,11 @@
 #include "singleinstance.h"
 
 #include "launchmessage.h"
+#include "core/owneronly.h"
 
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -22,10 +24,11 @@ constexpr int kLockTimeoutMs = 10000;
 // A later start writes its message and closes at once; a connection that lingers is cut.
 constexpr int kMessageTimeoutMs = 5000;
 
-// Only this user may connect: Qt makes the socket owner-only (srwx------) before it appears under its name.
+// Only this user may connect: Qt makes the socket owner-only before it appears under its name, and the
+// socket then gets the mode of every other file the program keeps about its user.
 bool listenForThisUserOnly(QLocalServer& server, const QString& path) {
     server.setSocketOptions(QLocalServer::UserAccessOption);
-    return server.listen(path);
+    return server.listen(path) && OwnerOnly::tighten(path);
 }
 
 } // namespace
@@ -42,10 +45,17 @@ SingleInstance::SingleInstance(QString serverPath, QObject* parent)
 SingleInstance::~SingleInstance() = default;
 
 bool SingleInstance::handOverToRunningInstance(const QStringList& arguments) {
-    m_lock = std::make_unique<QLockFile>(m_serverPath + QStringLiteral(".lock"));
+    const QString folder = QFileInfo(m_serverPath).path();
+    QString error;
+    if (!QFileInfo::exists(folder) && !OwnerOnly::makeFolder(folder, &error))
+        qWarning() << "Single instance:" << error;
+    const QString lockPath = m_serverPath + QStringLiteral(".lock");
+    m_lock = std::make_unique<QLockFile>(lockPath);
     m_lock->setStaleLockTime(0);
     if (!m_lock->tryLock(kLockTimeoutMs))
         qWarning() << "Single instance: no lock on" << m_lock->error() << "- going on without it";
+    else
+        OwnerOnly::tighten(lockPath);
 
     QLocalSocket socket;
     socket.connectToServer(m_serverPath, QIODevice::WriteOnly);

@@ -53,15 +53,42 @@ private slots:
         QCOMPARE(received.takeFirst().first().toStringList(), QStringList());
     }
 
-    void onlyThisUserReachesTheSocket() {
-        SingleInstance first(path());
+    void onlyThisUserReachesTheSocketAndItsFolder_data() {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("umask 022") << 022;
+        QTest::newRow("umask 002") << 002;
+        QTest::newRow("umask 000") << 000;
+    }
+
+    // The runtime files get the modes of every other file the program keeps: a folder it makes is 0700, the
+    // lock a start holds while it looks for a running instance and the socket it then listens on are 0600.
+    void onlyThisUserReachesTheSocketAndItsFolder() {
+        QFETCH(int, mask);
+        const mode_t previous = ::umask(mask);
+        const QString folder = m_dir.filePath(QStringLiteral("run/merovox"));
+        const QString socketPath = folder + QStringLiteral("/custom_identifier");
+        const auto modeOf = [](const QString& path) {
+            struct stat status = {};
+            return ::stat(QFile::encodeName(path).constData(), &status) == 0 && status.st_uid == ::getuid()
+                ? status.st_mode
+                : mode_t(0);
+        };
+
+        SingleInstance first(socketPath);
         QVERIFY(!first.handOverToRunningInstance({}));
+        const mode_t folderMode = modeOf(folder);
+        const mode_t lockMode = modeOf(socketPath + QStringLiteral(".lock"));
         first.listen();
-        struct stat status = {};
-        QCOMPARE(::stat(QFile::encodeName(path()).constData(), &status), 0);
-        QVERIFY(S_ISSOCK(status.st_mode));
-        QCOMPARE(status.st_uid, ::getuid());
-        QCOMPARE(status.st_mode & (S_IRWXG | S_IRWXO), 0u);
+        const mode_t socketMode = modeOf(socketPath);
+        ::umask(previous);
+
+        QVERIFY(S_ISDIR(folderMode));
+        QCOMPARE(folderMode & 07777, mode_t(0700));
+        QVERIFY(S_ISREG(lockMode));
+        QCOMPARE(lockMode & 07777, mode_t(0600));
+        QVERIFY(first.isListening());
+        QVERIFY(S_ISSOCK(socketMode));
+        QCOMPARE(socketMode & (S_IRWXG | S_IRWXO), mode_t(0));
     }
 
     void whatACrashLeftBehindIsReplaced_data() {
