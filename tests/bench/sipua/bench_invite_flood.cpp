@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
+#include <malloc.h>
 #include <loopbackcall.h>
 #include <media/peerconnection.h>
 
@@ -115,9 +116,14 @@ int main(int argc, char* argv[]) {
         peer.forget();
         sent.clear();
         QTest::qWait(5000);
+        const qint64 resident = residentKb();
+        // What is left once the allocator hands its free pages back tells a leak from memory kept for reuse.
+        malloc_trim(0);
+        const qint64 trimmed = residentKb();
         std::printf("flood %d: %d INVITEs all answered in %lld ms (%d with 200, the rest 486); resident memory "
-                    "%lld KiB (%+lld KiB since before the first flood, peak so far %lld KiB)\n",
-                    round, invites, answeredInMs, answered, residentKb(), residentKb() - before, peak);
+                    "%lld KiB (%+lld KiB since before the first flood, peak so far %lld KiB), %lld KiB once the "
+                    "allocator returned its free pages\n",
+                    round, invites, answeredInMs, answered, resident, resident - before, peak, trimmed);
     }
     return 0;
 }
