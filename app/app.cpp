@@ -7,8 +7,8 @@
 #include "core/initsharedpreferences.h"
 #include "phone/phoneservices.h"
 #include "phone/sipaccount.h"
+#include "settings/audiodevices.h"
 #include "shell/desktop.h"
-#include "shell/diallinks.h"
 #include "shell/homecontroller.h"
 #include "shell/shutdown.h"
 #include "shell/singleinstance.h"
@@ -85,14 +85,14 @@ std::optional<int> start(QQmlApplicationEngine& engine, const QStringList& launc
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 
-    // The one SIP account with its agent and media engine lives as long as the application object. Links
-    // that reach the running program are dialled at once; on the way out the agent ends its calls and
-    // un-registers.
+    // The one SIP account with its agent and media engine lives as long as the application object; on the
+    // way out the agent ends its calls and un-registers. The home shell dials the links that reach the
+    // running program.
     auto* phone = new PhoneServices(Config::current(), preferences, qApp);
     SipAccount& account = phone->account();
     SipAccount::install(&account);
     SingleDeviceGuard::instance();
-    QObject::connect(&DialLinks::instance(), &DialLinks::dialRequested, &account, &SipAccount::handleCall);
+    AudioDevices::instance().setEngineSource([phone]() -> media::MediaEngine& { return phone->engine(); });
     Shutdown::instance().addStep(phone, [&account] { return account.closeStreamAndWait(); });
     // HomeController is a QML singleton; QML receives this process-wide instance.
     HomeController::instance();

@@ -15,7 +15,7 @@ RingtonePlayer::RingtonePlayer(InitSharedPreferences& preferences, media::SoundP
     : QObject(parent)
     , m_preferences(preferences)
     , m_output(&output) {
-    connect(m_output, &media::SoundPlayer::finished, this, &RingtonePlayer::finished);
+    connect(m_output, &media::SoundPlayer::finished, this, &RingtonePlayer::onFinished);
 }
 
 RingtonePlayer::~RingtonePlayer() = default;
@@ -38,39 +38,54 @@ QString RingtonePlayer::callWaitingToneFile() {
 }
 
 void RingtonePlayer::playRingtone() {
-    play(ringtoneFile(m_preferences.getcuruntringtones()), true);
+    play(Sound::Ringtone, ringtoneFile(m_preferences.getcuruntringtones()), true);
 }
 
 void RingtonePlayer::playCallWaitingTone() {
-    play(callWaitingToneFile(), false);
+    play(Sound::WaitingTone, callWaitingToneFile(), false);
 }
 
 void RingtonePlayer::preview(const QString& name) {
-    play(ringtoneFile(name.isEmpty() ? std::nullopt : std::optional(name)), false);
+    play(Sound::Preview, ringtoneFile(name.isEmpty() ? std::nullopt : std::optional(name)), false);
 }
 
 void RingtonePlayer::stop() {
+    m_sound = Sound::None;
     if (m_output)
         m_output->stop();
 }
 
-void RingtonePlayer::play(const QString& file, bool loop) {
+void RingtonePlayer::stopPreview() {
+    if (m_sound == Sound::Preview)
+        stop();
+}
+
+void RingtonePlayer::play(Sound kind, const QString& file, bool loop) {
     media::SoundPlayer& sound = output();
+    m_sound = kind;
     const QVariant speaker =
         m_preferences.getAudioOutput().value(QString(PreferenceKey::deviceIdAudioOutput));
     sound.setAudioOutput(speaker.isNull() ? QString() : speaker.toString());
     // A sound that cannot be played ends at once, as far as the listeners know.
-    if (!sound.play(file, loop) && !loop)
-        emit finished();
+    if (!sound.play(file, loop)) {
+        m_sound = Sound::None;
+        if (!loop)
+            emit finished();
+    }
 }
 
 media::SoundPlayer& RingtonePlayer::output() {
     if (!m_output) {
         m_ownOutput = std::make_unique<media::SoundPlayer>();
         m_output = m_ownOutput.get();
-        connect(m_output, &media::SoundPlayer::finished, this, &RingtonePlayer::finished);
+        connect(m_output, &media::SoundPlayer::finished, this, &RingtonePlayer::onFinished);
     }
     return *m_output;
+}
+
+void RingtonePlayer::onFinished() {
+    m_sound = Sound::None;
+    emit finished();
 }
 
 } // namespace merovox

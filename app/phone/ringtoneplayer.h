@@ -44,18 +44,24 @@ public:
     // Plays the ringtone `name` once; an empty name is the default ringtone.
     Q_INVOKABLE void preview(const QString& name);
     Q_INVOKABLE void stop();
+    // Stops the sound only when it is a preview: a ringtone or a waiting tone that replaced it plays on.
+    Q_INVOKABLE void stopPreview();
 
 signals:
     // A sound played once came to its end, or could not be played to the end.
     void finished();
 
 private:
-    void play(const QString& file, bool loop);
+    enum class Sound { None, Ringtone, WaitingTone, Preview };
+
+    void play(Sound sound, const QString& file, bool loop);
     media::SoundPlayer& output();
+    void onFinished();
 
     InitSharedPreferences& m_preferences;
     std::unique_ptr<media::SoundPlayer> m_ownOutput;
     media::SoundPlayer* m_output = nullptr;
+    Sound m_sound = Sound::None;
 };
 
 } // namespace merovox

@@ -1,16 +1,57 @@
 import QtQuick
 import Merovox.Components
 import Merovox.Account
+import Merovox.Contacts
+import Merovox.Dialer
+import Merovox.History
+import Merovox.Phone
+import Merovox.Settings
 import Merovox.Shell
 
-// The screen a signed-in member lives in: the app bar with the connection strip over the page area. It
-// starts the agent and follows the connection while it exists.
+// The screen a signed-in member lives in: one of the nine pages over the bottom bar (contacts at the left,
+// the call history at the right, the round dial button docked in the middle). Each page is built afresh
+// when it is shown; what outlives a page lives in HomeController. The shell starts the agent, follows the
+// connection and dials the links that reach the running program while it exists.
 Item {
     id: home
 
+    // The dialer's number, kept after the dialer closes (the contact creator takes it) until the next
+    // dialer starts afresh.
+    property string dialerNumber
+    readonly property alias shell: shell
+    readonly property alias page: pageLoader.item
+    readonly property var inputMethod: Qt.inputMethod
+    // An on-screen keyboard takes space at the bottom of the window.
+    readonly property bool keyboardShown: inputMethod.keyboardRectangle.height > 0
+
     signal signedOut
 
+    function dial(number) {
+        SipAccount.handleCall(number);
+    }
+
+    // Joins a page's app bar to the strip's state, the page table and the sign-out question.
+    function joinAppBar(item) {
+        const bar = item.appBar;
+        const page = shell.activePage;
+        bar.connected = Qt.binding(() => HomeController.connection.isConnection);
+        bar.dnd = Qt.binding(() => HomeController.connection.isDND);
+        bar.fullName = session.fullName;
+        bar.volumeActive = page === HomeShell.AudioSettingsPage;
+        bar.volumeEnabled = shell.target(page, HomeShell.VolumeAction) >= 0;
+        bar.settingsEnabled = shell.target(page, HomeShell.SettingsAction) >= 0;
+        bar.volumeClicked.connect(() => shell.act(HomeShell.VolumeAction));
+        bar.settingsClicked.connect(() => shell.act(HomeShell.SettingsAction));
+        bar.signOutClicked.connect(() => signOutQuestion.open());
+    }
+
     objectName: "/HomePage"
+
+    HomeShell {
+        id: shell
+
+        onDialRequested: number => home.dial(number)
+    }
 
     HomeSession {
         id: session
@@ -29,9 +70,25 @@ Item {
         }
     }
 
+    function storeDefaultDevices() {
+        AudioDevices.storeDefaults();
+    }
+
     Component.onCompleted: {
+        // Links that reach the running program are dialled at once, whatever page is shown.
+        DialLinks.dialRequested.connect(home.dial);
+        // A microphone or speaker never stored gets the first device found, once devices are known.
+        AudioDevices.changed.connect(home.storeDefaultDevices);
+        Qt.callLater(() => AudioDevices.enumerate());
         updateCheck.run();
         session.start();
+        AudioDevices.storeDefaults();
+        HomeController.reloadCallWaiting();
+        HomeController.reloadDnd();
+    }
+    Component.onDestruction: {
+        DialLinks.dialRequested.disconnect(home.dial);
+        AudioDevices.changed.disconnect(home.storeDefaultDevices);
     }
 
     Rectangle {
@@ -39,24 +96,171 @@ Item {
         color: Theme.background
     }
 
-    CustomAppbar {
-        id: appBar
-
-        width: parent.width
-        title: "Dialer"
-        connected: HomeController.connection.isConnection
-        dnd: HomeController.connection.isDND
-        fullName: session.fullName
-        onSignOutClicked: signOutQuestion.open()
-    }
-
-    Item {
-        id: pageArea
+    Loader {
+        id: pageLoader
 
         objectName: "pageArea"
-        anchors.top: appBar.bottom
+        anchors.top: parent.top
+        anchors.bottom: bottomBar.top
+        width: parent.width
+        sourceComponent: [contactsPage, dialerPage, historyPage, createContactPage, bulkImportPage,
+                          audioSettingsPage, editContactPage, createContactForNumberPage,
+                          callOptionsPage][shell.activePage]
+        onLoaded: {
+            home.joinAppBar(pageLoader.item);
+            if (shell.activePage === HomeShell.DialerPage)
+                NavigationState.pendingNumber = "";
+        }
+    }
+
+    Rectangle {
+        id: bottomBar
+
+        objectName: "bottomBar"
         anchors.bottom: parent.bottom
         width: parent.width
+        height: 48
+        color: "white"
+
+        Rectangle {
+            width: parent.width
+            height: 1
+            color: Theme.border
+        }
+
+        IconButton {
+            objectName: "contactsButton"
+            anchors.left: parent.left
+            anchors.leftMargin: 48
+            anchors.verticalCenter: parent.verticalCenter
+            source: "qrc:/assets/icons/User.png"
+            tint: shell.activePage === HomeShell.ContactsPage ? Theme.primary : Theme.grey
+            accessibleName: "Contacts"
+            onTapped: shell.changeActivePage(HomeShell.ContactsPage)
+        }
+
+        IconButton {
+            objectName: "historyButton"
+            anchors.right: parent.right
+            anchors.rightMargin: 48
+            anchors.verticalCenter: parent.verticalCenter
+            source: "qrc:/assets/icons/call-log-1.png"
+            tint: shell.activePage === HomeShell.HistoryPage ? Theme.primary : Theme.grey
+            accessibleName: "Call History"
+            onTapped: shell.changeActivePage(HomeShell.HistoryPage)
+
+            Rectangle {
+                objectName: "missedCallDot"
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.rightMargin: -3
+                anchors.topMargin: -3
+                width: 9
+                height: 9
+                radius: 4.5
+                color: Theme.danger
+                visible: HomeController.haveMissCall
+            }
+        }
+    }
+
+    DialButton {
+        objectName: "dialButton"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.verticalCenter: bottomBar.top
+        anchors.verticalCenterOffset: 6
+        visible: !home.keyboardShown
+        dialerShown: shell.activePage === HomeShell.DialerPage
+        connected: HomeController.connection.isConnection
+        onTapped: shell.pressDialButton(home.dialerNumber)
+    }
+
+    Component {
+        id: contactsPage
+
+        ContactsScreen {
+            contacts: HomeController.contacts
+            onRefreshRequested: HomeController.refreshContacts()
+            onCallRequested: number => home.dial(number)
+            onCreateContactRequested: shell.act(HomeShell.CreateContactAction)
+            onBulkImportRequested: shell.act(HomeShell.BulkImportAction)
+            onEditContactRequested: shell.act(HomeShell.EditContactAction)
+        }
+    }
+
+    Component {
+        id: dialerPage
+
+        DialerScreen {
+            initialNumber: NavigationState.pendingNumber
+            onNumberChanged: home.dialerNumber = number
+            onCallRequested: number => home.dial(number)
+            onAddToContactsRequested: shell.act(HomeShell.AddContactAction)
+            onHistoryListingRequested: HomeController.getCalls()
+        }
+    }
+
+    Component {
+        id: historyPage
+
+        CallHistoryScreen {
+            history: HomeController.callHistory
+            onListingRequested: status => HomeController.getCalls(status)
+            onMissedCallsSeen: HomeController.haveMissCall = false
+            onCallRequested: number => home.dial(number)
+            onAddContactRequested: shell.act(HomeShell.AddContactAction)
+        }
+    }
+
+    Component {
+        id: createContactPage
+
+        CreateContactScreen {
+            phoneNumber: home.dialerNumber
+            onContactsChanged: HomeController.refreshContacts()
+            onBackRequested: shell.act(HomeShell.BackAction)
+        }
+    }
+
+    Component {
+        id: bulkImportPage
+
+        BulkImportScreen {}
+    }
+
+    Component {
+        id: audioSettingsPage
+
+        AudioSettingsScreen {}
+    }
+
+    Component {
+        id: editContactPage
+
+        EditContactScreen {
+            onContactsChanged: HomeController.refreshContacts()
+            onBackRequested: shell.act(HomeShell.BackAction)
+        }
+    }
+
+    Component {
+        id: createContactForNumberPage
+
+        CreateContactScreen {
+            phoneNumber: PhoneNumberController.phoneNumber
+            onContactsChanged: HomeController.refreshContacts()
+            onBackRequested: shell.act(HomeShell.BackAction)
+        }
+    }
+
+    Component {
+        id: callOptionsPage
+
+        CallOptionsScreen {
+            player: HomeController.ringtonePlayer
+            onCallWaitingStored: HomeController.reloadCallWaiting()
+            onDndStored: HomeController.reloadDnd()
+        }
     }
 
     ConfirmDialog {

@@ -48,6 +48,18 @@ void HomeController::setHaveMissCall(bool flag) {
     emit haveMissCallChanged();
 }
 
+void HomeController::reloadCallWaiting() {
+    const bool on = InitSharedPreferences::init().getcallwaiting().value_or(true);
+    if (m_callWaiting == on)
+        return;
+    m_callWaiting = on;
+    emit callWaitingChanged();
+}
+
+void HomeController::reloadDnd() {
+    connection()->reloadDnd();
+}
+
 QVariantList HomeController::contactListForQml() const {
     QVariantList list;
     list.reserve(m_contactList.size());

@@ -35,6 +35,8 @@ class HomeController : public QObject {
     Q_PROPERTY(merovox::ConnectionIndicator* connection READ connection CONSTANT)
     // The one player of the ringtone, the call-waiting tone and the ringtone preview.
     Q_PROPERTY(merovox::RingtonePlayer* ringtonePlayer READ ringtonePlayer CONSTANT)
+    // Whether a call that comes during a call may wait; off only when stored off.
+    Q_PROPERTY(bool callWaiting READ callWaiting NOTIFY callWaitingChanged)
 
 public:
     // `owner` names the signed-in member whose contacts may be edited; without it none may.
@@ -49,6 +51,12 @@ public:
     ConnectionIndicator* connection() { return &ConnectionIndicator::instance(); }
     bool haveMissCall() const { return m_haveMissCall; }
     RingtonePlayer* ringtonePlayer() { return &m_ringtonePlayer; }
+    bool callWaiting() const { return m_callWaiting; }
+
+    // Copies the stored call-waiting choice ("callwaiting", on when never stored).
+    Q_INVOKABLE void reloadCallWaiting();
+    // Copies the stored do-not-disturb choice into the connection indicator.
+    Q_INVOKABLE void reloadDnd();
 
     // Lists the history again, only the entries with `status` when it is a number.
     Q_INVOKABLE void getCalls(const QVariant& status = QVariant());
@@ -71,6 +79,7 @@ public:
 signals:
     void haveMissCallChanged();
     void contactListChanged();
+    void callWaitingChanged();
 
 private:
     InitHive& m_hive;
@@ -80,6 +89,7 @@ private:
     ContactListModel m_contacts;
     std::function<UserService()> m_userService = [] { return UserService(); };
     RingtonePlayer m_ringtonePlayer;
+    bool m_callWaiting = false;
 };
 
 } // namespace merovox

@@ -13,12 +13,14 @@
 #include "stack.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSocketNotifier>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTextStream>
 #include <cstdio>
+#include <map>
 #include <unistd.h>
 
 namespace {
@@ -46,8 +48,33 @@ bool refuseSipPassword(const QString& databaseFile, const QString& user) {
     return done;
 }
 
+// Bots started by the test, by member; they end with the tool.
+std::map<QString, std::unique_ptr<BotProcess>>& bots() {
+    static std::map<QString, std::unique_ptr<BotProcess>> started;
+    return started;
+}
+
 QString run(Stack& stack, const QStringList& words, const QString& line) {
     const QString command = words.value(0);
+    if (command == QLatin1String("start-bot")) {
+        QString error;
+        auto bot = stack.startBot(words.value(1), words.value(2), &error);
+        if (!bot)
+            return "error " + error;
+        const quint16 port = bot->controlPort();
+        bots()[words.value(1)] = std::move(bot);
+        return QStringLiteral("ok %1").arg(port);
+    }
+    if (command == QLatin1String("bot-events")) {
+        const auto bot = bots().find(words.value(1));
+        if (bot == bots().end())
+            return QStringLiteral("error no such bot");
+        QCoreApplication::processEvents();
+        QJsonArray events;
+        for (const QByteArray& event : bot->second->events())
+            events.append(QString::fromUtf8(event));
+        return QString::fromUtf8(QJsonDocument(events).toJson(QJsonDocument::Compact));
+    }
     if (command == QLatin1String("stop-pbx")) {
         stack.pbx(pbxNamed(words.value(1))).stop();
         return QStringLiteral("ok");
@@ -113,5 +140,7 @@ int main(int argc, char** argv) {
                 out << run(stack, line.split(QLatin1Char(' '), Qt::SkipEmptyParts), line) << Qt::endl;
         }
     });
-    return app.exec();
+    const int code = app.exec();
+    bots().clear();
+    return code;
 }

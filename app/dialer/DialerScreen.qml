@@ -1,0 +1,209 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Window
+import Merovox.Components
+import Merovox.Dialer
+
+// The dialer: the number being dialled, typed (digits, '-' and '*' only) or put in with the keypad (which
+// also has '#'); under it the name of the cached contact with exactly that number, or "+ Add to contacts".
+// Enter dials; the shell's round button dials `number` too. A fresh page starts empty, or with the number
+// a dial link left waiting (`initialNumber`), whose contact is looked up at the first change.
+Item {
+    id: page
+
+    property string initialNumber
+    readonly property alias number: field.text
+    readonly property alias appBar: appBar
+    // The call history is listed again once the page is on screen.
+    property var firstFrameWindow
+
+    signal callRequested(string number)
+    signal addToContactsRequested
+    signal historyListingRequested
+
+    function pressKey(key) {
+        field.forceActiveFocus();
+        filter.accepted = field.text + key;
+        field.text = filter.accepted;
+        field.cursorPosition = field.length;
+        match.check(field.text);
+    }
+
+    function backspace(clearAll) {
+        field.forceActiveFocus();
+        if (field.length > 0) {
+            const shorter = clearAll ? "" : field.text.slice(0, -1);
+            filter.accepted = shorter;
+            field.text = shorter;
+            match.check(field.text);
+        }
+        field.cursorPosition = field.length;
+    }
+
+    function listHistoryOnce() {
+        page.firstFrameWindow.frameSwapped.disconnect(page.listHistoryOnce);
+        page.firstFrameWindow = undefined;
+        page.historyListingRequested();
+    }
+
+    implicitWidth: 400
+    implicitHeight: 614
+
+    Accessible.role: Accessible.Pane
+    Accessible.name: "Dialer"
+
+    Component.onCompleted: {
+        filter.accepted = page.initialNumber;
+        field.text = page.initialNumber;
+        field.cursorPosition = field.length;
+        field.forceActiveFocus();
+        page.firstFrameWindow = page.Window.window;
+        if (page.firstFrameWindow)
+            page.firstFrameWindow.frameSwapped.connect(page.listHistoryOnce);
+        else
+            page.historyListingRequested();
+    }
+    Component.onDestruction: {
+        if (page.firstFrameWindow)
+            page.firstFrameWindow.frameSwapped.disconnect(page.listHistoryOnce);
+    }
+
+    DialerContactMatch {
+        id: match
+    }
+
+    CustomAppbar {
+        id: appBar
+
+        width: parent.width
+        title: "Dialer"
+    }
+
+    Flickable {
+        anchors.top: appBar.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        contentHeight: panel.height + 60
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        Rectangle {
+            id: panel
+
+            x: 20
+            y: 14
+            width: parent.width - 40
+            height: content.height + 24
+            radius: Theme.radius
+            border.color: Theme.border
+            color: Theme.background
+
+            Column {
+                id: content
+
+                y: 12
+                width: parent.width
+                spacing: 6
+
+                Item {
+                    width: parent.width
+                    height: 56
+
+                    TextField {
+                        id: field
+
+                        objectName: "numberField"
+                        anchors.fill: parent
+                        anchors.leftMargin: 48
+                        anchors.rightMargin: 48
+                        horizontalAlignment: TextInput.AlignHCenter
+                        verticalAlignment: TextInput.AlignVCenter
+                        placeholderText: "Please dial a number"
+                        placeholderTextColor: Theme.hint
+                        color: Theme.text
+                        font.pixelSize: field.length > 0 ? 28 : Theme.fontTitle
+                        cursorVisible: true
+                        inputMethodHints: Qt.ImhDialableCharactersOnly | Qt.ImhNoPredictiveText
+                        validator: DialerInputFilter {
+                            id: filter
+                        }
+                        background: null
+                        Accessible.name: "Please dial a number"
+
+                        onTextChanged: filter.accepted = text
+                        onTextEdited: match.check(text)
+                        onAccepted: {
+                            const trimmed = text.trim();
+                            if (trimmed.length > 0)
+                                page.callRequested(trimmed);
+                        }
+                    }
+
+                    IconButton {
+                        objectName: "backspace"
+                        anchors.right: parent.right
+                        anchors.rightMargin: 14
+                        anchors.verticalCenter: parent.verticalCenter
+                        source: "qrc:/assets/icons/backspace.png"
+                        tint: Theme.grey
+                        longPressEnabled: true
+                        accessibleName: "Delete"
+                        activeFocusOnTab: false
+                        onTapped: page.backspace(false)
+                        onLongPressed: page.backspace(true)
+                    }
+                }
+
+                CustomInkWell {
+                    objectName: "matchLine"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: matchText.implicitWidth + 16
+                    height: 22
+                    enabled: match.showAddToContacts
+                    cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+                    accessibleName: matchText.text
+                    onTapped: page.addToContactsRequested()
+
+                    Text {
+                        id: matchText
+
+                        anchors.centerIn: parent
+                        text: match.showAddToContacts ? "+ Add to contacts" : match.matchedContactName
+                        color: match.showAddToContacts ? Theme.primary : Theme.textSecondary
+                        font.pixelSize: Theme.fontBody
+                    }
+                }
+
+                Rectangle {
+                    x: 16
+                    width: parent.width - 32
+                    height: 1
+                    color: Theme.border
+                }
+
+                Grid {
+                    id: keypad
+
+                    objectName: "keypad"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    topPadding: 8
+                    columns: 3
+                    columnSpacing: 36
+                    rowSpacing: 12
+
+                    Repeater {
+                        model: ["1", "2", "3", "4", "5", "6", "7", "8", "9", "*", "0", "#"]
+
+                        KeypadButton {
+                            required property string modelData
+
+                            label: modelData
+                            activeFocusOnTab: false
+                            onTapped: page.pressKey(modelData)
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

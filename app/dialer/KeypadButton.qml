@@ -1,0 +1,27 @@
+import QtQuick
+import Merovox.Components
+
+// One round, flat key of the dialer's keypad.
+CustomInkWell {
+    id: key
+
+    property string label
+
+    implicitWidth: 64
+    implicitHeight: 64
+    accessibleName: label
+
+    Rectangle {
+        anchors.fill: parent
+        radius: width / 2
+        color: key.pressed ? Theme.primaryLight : Theme.surface
+    }
+
+    Text {
+        anchors.centerIn: parent
+        text: key.label
+        color: Theme.text
+        font.pixelSize: Theme.fontHeading
+        font.weight: Font.Medium
+    }
+}
