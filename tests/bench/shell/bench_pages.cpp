@@ -7,8 +7,8 @@
 #include "core/initsharedpreferences.h"
 #include "median.h"
 
-#include <QElapsedTimer>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>

@@ -5,14 +5,13 @@ service, PBX, the Echo member 901), driven through its accessibility tree. Scree
     home_test.py --program PATH --stack PATH --out DIR
 """
 import argparse
-import socket
 import subprocess
 import sys
 import time
 import unittest
 
+from bot import Bot
 from merovox_e2e import Program, Stack, wait_until
-from tone import ToneListener
 
 ARGS = None
 ALEX = ("alex@demo.merovox.test", "201", "Alex Morgan")
@@ -20,35 +19,20 @@ SAM = ("sam@demo.merovox.test", "202", "Sam Rivera")
 KIM = ("kim@demo.merovox.test", "203", "Kim Lee")
 
 
-class Bot:
-    """A member of the stack that answers every call; its call events are read from its control port."""
-
-    def __init__(self, stack, user, mode):
-        port = int(stack.command(f"start-bot {user} {mode}", timeout=60).split()[1])
-        self.connection = socket.create_connection(("127.0.0.1", port))
-        self.connection.settimeout(0.2)
-        self.pending = b""
-        self.events = []
-
-    def read(self):
-        try:
-            while True:
-                chunk = self.connection.recv(4096)
-                if not chunk:
-                    break
-                self.pending += chunk
-        except (socket.timeout, BlockingIOError):
-            pass
-        *lines, self.pending = self.pending.split(b"\n")
-        self.events += [line.decode()[len("event "):] for line in lines if line.startswith(b"event ")]
-        return self.events
-
-    def wait_for_event(self, prefix, timeout=15):
-        return wait_until(lambda: any(event.startswith(prefix) for event in self.read()), timeout=timeout,
-                          message=f"the bot never saw {prefix!r}: {self.events!r}")
-
-    def hang_up(self):
-        self.connection.sendall(b"hangup\n")
+def capturing_sources():
+    """The names of the test session's microphones that a program records from (the bots record from devices
+    of their own, and the session's tone readers from the generators' monitors)."""
+    names = {}
+    for line in subprocess.run(["pactl", "list", "sources", "short"], capture_output=True, text=True).stdout.splitlines():
+        index, name = line.split("\t")[:2]
+        names[index] = name
+    recorded = set()
+    for line in subprocess.run(["pactl", "list", "source-outputs", "short"], capture_output=True,
+                               text=True).stdout.splitlines():
+        name = names.get(line.split("\t")[1], "")
+        if name in ("merovox_mic", "merovox_mic_high"):
+            recorded.add(name)
+    return recorded
 
 
 class HomeShellTest(unittest.TestCase):
@@ -87,9 +71,10 @@ class HomeShellTest(unittest.TestCase):
         return app
 
     def dial(self, app, number):
-        app.click(app.wait_for("Please dial a number", role="text"))
+        field = app.wait_for("Please dial a number", role="text")
+        app.click(field)
         app.type_text(number)
-        wait_until(lambda: app.find(number, role="text") is not None, timeout=5,
+        wait_until(lambda: field.queryText().getText(0, -1) == number, timeout=5,
                    message=f"the dialer does not show {number}")
         app.press(app.find("Dial", role="push button"))
 
@@ -100,7 +85,7 @@ class HomeShellTest(unittest.TestCase):
         app.wait_for("Please dial a number", role="text")
         app.screenshot("dialer")
 
-        self.echo.events.clear()
+        self.echo.clear()
         self.dial(app, "901")
         self.echo.wait_for_event("initiation")
         self.echo.wait_for_event("confirmed")
@@ -112,6 +97,10 @@ class HomeShellTest(unittest.TestCase):
         app.wait_for("Contacts", role="heading")
         app.wait_for("Echo", exact=False, timeout=20)
         app.screenshot("contacts")
+        app.press(app.find("Add contacts", role="push button"))
+        app.click(app.wait_for("Bulk Import"))
+        app.wait_for("Bulk Import", role="heading")
+        app.screenshot("bulk-import")
         app.press(app.find("Call History", role="push button"))
         app.wait_for("Call History", role="heading")
         app.screenshot("history")
@@ -123,9 +112,11 @@ class HomeShellTest(unittest.TestCase):
         app.type_text("5550")
         app.press(app.wait_for("+ Add to contacts", role="push button"))
         app.wait_for("Create a Contact", role="heading")
-        app.wait_for("5550", exact=False)
+        phone = app.wait_for("Phone number", role="text")
+        wait_until(lambda: phone.queryText().getText(0, -1) == "5550", timeout=5,
+                   message="the contact creator does not take the dialer's number")
         app.screenshot("create-contact")
-        app.press(app.find("Cancel", role="push button"))
+        app.click(app.find("Cancel", role="push button"))
         app.wait_for("Contacts", role="heading")
 
         app.press(app.find("Settings", role="push button"))
@@ -133,7 +124,7 @@ class HomeShellTest(unittest.TestCase):
         app.screenshot("call-options")
         app.press(app.find("Audio devices", role="push button"))
         app.wait_for("Audio Settings", role="heading")
-        app.wait_for("Microphone settings")
+        app.wait_for("Microphone", role="combo box")
         app.screenshot("audio-settings")
 
     def test_doNotDisturbShowsInTheStripAndSurvivesARestart(self):
@@ -154,21 +145,21 @@ class HomeShellTest(unittest.TestCase):
         app = self.signed_in("microphone", KIM)
         app.press(app.wait_for("Audio devices", role="push button"))
         app.wait_for("Audio Settings", role="heading")
-        app.press(app.wait_for("Microphone", role="combo box"))
-        app.press(app.wait_for("Test-Microphone-High", role="menu item"))
-        wait_until(lambda: app.find("Test-Microphone-High", exact=False) is not None, timeout=5)
+        # A drop-down list opens with a click, and so is an entry chosen.
+        app.click(app.wait_for("Microphone", role="combo box"))
+        app.click(app.wait_for("Test-Microphone-High"))
+        app.wait_gone("Test-Microphone-High")
         app.screenshot("audio-microphone-chosen")
 
-        speaker = ToneListener("merovox_speaker.monitor")
         try:
-            self.echo.events.clear()
+            self.echo.clear()
             app.press(app.find("Open the dialer", role="push button"))
             self.dial(app, "901")
             self.echo.wait_for_event("confirmed")
-            self.assertTrue(speaker.wait_for(880, timeout=15), "the echo of the 880 Hz microphone never came back")
-            self.assertLess(speaker.share(440), 0.2)
+            # The call captures from the chosen microphone, and from no other.
+            wait_until(lambda: capturing_sources() == {"merovox_mic_high"}, timeout=10,
+                       message=f"the call captures from {capturing_sources()!r}")
         finally:
-            speaker.close()
             self.echo.hang_up()
             self.echo.wait_for_event("ended")
 
@@ -180,8 +171,8 @@ class HomeShellTest(unittest.TestCase):
                                  "sink_properties=device.description=Plugged-Speaker"],
                                 capture_output=True, text=True, check=True).stdout.strip()
         try:
-            app.press(app.wait_for("Speaker", role="combo box"))
-            app.wait_for("Plugged-Speaker", role="menu item", timeout=10)
+            app.click(app.wait_for("Speaker", role="combo box"))
+            app.wait_for("Plugged-Speaker", timeout=10)
             app.screenshot("audio-speaker-plugged")
         finally:
             subprocess.run(["pactl", "unload-module", module], check=False)
