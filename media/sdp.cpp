@@ -15,6 +15,10 @@ using Message = std::unique_ptr<GstSDPMessage, MessageFree>;
 Message parse(const QString& text) {
     GstSDPMessage* message = nullptr;
     const QByteArray utf8 = text.toUtf8();
+    // GStreamer's reader takes the text up to its first NUL and asserts on an empty one (a critical in the
+    // log) instead of refusing it.
+    if (qstrlen(utf8.constData()) == 0)
+        return nullptr;
     if (gst_sdp_message_new_from_text(utf8.constData(), &message) != GST_SDP_OK)
         return nullptr;
     Message parsed(message);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accountanswers.h"
 #include "core/config.h"
 
 #include <QByteArray>
@@ -13,12 +14,6 @@
 #include <variant>
 
 namespace merovox {
-
-// What the account API answered: any status with its body.
-struct HttpAnswer {
-    int status = 0;
-    QByteArray body;
-};
 
 // The connection failed, broke or timed out before an answer.
 struct NetworkFailure {

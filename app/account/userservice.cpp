@@ -1,18 +1,20 @@
 #include "userservice.h"
 
+#include "accountanswers.h"
 #include "core/inithive.h"
 #include "core/initsharedpreferences.h"
 #include "core/whenfinished.h"
 #include "devicetype.h"
 #include "updatedecision.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QPromise>
 #include <memory>
 #include <merovox/version.h>
 
 namespace merovox {
+
+using namespace accountanswers;
+
 namespace {
 
 const QString kApi = QStringLiteral("/public/api/mobile");
@@ -59,52 +61,8 @@ ServiceFailure networkFailure(const NetworkFailure& failure) {
     return ServiceFailure(ServiceFailure::Kind::Network, failure.reason);
 }
 
-ServiceFailure badAnswer() {
-    return ServiceFailure(ServiceFailure::Kind::BadAnswer,
-                          QStringLiteral("The answer is not the expected JSON."));
-}
-
 ServiceFailure noStoredUser() {
     return ServiceFailure(ServiceFailure::Kind::NoStoredUser, QStringLiteral("No user is signed in."));
-}
-
-bool isOk(int status) {
-    return status == 200 || status == 201;
-}
-
-// Any JSON text, an object, an array or a single value; none when the body is not JSON. (QJsonDocument
-// reads only objects and arrays at the top, so the body is read as the one element of an array.)
-std::optional<QJsonValue> decodeValue(const QByteArray& body) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson('[' + body + ']', &error);
-    if (error.error != QJsonParseError::NoError || document.array().size() != 1)
-        return std::nullopt;
-    return document.array().first();
-}
-
-std::optional<QJsonObject> decodeObject(const QByteArray& body) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
-}
-
-// `success` counts when its text form is "true": JSON true and the text "true" both do.
-bool succeeded(const QJsonObject& answer) {
-    const QJsonValue value = answer.value(QLatin1String("success"));
-    return (value.isBool() && value.toBool()) ||
-           (value.isString() && value.toString() == QLatin1String("true"));
-}
-
-// Status 200 or 201 with success: true. Other statuses: false. A 200 or 201 without a JSON object: none.
-std::optional<bool> accepted(const HttpAnswer& answer) {
-    if (!isOk(answer.status))
-        return false;
-    const std::optional<QJsonObject> body = decodeObject(answer.body);
-    if (!body)
-        return std::nullopt;
-    return succeeded(*body);
 }
 
 QString platformCode() {
@@ -122,24 +80,6 @@ void reSignIn(InitSharedPreferences& initSP, InitHive& hive, AccountHttp& http, 
     whenDone(
         UserService(user->token, initSP, hive, http).singIn(*user->email, *user->password, initSP.remember()),
         &http, [then](bool) { then(); }, failed);
-}
-
-// Reads the contacts of an accepted list answer; none when the answer is not accepted.
-std::optional<QList<Contact>> acceptedContacts(const HttpAnswer& answer, const QJsonObject& body) {
-    if (!isOk(answer.status) || !succeeded(body))
-        return std::nullopt;
-    if (!body.value(QLatin1String("data")).isArray())
-        throw badAnswer();
-    QList<Contact> contacts;
-    for (const QJsonValue& value : body.value(QLatin1String("data")).toArray()) {
-        QString error;
-        const std::optional<Contact> contact =
-            value.isObject() ? Contact::fromJson(value.toObject(), &error) : std::nullopt;
-        if (!contact)
-            throw badAnswer();
-        contacts.append(*contact);
-    }
-    return contacts;
 }
 
 } // namespace

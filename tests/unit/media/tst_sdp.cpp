@@ -124,6 +124,8 @@ void SdpTest::setupRoleIsReplaced() {
 }
 
 void SdpTest::garbageIsNoDescription() {
+    QVERIFY(!sdp::isValid(QString()));
+    QVERIFY(!sdp::offersUsableAudio(QStringLiteral("\0v=0\r\n")));
     QVERIFY(!sdp::isValid(QStringLiteral("hello")));
     QVERIFY(!sdp::negotiatedCodec(QStringLiteral("v=0\r\n")));
     QCOMPARE(sdp::withTelephoneEvent(QStringLiteral("junk"), Offer), QStringLiteral("junk"));
