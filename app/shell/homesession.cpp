@@ -7,9 +7,9 @@
 #include "homecontroller.h"
 #include "phone/connectionhandler.h"
 #include "phone/connectionindicator.h"
+#include "phone/networkchoice.h"
 #include "phone/reachabilitywatch.h"
 #include "phone/sipaccount.h"
-#include "phone/systemnetwork.h"
 
 namespace merovox {
 
@@ -32,7 +32,7 @@ void HomeSession::start() {
     ConnectionIndicator& indicator = ConnectionIndicator::instance();
     m_connection = std::make_unique<ConnectionHandler>(account, indicator, *m_user);
     account.handleSave(*m_user);
-    m_network = std::make_unique<SystemNetwork>();
+    m_network = makeNetworkReachability();
     m_reachability = std::make_unique<ReachabilityWatch>(account, indicator, *m_network,
                                                          Config::current().reachabilityHost, *m_user);
     m_reachability->start();

@@ -12,7 +12,7 @@ namespace merovox {
 
 class ConnectionHandler;
 class ReachabilityWatch;
-class SystemNetwork;
+class NetworkReachability;
 
 // What the home shell runs while it exists: it signs in again in the background (a fresh token) and
 // refreshes the contacts, starts the agent with the stored user, follows its connection (server switch,
@@ -40,7 +40,7 @@ private:
 
     std::optional<User> m_user;
     std::unique_ptr<ConnectionHandler> m_connection;
-    std::unique_ptr<SystemNetwork> m_network;
+    std::unique_ptr<NetworkReachability> m_network;
     std::unique_ptr<ReachabilityWatch> m_reachability;
 };
 

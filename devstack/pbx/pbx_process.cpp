@@ -1,10 +1,13 @@
 #include "pbx_process.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMultiHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpServer>
@@ -71,6 +74,47 @@ bool PbxProcess::start(QString* error) {
         QThread::msleep(50);
     }
     return fail(QStringLiteral("Kamailio did not open its ports"));
+}
+
+namespace {
+
+// The processes below `root`, found through /proc.
+QList<pid_t> descendantsOf(pid_t root) {
+    QMultiHash<pid_t, pid_t> children;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const pid_t pid = entry.toInt(&isPid);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!isPid || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (comm) state ppid ...: the name may hold spaces and parentheses, so read after the last ')'.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            children.insert(pid_t(fields[1].toInt()), pid);
+    }
+    QList<pid_t> found;
+    QList<pid_t> pending{root};
+    while (!pending.isEmpty()) {
+        for (const pid_t child : children.values(pending.takeLast())) {
+            found.append(child);
+            pending.append(child);
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+void PbxProcess::kill() {
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    const pid_t root = pid_t(m_process.processId());
+    const QList<pid_t> descendants = descendantsOf(root);
+    ::kill(root, SIGKILL);
+    for (const pid_t pid : descendants)
+        ::kill(pid, SIGKILL);
+    m_process.waitForFinished(5000);
 }
 
 void PbxProcess::stop() {

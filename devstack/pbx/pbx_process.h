@@ -18,6 +18,9 @@ public:
     bool start(QString* error = nullptr);
     // SIGTERM and wait (Kamailio closes its connections on the way out).
     void stop();
+    // SIGKILL to the PBX and every process it started, as a crash or a pulled plug would end it: nothing is
+    // closed on the way out.
+    void kill();
     bool isRunning() const { return m_process.state() == QProcess::Running; }
 
     QUrl wsUrl() const;

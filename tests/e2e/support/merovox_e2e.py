@@ -102,8 +102,9 @@ class Stack:
 class Program:
     """One instance of the program with folders of its own (home, settings, data, runtime)."""
 
-    def __init__(self, program, stack, out_dir, name, home=None, api_origin=None):
+    def __init__(self, program, stack, out_dir, name, home=None, api_origin=None, env=None):
         self.program = program
+        self.extra_env = env or {}
         self.out_dir = pathlib.Path(out_dir)
         self.out_dir.mkdir(parents=True, exist_ok=True)
         self.name = name
@@ -131,6 +132,7 @@ class Program:
             "QT_QPA_PLATFORM": "xcb",
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
         })
+        env.update(self.extra_env)
         return env
 
     def start(self):

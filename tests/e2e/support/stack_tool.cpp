@@ -4,6 +4,7 @@
 // End of input stops everything.
 //
 //   stop-pbx primary|failover         start-pbx primary|failover
+//   kill-pbx primary|failover         SIGKILL to the PBX and its processes
 //   registered <user> primary|failover
 //   fault <json>                      the account service answers the next matching request so
 //   requests                          what the account service received since the last clear (JSON)
@@ -77,6 +78,10 @@ QString run(Stack& stack, const QStringList& words, const QString& line) {
     }
     if (command == QLatin1String("stop-pbx")) {
         stack.pbx(pbxNamed(words.value(1))).stop();
+        return QStringLiteral("ok");
+    }
+    if (command == QLatin1String("kill-pbx")) {
+        stack.pbx(pbxNamed(words.value(1))).kill();
         return QStringLiteral("ok");
     }
     if (command == QLatin1String("start-pbx")) {
