@@ -8,20 +8,6 @@ namespace merovox::callmedia {
 
 namespace {
 
-media::MediaDirection engineDirection(sipua::MediaDirection direction) {
-    switch (direction) {
-    case sipua::MediaDirection::SendRecv:
-        return media::MediaDirection::SendRecv;
-    case sipua::MediaDirection::SendOnly:
-        return media::MediaDirection::SendOnly;
-    case sipua::MediaDirection::RecvOnly:
-        return media::MediaDirection::RecvOnly;
-    case sipua::MediaDirection::Inactive:
-        return media::MediaDirection::Inactive;
-    }
-    return media::MediaDirection::SendRecv;
-}
-
 media::PeerConnection::DescriptionCallback toSdpCallback(sipua::MediaSession::SdpCallback done) {
     return [done = std::move(done)](const media::PeerConnection::Description& description) {
         if (!description.error.isEmpty()) {
@@ -55,12 +41,12 @@ EngineMediaSession::~EngineMediaSession() {
 }
 
 void EngineMediaSession::createOffer(sipua::MediaDirection direction, SdpCallback done) {
-    m_connection->setDirection(engineDirection(direction));
+    m_connection->setDirection(direction);
     m_connection->createOffer(toSdpCallback(std::move(done)));
 }
 
 void EngineMediaSession::createAnswer(sipua::MediaDirection direction, SdpCallback done) {
-    m_connection->setDirection(engineDirection(direction));
+    m_connection->setDirection(direction);
     m_connection->createAnswer(toSdpCallback(std::move(done)));
 }
 
@@ -80,7 +66,7 @@ void EngineMediaSession::setMuted(bool muted) {
 }
 
 void EngineMediaSession::sendDtmf(char tone, int durationMs) {
-    if (!m_connection->sendDtmf(QString(QChar::fromLatin1(tone)), durationMs))
+    if (!m_connection->sendTone(QChar::fromLatin1(tone), durationMs))
         qDebug("call media: tone %c not sent (no telephone-event agreed)", tone);
 }
 

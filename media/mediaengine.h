@@ -7,6 +7,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QVariantMap>
 #include <memory>
+#include <telephony/qt_clock.h>
 
 namespace merovox::media {
 
@@ -23,6 +24,8 @@ public:
     ~MediaEngine() override;
 
     const MediaSettings& settings() const { return m_settings; }
+    // The clock of the calls' timers.
+    telephony::Clock& clock() { return m_clock; }
 
     // Inputs first, then outputs; within a kind in the order the devices appeared.
     MediaDeviceList devices() const;
@@ -50,6 +53,7 @@ private:
     void setAudioInput(const QString& deviceId);
 
     MediaSettings m_settings;
+    telephony::QtClock m_clock;
     DeviceMonitor* m_monitor;
     QString m_audioInput;
     QString m_audioOutput;

@@ -1,16 +1,17 @@
 #pragma once
 
 #include "callstats.h"
-#include "mediadirection.h"
 #include "mediastream.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <functional>
 #include <memory>
+#include <telephony/media_direction.h>
 
 namespace merovox::media {
 
+using telephony::MediaDirection;
 class MediaEngine;
 
 // One call's media over webrtcbin: audio only, unified plan, DTLS-SRTP, bundle and rtcp-mux, Opus first and
@@ -55,9 +56,10 @@ public:
     void setMuted(bool muted);
     bool isMuted() const;
 
-    // Sends each of `tones` (0-9, *, #, A-D) as an RFC 2833 event. False when no telephone-event was
-    // negotiated or a tone is not valid.
-    bool sendDtmf(const QString& tones, int durationMs = 100, int interToneGapMs = 70);
+    // Sends one tone (0-9, *, #, A-D) as an RFC 2833 event lasting `durationMs`. False when no telephone-event
+    // was negotiated, the tone is not valid or another tone still sounds. Spacing a row of tones is the
+    // caller's.
+    bool sendTone(QChar tone, int durationMs = 100);
 
     void getStats(std::function<void(const CallStats&)> done);
     IceConnectionState iceConnectionState() const;

@@ -1,7 +1,6 @@
 #include "pulsecapture.h"
 
 #include "gstreamer.h"
-#include "pendingdevice.h"
 #include "pulseconnection.h"
 
 #include <QtCore/QDebug>
@@ -65,13 +64,7 @@ void PulseCapture::Private::closeStream() {
 }
 
 bool PulseCapture::Private::ensureStream() {
-    if (std::optional<QByteArray> requested = requestedDevice.take()) {
-        device = *requested;
-        closeStream();
-    }
-    if (stream && pa_stream_get_state(stream) != PA_STREAM_READY)
-        closeStream();
-    if (stream)
+    if (PulseConnection::keepStream(stream, requestedDevice, device, [this] { closeStream(); }))
         return true;
     return pulse.openOnDeviceOrDefault(device, ConnectTimeoutMs,
                                        [this](const char* deviceName) { return openStream(deviceName); });

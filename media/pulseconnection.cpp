@@ -91,6 +91,17 @@ void PulseConnection::closeStream(pa_stream*& stream) {
     stream = nullptr;
 }
 
+bool PulseConnection::keepStream(pa_stream*& stream, PendingDevice& requested, QByteArray& device,
+                                 const std::function<void()>& close) {
+    if (std::optional<QByteArray> next = requested.take()) {
+        device = *next;
+        close();
+    }
+    if (stream && pa_stream_get_state(stream) != PA_STREAM_READY)
+        close();
+    return stream != nullptr;
+}
+
 const char* PulseConnection::errorText() const {
     return pa_strerror(m_context ? pa_context_errno(m_context) : m_lastError);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pendingdevice.h"
+
 #include <QtCore/QByteArray>
 #include <functional>
 #include <pulse/context.h>
@@ -43,6 +45,11 @@ public:
                                const std::function<bool(const char* deviceName)>& open);
     // Ends `stream`, if any, and forgets it.
     static void closeStream(pa_stream*& stream);
+    // What a call stream does before each use: a device asked for since the last use becomes `device`, and
+    // `close` ends the stream for it, as it does a stream that is no longer ready. True when `stream` is
+    // still there to use; otherwise the caller opens one on `device`.
+    static bool keepStream(pa_stream*& stream, PendingDevice& requested, QByteArray& device,
+                           const std::function<void()>& close);
 
     // Handles whatever the server has sent and sends what is queued, without waiting.
     void dispatchPending();

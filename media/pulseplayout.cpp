@@ -1,7 +1,6 @@
 #include "pulseplayout.h"
 
 #include "gstreamer.h"
-#include "pendingdevice.h"
 #include "playoutlevel.h"
 #include "pulseconnection.h"
 
@@ -119,13 +118,7 @@ void PulsePlayout::Private::closeStream() {
 }
 
 bool PulsePlayout::Private::ensureStream(double packetMs) {
-    if (std::optional<QByteArray> requested = requestedDevice.take()) {
-        device = *requested;
-        closeStream();
-    }
-    if (stream && pa_stream_get_state(stream) != PA_STREAM_READY)
-        closeStream();
-    if (stream)
+    if (PulseConnection::keepStream(stream, requestedDevice, device, [this] { closeStream(); }))
         return true;
     if (Clock::now() < nextTry)
         return false;

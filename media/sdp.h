@@ -2,11 +2,14 @@
 
 // Reading and completing SDP text around webrtcbin's own offers and answers.
 
-#include "mediadirection.h"
-
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <optional>
+#include <telephony/media_direction.h>
+
+namespace merovox::media {
+using telephony::MediaDirection;
+}
 
 namespace merovox::media::sdp {
 

@@ -1,6 +1,6 @@
 #include "agent_run.h"
 
-#include "header_values.h"
+#include "header_text.h"
 #include "target_uri.h"
 #include "tokens.h"
 
@@ -19,7 +19,7 @@ LocalIdentity identityFrom(const UaSettings& settings, const QByteArray& instanc
     identity.authorizationUser = settings.authorizationUser.toUtf8();
     identity.password = settings.password.toUtf8();
     identity.contact.user = randomToken(8);
-    identity.contact.setParam("transport", "ws");
+    identity.contact.params.set("transport", "ws");
     return identity;
 }
 

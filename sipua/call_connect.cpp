@@ -157,16 +157,7 @@ void Call::acknowledge(const SipMessage& response) {
 }
 
 void Call::sendCancel() {
-    // RFC 3261 section 9.1: the INVITE's Request-URI, top Via, Call-ID, From, To, CSeq number and Route.
-    SipMessage cancel = SipMessage::request("CANCEL", m_sentInvite.requestUri());
-    cancel.addHeader("Via", m_sentInvite.headerValues("Via").value(0));
-    cancel.addHeader("Max-Forwards", "70");
-    cancel.addHeader("From", m_sentInvite.header("From"));
-    cancel.addHeader("To", m_sentInvite.header("To"));
-    cancel.addHeader("Call-ID", m_sentInvite.callId());
-    cancel.addHeader("CSeq", QByteArray::number(m_sentInvite.cseq()) + " CANCEL");
-    for (const QByteArray& route : m_sentInvite.headerValues("Route"))
-        cancel.addHeader("Route", route);
+    SipMessage cancel = makeInviteCompanion(m_sentInvite, "CANCEL", m_sentInvite.header("To"));
     cancel.addHeader("User-Agent", m_context->identity.userAgent);
     m_context->transactions.sendCancel(std::move(cancel), [](const SipMessage&) {});
     // Should the 487 never come, the call still ends.

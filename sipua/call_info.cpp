@@ -2,16 +2,9 @@
 #include "call.h"
 
 #include <QDebug>
+#include <telephony/dtmf.h>
 
 namespace sipua {
-
-namespace {
-
-bool isDtmfTone(QChar c) {
-    return (c >= u'0' && c <= u'9') || c == u'*' || c == u'#' || (c >= u'A' && c <= u'D');
-}
-
-} // namespace
 
 bool Call::sendInfo(const QByteArray& contentType, const QByteArray& body) {
     if (m_state != State::Established || !m_context) {
@@ -27,7 +20,7 @@ bool Call::sendInfo(const QByteArray& contentType, const QByteArray& body) {
 bool Call::sendDtmf(const QString& tones, int durationMs) {
     const QString upper = tones.toUpper();
     if (m_state != State::Established || upper.isEmpty() ||
-        !std::all_of(upper.begin(), upper.end(), isDtmfTone))
+        !std::all_of(upper.begin(), upper.end(), merovox::telephony::isDtmfTone))
         return false;
     if (m_context->dtmfMode == DtmfMode::Info) {
         for (QChar tone : upper)

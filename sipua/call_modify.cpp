@@ -1,7 +1,8 @@
 // Changing an established session: hold and resume by re-INVITE (ours and the remote side's), glare, UPDATE,
 // and the session timer of RFC 4028.
 #include "call.h"
-#include "header_values.h"
+#include "header_params.h"
+#include "header_text.h"
 #include "identity.h"
 #include "sdp_facts.h"
 #include "server_transaction.h"

@@ -1,6 +1,7 @@
 // Blind transfer (RFC 3515): our REFER and the NOTIFYs that follow it; a REFER from the remote side.
 #include "call.h"
-#include "header_values.h"
+#include "name_addr.h"
+#include "header_text.h"
 #include "identity.h"
 #include "server_transaction.h"
 #include "target_uri.h"

@@ -55,17 +55,7 @@ void ClientTransaction::finishLocally(int statusCode) {
 }
 
 void ClientTransaction::sendAckFor(const SipMessage& response) {
-    // RFC 3261 section 17.1.1.3: same Request-URI, top Via, From, Call-ID, Route; To from the response.
-    SipMessage ack = SipMessage::request("ACK", m_request.requestUri());
-    ack.addHeader("Via", m_request.headerValues("Via").value(0));
-    ack.addHeader("Max-Forwards", "70");
-    ack.addHeader("From", m_request.header("From"));
-    ack.addHeader("To", response.header("To"));
-    ack.addHeader("Call-ID", m_request.callId());
-    ack.addHeader("CSeq", QByteArray::number(m_request.cseq()) + " ACK");
-    for (const QByteArray& route : m_request.headerValues("Route"))
-        ack.addHeader("Route", route);
-    m_connection.send(ack);
+    m_connection.send(makeInviteCompanion(m_request, "ACK", response.header("To")));
 }
 
 } // namespace sipua

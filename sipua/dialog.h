@@ -1,6 +1,6 @@
 #pragma once
 
-#include "header_values.h"
+#include "name_addr.h"
 #include "message.h"
 
 #include <QList>

@@ -1,6 +1,7 @@
 #include "digest.h"
 
-#include "header_values.h"
+#include "auth_params.h"
+#include "header_text.h"
 #include "tokens.h"
 
 #include <QCryptographicHash>

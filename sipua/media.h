@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <telephony/media_direction.h>
 
 namespace sipua {
 
@@ -19,7 +20,7 @@ public:
 };
 using MediaStreamPtr = std::shared_ptr<MediaStream>;
 
-enum class MediaDirection { SendRecv, SendOnly, RecvOnly, Inactive };
+using merovox::telephony::MediaDirection;
 
 // Which side an event or a stream comes from: this agent or the far end.
 enum class Originator { Local, Remote };

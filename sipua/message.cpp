@@ -1,6 +1,8 @@
 #include "message.h"
 
-#include "header_values.h"
+#include "header_text.h"
+#include "name_addr.h"
+#include "via.h"
 
 namespace sipua {
 
@@ -224,6 +226,19 @@ SipMessage makeResponse(const SipMessage& request, int statusCode, const QByteAr
         }
     }
     return response;
+}
+
+SipMessage makeInviteCompanion(const SipMessage& invite, const QByteArray& method, const QByteArray& to) {
+    SipMessage request = SipMessage::request(method, invite.requestUri());
+    request.addHeader("Via", invite.headerValues("Via").value(0));
+    request.addHeader("Max-Forwards", "70");
+    request.addHeader("From", invite.header("From"));
+    request.addHeader("To", to);
+    request.addHeader("Call-ID", invite.callId());
+    request.addHeader("CSeq", QByteArray::number(invite.cseq()) + ' ' + method);
+    for (const QByteArray& route : invite.headerValues("Route"))
+        request.addHeader("Route", route);
+    return request;
 }
 
 } // namespace sipua

@@ -11,8 +11,8 @@ struct HeaderField {
     QByteArray value; // trimmed, folded lines joined with one space
 };
 
-// A SIP request or response (RFC 3261 section 7). Header values are kept as they arrived; the helpers in
-// header_values.h read their structure.
+// A SIP request or response (RFC 3261 section 7). Header values are kept as they arrived; NameAddr, Via,
+// HeaderParams, AuthParams and the helpers of header_text.h read their structure.
 class SipMessage {
 public:
     static SipMessage request(const QByteArray& method, const QByteArray& requestUri);
@@ -71,5 +71,10 @@ QByteArray reasonPhraseFor(int statusCode);
 // to To when it has no tag yet and the status is not 100.
 SipMessage makeResponse(const SipMessage& request, int statusCode, const QByteArray& toTag = {},
                         const QByteArray& reasonPhrase = {});
+
+// A CANCEL of `invite` (RFC 3261 section 9.1) or the ACK of its non-2xx final answer (section 17.1.1.3): the
+// INVITE's Request-URI, top Via, From, Call-ID, CSeq number and Route set under `method`, with `to` as To
+// (the INVITE's own for CANCEL, the answer's for ACK).
+SipMessage makeInviteCompanion(const SipMessage& invite, const QByteArray& method, const QByteArray& to);
 
 } // namespace sipua

@@ -1,6 +1,8 @@
 #include "parser.h"
 
-#include "header_values.h"
+#include "name_addr.h"
+#include "via.h"
+#include "header_text.h"
 
 #include <array>
 #include <string_view>

@@ -1,5 +1,6 @@
 #include "registrator.h"
 
+#include "header_text.h"
 #include "tokens.h"
 #include "transaction_layer.h"
 

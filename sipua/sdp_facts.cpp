@@ -52,17 +52,9 @@ bool hasVideo(QByteArrayView sdp) {
 }
 
 MediaDirection answerDirection(MediaDirection offered, bool localHold) {
-    const bool remoteSends = offered == MediaDirection::SendRecv || offered == MediaDirection::SendOnly;
-    const bool remoteReceives = offered == MediaDirection::SendRecv || offered == MediaDirection::RecvOnly;
-    const bool weSend = remoteReceives && !localHold;
-    const bool weReceive = remoteSends;
-    if (weSend && weReceive)
-        return MediaDirection::SendRecv;
-    if (weSend)
-        return MediaDirection::SendOnly;
-    if (weReceive)
-        return MediaDirection::RecvOnly;
-    return MediaDirection::Inactive;
+    // Holding, we take what the other side sends and send nothing ourselves.
+    return merovox::telephony::answerDirection(offered, localHold ? MediaDirection::RecvOnly
+                                                                  : MediaDirection::SendRecv);
 }
 
 MediaDirection offerDirection(bool localHold, bool remoteHold) {

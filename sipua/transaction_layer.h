@@ -10,7 +10,6 @@
 
 namespace sipua {
 
-class Clock;
 class SipConnection;
 
 // Matches responses to client transactions and requests to server transactions (RFC 3261 section 17),

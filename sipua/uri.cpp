@@ -1,13 +1,13 @@
 #include "uri.h"
 
-#include "header_values.h"
+#include "header_text.h"
 
 namespace sipua {
 
 namespace {
 
-void parsePairs(QByteArrayView text, char separator, bool lowerNames,
-                QList<std::pair<QByteArray, QByteArray>>& out) {
+// Calls `add(name, value)` for each "name=value" or "name" item between separators.
+template <typename Add> void parsePairs(QByteArrayView text, char separator, bool lowerNames, Add add) {
     qsizetype start = 0;
     while (start <= text.size()) {
         qsizetype end = text.indexOf(separator, start);
@@ -22,7 +22,7 @@ void parsePairs(QByteArrayView text, char separator, bool lowerNames,
             QByteArray value = eq < 0 ? QByteArray() : item.sliced(eq + 1).trimmed().toByteArray();
             if (eq >= 0 && value.isNull())
                 value = QByteArray("");
-            out.append({name, value});
+            add(std::move(name), std::move(value));
         }
         start = end + 1;
     }
@@ -128,9 +128,13 @@ std::optional<SipUri> SipUri::parse(QByteArrayView text) {
     uri.host = parts->host.toByteArray();
     uri.port = parts->port;
     if (!parts->paramText.isNull())
-        parsePairs(parts->paramText, ';', true, uri.params);
+        parsePairs(parts->paramText, ';', true, [&](QByteArray name, QByteArray value) {
+            uri.params.append(std::move(name), std::move(value));
+        });
     if (!parts->headerText.isNull())
-        parsePairs(parts->headerText, '&', false, uri.headers);
+        parsePairs(parts->headerText, '&', false, [&](QByteArray name, QByteArray value) {
+            uri.headers.append({std::move(name), std::move(value)});
+        });
     return uri;
 }
 
@@ -148,44 +152,12 @@ QByteArray SipUri::serialize() const {
         out += '@';
     }
     out += hostPort();
-    for (const auto& [name, value] : params) {
-        out += ';' + name;
-        if (!value.isNull())
-            out += '=' + value;
-    }
+    out += params.serialize();
     for (qsizetype i = 0; i < headers.size(); ++i) {
         out += (i == 0 ? '?' : '&');
         out += headers[i].first + '=' + headers[i].second;
     }
     return out;
-}
-
-bool SipUri::hasParam(QByteArrayView name) const {
-    for (const auto& param : params)
-        if (param.first.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
-QByteArray SipUri::param(QByteArrayView name) const {
-    for (const auto& param : params)
-        if (param.first.compare(name, Qt::CaseInsensitive) == 0)
-            return param.second;
-    return {};
-}
-
-void SipUri::setParam(const QByteArray& name, const QByteArray& value) {
-    for (auto& param : params) {
-        if (param.first.compare(name, Qt::CaseInsensitive) == 0) {
-            param.second = value;
-            return;
-        }
-    }
-    params.append({name.toLower(), value});
-}
-
-void SipUri::removeParam(QByteArrayView name) {
-    params.removeIf([&](const auto& param) { return param.first.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
 QByteArray SipUri::hostPort() const {

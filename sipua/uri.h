@@ -1,5 +1,7 @@
 #pragma once
 
+#include "param_list.h"
+
 #include <QByteArray>
 #include <QList>
 #include <optional>
@@ -14,18 +16,13 @@ public:
     QByteArray password;
     QByteArray host;
     int port = 0;                                     // 0: none given
-    QList<std::pair<QByteArray, QByteArray>> params;  // names lower-case; a flag parameter has a null value
+    ParamList params;
     QList<std::pair<QByteArray, QByteArray>> headers; // "?name=value&..."
 
     static std::optional<SipUri> parse(QByteArrayView text);
     // Whether `text` parses, checked without building the URI.
     static bool isWellFormed(QByteArrayView text);
     QByteArray serialize() const;
-
-    bool hasParam(QByteArrayView name) const;
-    QByteArray param(QByteArrayView name) const;
-    void setParam(const QByteArray& name, const QByteArray& value = {});
-    void removeParam(QByteArrayView name);
 
     // Host and port as written ("host" or "host:port").
     QByteArray hostPort() const;

@@ -1,7 +1,7 @@
 #include "user_agent.h"
 
 #include "agent_run.h"
-#include "qt_clock.h"
+#include <telephony/qt_clock.h>
 #include "tokens.h"
 #include "websocket_transport.h"
 
@@ -9,7 +9,7 @@ namespace sipua {
 
 UserAgent::UserAgent(QObject* parent)
     : QObject(parent)
-    , m_ownClock(std::make_unique<QtClock>())
+    , m_ownClock(std::make_unique<merovox::telephony::QtClock>())
     , m_clock(*m_ownClock)
     , m_transports([](const UaSettings& settings) {
         return std::make_unique<WebSocketTransport>(settings.extraCaCertificates);

@@ -10,11 +10,13 @@
 #include <functional>
 #include <memory>
 
+namespace merovox::telephony {
+class QtClock;
+}
+
 namespace sipua {
 
 class AgentRun;
-class Clock;
-class QtClock;
 
 // The SIP user agent: one object for the life of the program. start() builds a run from the settings
 // (stopping the previous one first) and connects; stop() un-registers and closes. Listeners connect to its
@@ -69,7 +71,7 @@ signals:
     void agentError(const QString& message);
 
 private:
-    std::unique_ptr<QtClock> m_ownClock;
+    std::unique_ptr<merovox::telephony::QtClock> m_ownClock;
     Clock& m_clock;
     TransportFactory m_transports;
     ReconnectBackoff::RandomSource m_random;

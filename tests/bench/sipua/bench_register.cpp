@@ -10,7 +10,6 @@
 #include <QTimer>
 #include <pbx_process.h>
 #include <service_process.h>
-#include <sipua/qt_clock.h>
 #include <sipua/user_agent.h>
 
 using merovox::testing::median;

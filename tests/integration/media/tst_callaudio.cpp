@@ -119,13 +119,19 @@ void CallAudioTest::tonesCrossBothWays() {
 
 void CallAudioTest::telephoneEventsArriveInOrder() {
     QSignalSpy received(m_b.get(), &PeerConnection::dtmfReceived);
-    QVERIFY(m_a->sendDtmf(QStringLiteral("1#9*")));
-    QTRY_COMPARE_WITH_TIMEOUT(received.size(), 4, 5000);
+    const QString sent = QStringLiteral("1#9*");
+    for (qsizetype i = 0; i < sent.size(); ++i) {
+        QVERIFY(m_a->sendTone(sent[i], 100));
+        QVERIFY2(!m_a->sendTone(sent[i]), "a second tone started while the first sounded");
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), i + 1, 5000);
+        // The tone's time and the gap a call leaves between tones.
+        QTest::qWait(170);
+    }
     QString tones;
     for (const auto& arguments : received)
         tones += arguments.at(0).toChar();
-    QCOMPARE(tones, QStringLiteral("1#9*"));
-    QVERIFY(!m_a->sendDtmf(QStringLiteral("x")));
+    QCOMPARE(tones, sent);
+    QVERIFY(!m_a->sendTone(u'x'));
     // The tone's audio is back once the events are over.
     QVERIFY(m_heardByB->waitForTone(ToneA));
 }

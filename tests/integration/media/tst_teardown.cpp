@@ -168,7 +168,7 @@ void TeardownTest::call(CallEnd end) {
         if (end == CallEnd::OnHoldDuringATone) {
             a->setDirection(MediaDirection::SendOnly);
             QVERIFY(negotiate(*a, *b));
-            QVERIFY(a->sendDtmf(QStringLiteral("5"), 500));
+            QVERIFY(a->sendTone(u'5', 500));
             QTest::qWait(100);
         }
         return;

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QSslCertificate>
 #include <QTest>
-#include <sipua/qt_clock.h>
+#include <telephony/qt_clock.h>
 #include <sipua/testing/fake_media.h>
 #include <sipua/user_agent.h>
 #include <sipua/websocket_transport.h>
@@ -11,7 +11,7 @@
 // A real user agent (Qt timers, WebSocket) with its events recorded, for tests against the local PBX.
 class AgentProbe {
 public:
-    sipua::QtClock clock;
+    merovox::telephony::QtClock clock;
     sipua::UserAgent agent{clock,
                            [](const sipua::UaSettings& settings) {
                                return std::make_unique<sipua::WebSocketTransport>(

@@ -103,7 +103,7 @@ void SdpTest::answerDirection() {
     QFETCH(MediaDirection, offered);
     QFETCH(MediaDirection, wanted);
     QFETCH(MediaDirection, answered);
-    QCOMPARE(merovox::media::answerDirection(offered, wanted), answered);
+    QCOMPARE(merovox::telephony::answerDirection(offered, wanted), answered);
 }
 
 void SdpTest::missingCandidatesAreAddedOnce() {

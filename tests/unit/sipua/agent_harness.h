@@ -2,15 +2,15 @@
 
 #include <QList>
 #include <QObject>
-#include <sipua/header_values.h>
-#include <sipua/testing/manual_clock.h>
+#include <sipua/name_addr.h>
+#include <telephony/testing/manual_clock.h>
 #include <sipua/testing/scripted_transport.h>
 #include <sipua/user_agent.h>
 
 // One user agent on a manual clock wired to a scripted peer, with every event it reports recorded in order.
 class AgentHarness {
 public:
-    sipua::testing::ManualClock clock;
+    merovox::telephony::testing::ManualClock clock;
     sipua::testing::ScriptedNetwork network;
     double random = 0.5;
     sipua::UserAgent agent{clock, network.factory(), [this] { return random; }};

@@ -1,6 +1,6 @@
 #include <QTest>
 #include <sipua/digest.h>
-#include <sipua/header_values.h>
+#include <sipua/auth_params.h>
 
 using namespace sipua;
 

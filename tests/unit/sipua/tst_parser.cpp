@@ -1,5 +1,8 @@
 #include <QTest>
-#include <sipua/header_values.h>
+#include <sipua/auth_params.h>
+#include <sipua/name_addr.h>
+#include <sipua/via.h>
+#include <sipua/header_text.h>
 #include <sipua/parser.h>
 
 using namespace sipua;
@@ -189,7 +192,7 @@ private slots:
         QCOMPARE(uri->user, user);
         QCOMPARE(uri->host, host);
         QCOMPARE(uri->port, port);
-        QCOMPARE(uri->param("transport"), transport);
+        QCOMPARE(uri->params.value("transport"), transport);
         QCOMPARE(SipUri::parse(uri->serialize())->serialize(), uri->serialize());
     }
 

@@ -2,6 +2,8 @@
 
 #include <QTest>
 #include <merovox/version.h>
+#include <sipua/auth_params.h>
+#include <sipua/via.h>
 
 using namespace sipua;
 using sipua::testing::answer;
@@ -38,7 +40,7 @@ private slots:
         QCOMPARE(NameAddr::parse(request->header("To"))->uri.serialize(), "sip:201@demo.merovox.test");
         const auto contact = NameAddr::parse(request->header("Contact"));
         QVERIFY(contact);
-        QCOMPARE(contact->uri.param("transport"), "ws");
+        QCOMPARE(contact->uri.params.value("transport"), "ws");
         QVERIFY(contact->uri.host.endsWith(".invalid"));
         QCOMPARE(contact->params.value("expires"), "300");
         QCOMPARE(contact->params.value("+sip.instance"), "<" + h.agent.instanceId() + ">");

@@ -1,6 +1,7 @@
 #include "agent_harness.h"
 
 #include <QTest>
+#include <sipua/via.h>
 
 using namespace sipua;
 

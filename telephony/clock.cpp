@@ -1,6 +1,6 @@
 #include "clock.h"
 
-namespace sipua {
+namespace merovox::telephony {
 
 void Timer::start(qint64 delayMs, std::function<void()> callback) {
     stop();
@@ -16,4 +16,4 @@ void Timer::stop() {
     m_id = 0;
 }
 
-} // namespace sipua
+} // namespace merovox::telephony

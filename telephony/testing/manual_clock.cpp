@@ -1,6 +1,6 @@
 #include "manual_clock.h"
 
-namespace sipua::testing {
+namespace merovox::telephony::testing {
 
 Clock::TimerId ManualClock::schedule(qint64 delayMs, std::function<void()> callback) {
     const TimerId id = m_nextId++;
@@ -37,4 +37,4 @@ qint64 ManualClock::nextDueIn() const {
     return best;
 }
 
-} // namespace sipua::testing
+} // namespace merovox::telephony::testing

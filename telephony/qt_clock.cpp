@@ -2,7 +2,7 @@
 
 #include <QTimer>
 
-namespace sipua {
+namespace merovox::telephony {
 
 QtClock::QtClock(QObject* parent)
     : QObject(parent) {
@@ -41,4 +41,4 @@ void QtClock::cancel(TimerId id) {
     m_timers.erase(found);
 }
 
-} // namespace sipua
+} // namespace merovox::telephony

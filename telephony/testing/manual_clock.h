@@ -1,9 +1,9 @@
 #pragma once
 
 #include <map>
-#include <sipua/clock.h>
+#include <telephony/clock.h>
 
-namespace sipua::testing {
+namespace merovox::telephony::testing {
 
 // A clock that moves only when told: advance() fires every timer that falls due, in time order.
 class ManualClock final : public Clock {
@@ -27,4 +27,4 @@ private:
     std::map<TimerId, Entry> m_timers;
 };
 
-} // namespace sipua::testing
+} // namespace merovox::telephony::testing

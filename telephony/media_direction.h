@@ -1,6 +1,6 @@
 #pragma once
 
-namespace merovox::media {
+namespace merovox::telephony {
 
 // The direction of the audio stream as SDP states it (RFC 3264), seen from the side that states it.
 enum class MediaDirection { SendRecv, SendOnly, RecvOnly, Inactive };
@@ -37,4 +37,4 @@ constexpr MediaDirection answerDirection(MediaDirection offered, MediaDirection 
     return directionOf(sends(allowed) && sends(wanted), receives(allowed) && receives(wanted));
 }
 
-} // namespace merovox::media
+} // namespace merovox::telephony

@@ -8,7 +8,7 @@
 
 class QTimer;
 
-namespace sipua {
+namespace merovox::telephony {
 
 // The clock of the running program: QTimer on the thread that owns it.
 class QtClock final : public QObject, public Clock {
@@ -27,4 +27,4 @@ private:
     std::unordered_map<TimerId, QTimer*> m_timers;
 };
 
-} // namespace sipua
+} // namespace merovox::telephony

@@ -2,7 +2,8 @@
 
 #include <QTest>
 #include <QtWebSockets/QWebSocket>
-#include <sipua/header_values.h>
+#include <sipua/name_addr.h>
+#include <sipua/via.h>
 #include <sipua/parser.h>
 
 using sipua::SipMessage;
