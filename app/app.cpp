@@ -2,6 +2,7 @@
 
 #include "account/singledeviceguard.h"
 #include "assets/fonts.h"
+#include "call/calldevices.h"
 #include "core/config.h"
 #include "core/inithive.h"
 #include "core/initsharedpreferences.h"
@@ -91,6 +92,7 @@ std::optional<int> start(QQmlApplicationEngine& engine, const QStringList& launc
     auto* phone = new PhoneServices(Config::current(), preferences, qApp);
     SipAccount& account = phone->account();
     SipAccount::install(&account);
+    CallDevices::install(new EngineCallDevices([phone]() -> media::MediaEngine& { return phone->engine(); }, phone));
     SingleDeviceGuard::instance();
     AudioDevices::instance().setEngineSource([phone]() -> media::MediaEngine& { return phone->engine(); });
     Shutdown::instance().addStep(phone, [&account] { return account.closeStreamAndWait(); });

@@ -10,7 +10,7 @@ WaitingCall WaitingCall::of(sipua::Call* call) {
 }
 
 CallController& CallController::instance() {
-    static CallController controller;
+    static CallController controller(nullptr);
     return controller;
 }
 

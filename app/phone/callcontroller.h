@@ -38,7 +38,9 @@ public:
     enum Role { IdRole = Qt::UserRole + 1, NumberRole, DisplayNameRole, CallRole };
     static constexpr int kCapacity = 4;
 
-    using QAbstractListModel::QAbstractListModel;
+    // No default constructor: QML would make an instance of its own with it instead of the process's.
+    explicit CallController(QObject* parent)
+        : QAbstractListModel(parent) {}
 
     static CallController& instance();
     static CallController* create(QQmlEngine* engine, QJSEngine* scriptEngine);

@@ -25,6 +25,9 @@ Item {
     readonly property bool keyboardShown: inputMethod.keyboardRectangle.height > 0
 
     signal signedOut
+    // A new call is to be shown on a call screen; a second call was refused (call waiting off).
+    signal callScreenRequested(QtObject call)
+    signal waitingCallRefused(string displayName)
 
     function dial(number) {
         SipAccount.handleCall(number);
@@ -57,6 +60,8 @@ Item {
         id: session
 
         onSignedOut: home.signedOut()
+        onCallScreenRequested: call => home.callScreenRequested(call)
+        onWaitingCallRefused: displayName => home.waitingCallRefused(displayName)
     }
 
     UpdateCheck {

@@ -2,6 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Window
 import Merovox.Account
+import Merovox.Call
+import Merovox.Components
 import Merovox.Shell
 
 Window {
@@ -39,6 +41,15 @@ Window {
 
         anchors.fill: parent
         initialItem: splashScreen
+        // Call routing asks which screen is on top.
+        onCurrentItemChanged: NavigationState.currentRoute = currentItem ? currentItem.objectName : ""
+    }
+
+    // A second call refused while a call is on screen (call waiting off).
+    MessageBar {
+        id: missedCallBar
+
+        tone: "glass"
     }
 
     Component {
@@ -65,6 +76,20 @@ Window {
 
         HomePage {
             onSignedOut: root.showOnly(signInScreen)
+            onCallScreenRequested: call => screens.push(callScreen, {"call": call}, StackView.Immediate)
+            onWaitingCallRefused: displayName => missedCallBar.show("Missed call", displayName,
+                                                                    "qrc:/assets/images/missed_call.png")
+        }
+    }
+
+    Component {
+        id: callScreen
+
+        CallScreen {
+            // The call ended: back to the screen below, or on to a waiting call on a screen of its own.
+            onCloseRequested: screens.pop(StackView.Immediate)
+            onHandOverRequested: (next, accept) => screens.replace(callScreen, {"call": next, "acceptOnOpen": accept},
+                                                                   StackView.Immediate)
         }
     }
 }

@@ -4,14 +4,78 @@
 #include "core/config.h"
 #include "core/initsharedpreferences.h"
 #include "core/whenfinished.h"
+#include "call/transfersearch.h"
 #include "homecontroller.h"
+#include "navigationstate.h"
+#include "phone/callcontroller.h"
+#include "phone/callrouter.h"
 #include "phone/connectionhandler.h"
 #include "phone/connectionindicator.h"
 #include "phone/networkchoice.h"
 #include "phone/reachabilitywatch.h"
 #include "phone/sipaccount.h"
+#include "windowservice.h"
+
+#include <QPromise>
+#include <sipua/call.h>
 
 namespace merovox {
+namespace {
+
+CallRoute currentRoute() {
+    const QString route = NavigationState::instance().currentRoute();
+    if (route == QLatin1String("/HomePage"))
+        return CallRoute::HomePage;
+    if (route == QLatin1String("/CallScreen"))
+        return CallRoute::CallScreen;
+    return CallRoute::Other;
+}
+
+CallRouterHooks programHooks() {
+    CallRouterHooks hooks;
+    hooks.route = currentRoute;
+    hooks.doNotDisturb = [] { return InitSharedPreferences::init().getDND() == true; };
+    hooks.callWaiting = [] { return InitSharedPreferences::init().getcallwaiting() != false; };
+    hooks.sound = [](CallSound sound) {
+        RingtonePlayer& player = *HomeController::instance().ringtonePlayer();
+        switch (sound) {
+        case CallSound::Ringtone:
+            player.playRingtone();
+            break;
+        case CallSound::CallWaitingTone:
+            player.playCallWaitingTone();
+            break;
+        case CallSound::Stop:
+            player.stop();
+            break;
+        case CallSound::None:
+            break;
+        }
+    };
+    hooks.raiseWindow = [] { WindowService::instance().show(); };
+    hooks.setMissedCall = [] { HomeController::instance().setHaveMissCall(true); };
+    hooks.memberId = []() -> std::optional<qint64> {
+        const auto user = InitSharedPreferences::init().getUser();
+        return user ? user->member_id : std::nullopt;
+    };
+    hooks.addCall = [](const MyCall& call) { HomeController::instance().addCall(call); };
+    return hooks;
+}
+
+// The transfer offers the cached contacts, fetching them first when there are none yet.
+QFuture<QList<Contact>> contactsForTransfer() {
+    HomeController& home = HomeController::instance();
+    if (!home.contactList().isEmpty()) {
+        QPromise<QList<Contact>> cached;
+        cached.start();
+        cached.addResult(home.contactList());
+        cached.finish();
+        return cached.future();
+    }
+    return home.setContact().then([] { return HomeController::instance().contactList(); });
+}
+
+} // namespace
 
 HomeSession::HomeSession(QObject* parent)
     : QObject(parent)
@@ -29,6 +93,11 @@ void HomeSession::start() {
     if (!m_user)
         return;
     SipAccount& account = SipAccount::instance();
+    m_router = std::make_unique<CallRouter>(account.helper(), CallController::instance(), programHooks());
+    connect(m_router.get(), &CallRouter::callScreenRequested, this,
+            [this](sipua::Call* call) { emit callScreenRequested(call); });
+    connect(m_router.get(), &CallRouter::waitingCallRefused, this, &HomeSession::waitingCallRefused);
+    TransferSearch::instance().setContactSource(contactsForTransfer);
     ConnectionIndicator& indicator = ConnectionIndicator::instance();
     m_connection = std::make_unique<ConnectionHandler>(account, indicator, *m_user);
     account.handleSave(*m_user);
@@ -55,6 +124,7 @@ void HomeSession::signOut() {
         }
         m_reachability.reset();
         m_connection.reset();
+        m_router.reset();
         SipAccount::instance().closeStream();
         emit signedOut();
     });

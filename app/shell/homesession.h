@@ -10,13 +10,15 @@
 
 namespace merovox {
 
+class CallRouter;
 class ConnectionHandler;
 class ReachabilityWatch;
 class NetworkReachability;
 
 // What the home shell runs while it exists: it signs in again in the background (a fresh token) and
 // refreshes the contacts, starts the agent with the stored user, follows its connection (server switch,
-// online strip) and the network, and signs out. Closing the shell ends the following.
+// online strip) and the network, routes the calls (ringing, waiting, refusing, the call screen and the
+// history), and signs out. Closing the shell ends the following.
 class HomeSession : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -34,11 +36,16 @@ public:
 
 signals:
     void signedOut();
+    // A new call is to be shown on a call screen of its own.
+    void callScreenRequested(QObject* call);
+    // A second call was refused because call waiting is off.
+    void waitingCallRefused(const QString& displayName);
 
 private:
     void signInInBackground();
 
     std::optional<User> m_user;
+    std::unique_ptr<CallRouter> m_router;
     std::unique_ptr<ConnectionHandler> m_connection;
     std::unique_ptr<NetworkReachability> m_network;
     std::unique_ptr<ReachabilityWatch> m_reachability;

@@ -182,7 +182,7 @@ private slots:
     }
 
     void waitingListKeepsFourAndRemovesById() {
-        CallController calls;
+        CallController calls(nullptr);
         for (int i = 0; i < 5; ++i)
             calls.addCallToQueuefromList({QStringLiteral("call-%1").arg(i), QString::number(900 + i), {}, nullptr});
         QCOMPARE(calls.count(), CallController::kCapacity);
@@ -200,7 +200,7 @@ private slots:
     void init() {
         m_harness = std::make_unique<CallHarness>();
         QVERIFY(m_harness->startRegistered());
-        m_calls = std::make_unique<CallController>();
+        m_calls = std::make_unique<CallController>(nullptr);
         m_route = CallRoute::HomePage;
         m_dnd = false;
         m_waiting = true;

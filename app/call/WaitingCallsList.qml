@@ -1,0 +1,99 @@
+import QtQuick
+import Merovox.Components
+import Merovox.Phone
+import Merovox.Call
+
+// The calls waiting behind this one, over the top of the call screen: name and number, how long the row
+// has been shown (up to three minutes), and a take and a reject button for each.
+Column {
+    id: list
+
+    required property CallScreenController controller
+
+    spacing: 6
+    visible: CallController.count > 0
+
+    Repeater {
+        model: CallController
+
+        delegate: Rectangle {
+            id: row
+
+            required property int index
+            required property string number
+            required property string displayName
+            // Counts up for the three minutes after the row appears, then stays.
+            property real shownSeconds
+
+            NumberAnimation on shownSeconds {
+                from: 0
+                to: 180
+                duration: 180000
+            }
+
+            width: list.width
+            height: 56
+            radius: 10
+            color: Qt.rgba(1, 1, 1, 0.18)
+
+            Accessible.role: Accessible.ListItem
+            Accessible.name: caller.text + " " + count.text
+
+            Column {
+                anchors.left: parent.left
+                anchors.leftMargin: 12
+                anchors.right: buttons.left
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 2
+
+                Text {
+                    id: caller
+
+                    width: parent.width
+                    text: list.controller.nameFor(row.number, row.displayName.length > 0 ? row.displayName : row.number)
+                          + "(" + row.number + ")"
+                    color: "white"
+                    font.pixelSize: Theme.fontBody
+                    font.weight: Font.Bold
+                    elide: Text.ElideRight
+                }
+
+                Text {
+                    id: count
+
+                    text: CallTexts.waitingTime(Math.floor(row.shownSeconds))
+                    color: "white"
+                    font.pixelSize: Theme.fontSmall
+                }
+            }
+
+            Row {
+                id: buttons
+
+                anchors.right: parent.right
+                anchors.rightMargin: 10
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 10
+
+                CallDisc {
+                    objectName: "takeWaiting" + row.index
+                    diameter: 38
+                    color: Theme.primary
+                    source: "qrc:/assets/images/call-2-2.png"
+                    accessibleName: "Take call " + row.number
+                    onTapped: list.controller.takeWaiting(row.index)
+                }
+
+                CallDisc {
+                    objectName: "rejectWaiting" + row.index
+                    diameter: 38
+                    color: Theme.danger
+                    source: "qrc:/assets/images/call-1-2.png"
+                    accessibleName: "Reject call " + row.number
+                    onTapped: list.controller.rejectWaiting(row.index)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,372 @@
+#include "callscreencontroller.h"
+
+#include "calldevices.h"
+#include "contacts/contactnames.h"
+#include "core/inithive.h"
+#include "core/initsharedpreferences.h"
+#include "phone/callcontroller.h"
+#include "phone/sipaccount.h"
+#include "transfersearch.h"
+
+#include <sipua/call.h>
+
+namespace merovox {
+namespace {
+
+std::optional<CallScreenServices> g_services;
+
+QString storedText(const OrderedMap& map, QLatin1String key) {
+    const QVariant value = map.value(QString(key));
+    return value.isNull() ? QString() : value.toString();
+}
+
+} // namespace
+
+CallScreenServices CallScreenServices::current() {
+    if (g_services)
+        return *g_services;
+    CallScreenServices services;
+    services.devices = CallDevices::instance();
+    services.preferences = &InitSharedPreferences::init();
+    services.calls = &CallController::instance();
+    services.contactName = [](const QString& number) {
+        return ContactNames(InitHive::init().contacts()).nameFor(number);
+    };
+    return services;
+}
+
+void CallScreenServices::install(std::optional<CallScreenServices> services) {
+    g_services = std::move(services);
+}
+
+QByteArray dtmfRelayBody(const QString& key) {
+    return "Signal=" + key.toUtf8() + "\r\nDuration=10";
+}
+
+CallScreenController::CallScreenController(QObject* parent)
+    : QObject(parent)
+    , m_services(CallScreenServices::current()) {
+    m_durationTimer.setInterval(1000);
+    connect(&m_durationTimer, &QTimer::timeout, this, &CallScreenController::tick);
+    // The status line of an incoming call depends on whether anybody waits.
+    connect(m_services.calls, &CallController::countChanged, this, &CallScreenController::stateChanged);
+}
+
+CallScreenController::~CallScreenController() {
+    release();
+}
+
+QObject* CallScreenController::callObject() const {
+    return m_call.data();
+}
+
+void CallScreenController::setCall(QObject* call) {
+    if (m_call)
+        return;
+    m_call = qobject_cast<sipua::Call*>(call);
+    emit callChanged();
+}
+
+bool CallScreenController::incoming() const {
+    return m_call && m_call->direction() == sipua::Call::Direction::Incoming;
+}
+
+QString CallScreenController::number() const {
+    return m_call ? m_call->remoteIdentity() : QString();
+}
+
+QString CallScreenController::callerName() const {
+    if (!m_call)
+        return {};
+    const QString display = m_call->remoteDisplayName();
+    return nameFor(m_call->remoteIdentity(), display.isEmpty() ? m_call->remoteIdentity() : display);
+}
+
+QString CallScreenController::nameFor(const QString& number, const QString& fallback) const {
+    if (!m_services.contactName)
+        return fallback;
+    return m_services.contactName(number).value_or(fallback);
+}
+
+QString CallScreenController::statusLine() const {
+    return m_state.statusLine(incoming(), m_services.calls->count() == 0);
+}
+
+void CallScreenController::open() {
+    if (m_opened || !m_call)
+        return;
+    m_opened = true;
+    const bool quickCall = m_call->id().contains(QLatin1String("-quickcall"));
+    if (m_acceptOnOpen || quickCall)
+        QTimer::singleShot(0, this, &CallScreenController::accept);
+    m_services.calls->setCallScreenOpen(true);
+    connect(m_call, &sipua::Call::event, this, &CallScreenController::onEvent);
+    QTimer::singleShot(0, this, &CallScreenController::applyStoredDevices);
+}
+
+void CallScreenController::onEvent(const sipua::CallEvent& event) {
+    const CallScreenState::Effect effect = m_state.apply(event.kind);
+    switch (effect) {
+    case CallScreenState::Effect::AttachStream:
+        (event.originator == sipua::Originator::Local ? m_localStream : m_remoteStream) = event.stream;
+        return;
+    case CallScreenState::Effect::StartTimer:
+        m_durationTimer.start();
+        break;
+    case CallScreenState::Effect::HangUp:
+        if (m_call)
+            m_call->hangup();
+        break;
+    case CallScreenState::Effect::End:
+        emit stateChanged();
+        finish();
+        return;
+    case CallScreenState::Effect::None:
+        break;
+    }
+    emit stateChanged();
+}
+
+void CallScreenController::tick() {
+    ++m_ticks;
+    m_timeLabel = callDurationText(m_ticks);
+    emit timeLabelChanged();
+}
+
+void CallScreenController::finish() {
+    if (m_finished)
+        return;
+    m_finished = true;
+    CallController& calls = *m_services.calls;
+    QPointer<QObject> next;
+    if (calls.count() > 0) {
+        // The chosen call may have ended meanwhile: the first waiting call is taken instead.
+        int index = m_indexCalls.value_or(0);
+        if (index >= calls.count())
+            index = 0;
+        next = calls.callAt(index);
+        calls.removeCall(index);
+    }
+    release();
+    // The screen goes away in answer to these, so they leave the call's event handler first.
+    const bool answer = m_acceptWaiting;
+    QTimer::singleShot(0, this, [this, next, answer] {
+        if (next)
+            emit handOverRequested(next, answer);
+        else
+            emit closeRequested();
+    });
+}
+
+void CallScreenController::release() {
+    m_durationTimer.stop();
+    closeAudioDialog();
+    if (m_call)
+        disconnect(m_call, nullptr, this, nullptr);
+    m_localStream.reset();
+    m_remoteStream.reset();
+    if (m_opened) {
+        m_opened = false;
+        m_services.calls->setCallScreenOpen(false);
+    }
+}
+
+void CallScreenController::accept() {
+    if (!m_call || m_call->isEstablished() || m_call->isEnded())
+        return;
+    const bool video = m_call->remoteOfferHasVideo();
+    QVariantMap constraints = SipAccount::captureConstraints(m_services.preferences->getAudioInput());
+    constraints.insert(QStringLiteral("video"), video);
+    const sipua::MediaStreamPtr stream = m_services.devices ? m_services.devices->capture(constraints) : nullptr;
+    if (!stream || !m_call)
+        return;
+    sipua::CallOptions options;
+    options.video = video;
+    m_call->answer(stream, options);
+}
+
+void CallScreenController::hangUp() {
+    if (m_call)
+        m_call->hangup();
+}
+
+void CallScreenController::takeWaiting(int index) {
+    m_acceptWaiting = true;
+    m_indexCalls = index;
+    hangUp();
+}
+
+void CallScreenController::rejectWaiting(int index) {
+    if (auto* waiting = qobject_cast<sipua::Call*>(m_services.calls->callAt(index)))
+        waiting->hangup();
+}
+
+void CallScreenController::toggleHold() {
+    if (!m_call)
+        return;
+    if (m_state.onHold())
+        m_call->unhold();
+    else
+        m_call->hold();
+}
+
+void CallScreenController::toggleMute() {
+    if (!m_call)
+        return;
+    if (m_state.audioMuted()) {
+        m_call->unmute();
+        m_call->sendDtmf(QStringLiteral("8"));
+    } else {
+        m_call->mute();
+    }
+}
+
+void CallScreenController::pressKey(const QString& key) {
+    m_dtmfText += key;
+    emit dtmfTextChanged();
+    if (m_call)
+        m_call->sendInfo("application/dtmf-relay", dtmfRelayBody(key));
+}
+
+void CallScreenController::typeDtmfText(const QString& text) {
+    if (text == m_dtmfText)
+        return;
+    const bool oneMoreDigit = text.size() == m_dtmfText.size() + 1 && text.startsWith(m_dtmfText);
+    if (oneMoreDigit) {
+        const QChar typed = text.back();
+        if (typed >= QLatin1Char('0') && typed <= QLatin1Char('9'))
+            pressKey(typed);
+        else
+            emit dtmfTextChanged();
+        return;
+    }
+    m_dtmfText = text;
+    emit dtmfTextChanged();
+}
+
+void CallScreenController::deleteLastDigit() {
+    if (m_dtmfText.isEmpty())
+        return;
+    m_dtmfText.chop(1);
+    emit dtmfTextChanged();
+}
+
+void CallScreenController::clearDigits() {
+    if (m_dtmfText.isEmpty())
+        return;
+    m_dtmfText.clear();
+    emit dtmfTextChanged();
+}
+
+void CallScreenController::startTransfer() {
+    if (m_transferBusy)
+        return;
+    m_transferBusy = true;
+    emit transferBusyChanged();
+    TransferSearch& search = TransferSearch::instance();
+    auto ready = std::make_shared<QMetaObject::Connection>();
+    *ready = connect(&search, &TransferSearch::extensionsReady, this, [this, ready] {
+        disconnect(*ready);
+        m_transferBusy = false;
+        emit transferBusyChanged();
+        emit transferListReady();
+    });
+    search.getExtensions();
+}
+
+void CallScreenController::transferTo(const QString& target) {
+    if (m_call && !target.isEmpty())
+        m_call->refer(target);
+}
+
+void CallScreenController::applyStoredDevices() {
+    if (!m_services.devices || !m_opened)
+        return;
+    const QString microphone = storedText(m_services.preferences->getAudioInput(), PreferenceKey::deviceIdAudioInput);
+    const QString speaker = storedText(m_services.preferences->getAudioOutput(), PreferenceKey::deviceIdAudioOutput);
+    readDevices();
+    const QString input = chosen(m_inputs, microphone);
+    if (input.isEmpty())
+        return;
+    const QVariantMap exact{{QStringLiteral("deviceId"), QVariantMap{{QStringLiteral("exact"), input}}}};
+    const sipua::MediaStreamPtr stream = m_services.devices->capture({{QStringLiteral("audio"), exact}});
+    if (!stream)
+        return;
+    m_localStream = stream;
+    const QString output = chosen(m_outputs, speaker);
+    if (!output.isEmpty())
+        m_services.devices->selectAudioOutput(output);
+}
+
+void CallScreenController::readDevices() {
+    m_inputs.clear();
+    m_outputs.clear();
+    for (const media::MediaDevice& device : m_services.devices->devices()) {
+        if (device.kind == QLatin1String(media::MediaDevice::AudioOutput))
+            m_outputs.append({device.deviceId, device.label});
+        else if (device.kind == QLatin1String(media::MediaDevice::AudioInput))
+            m_inputs.append({device.deviceId, device.label});
+    }
+    emit devicesChanged();
+}
+
+QString CallScreenController::chosen(const QList<Device>& devices, const QString& remembered) {
+    for (const Device& device : devices)
+        if (device.id == remembered)
+            return remembered;
+    return devices.isEmpty() ? QString() : devices.first().id;
+}
+
+QVariantList CallScreenController::deviceEntries(const QList<Device>& devices) {
+    QVariantList entries;
+    for (const Device& device : devices)
+        entries.append(QVariantMap{{QStringLiteral("deviceId"), device.id}, {QStringLiteral("label"), device.label}});
+    return entries;
+}
+
+QString CallScreenController::chosenMicrophone() const {
+    return chosen(m_inputs, m_rememberedMicrophone);
+}
+
+QString CallScreenController::chosenSpeaker() const {
+    return chosen(m_outputs, m_rememberedSpeaker);
+}
+
+void CallScreenController::openAudioDialog() {
+    if (!m_services.devices)
+        return;
+    m_rememberedMicrophone = storedText(m_services.preferences->getAudioInput(), PreferenceKey::deviceIdAudioInput);
+    m_rememberedSpeaker = storedText(m_services.preferences->getAudioOutput(), PreferenceKey::deviceIdAudioOutput);
+    disconnect(m_dialogFollow);
+    m_dialogFollow = connect(m_services.devices, &CallDevices::devicesChanged, this, &CallScreenController::readDevices);
+    readDevices();
+}
+
+void CallScreenController::closeAudioDialog() {
+    disconnect(m_dialogFollow);
+}
+
+void CallScreenController::chooseMicrophone(const QString& deviceId) {
+    const auto found = std::find_if(m_inputs.cbegin(), m_inputs.cend(), [&](const Device& d) { return d.id == deviceId; });
+    if (found == m_inputs.cend() || !m_services.devices)
+        return;
+    m_services.preferences->addAudioInput(found->id, found->label);
+    m_rememberedMicrophone = deviceId;
+    m_services.devices->selectAudioInput(deviceId);
+    const QVariantMap exact{{QStringLiteral("deviceId"), QVariantMap{{QStringLiteral("exact"), deviceId}}}};
+    if (const sipua::MediaStreamPtr stream = m_services.devices->capture({{QStringLiteral("audio"), exact}}))
+        m_localStream = stream;
+    emit devicesChanged();
+}
+
+void CallScreenController::chooseSpeaker(const QString& deviceId) {
+    const auto found = std::find_if(m_outputs.cbegin(), m_outputs.cend(), [&](const Device& d) { return d.id == deviceId; });
+    if (found == m_outputs.cend() || !m_services.devices)
+        return;
+    m_services.preferences->addAudioOutput(found->id, found->label);
+    m_rememberedSpeaker = deviceId;
+    m_services.devices->selectAudioOutput(deviceId);
+    emit devicesChanged();
+}
+
+} // namespace merovox

@@ -1,0 +1,75 @@
+#include "callscreenstate.h"
+
+#include <algorithm>
+
+namespace merovox {
+
+using Kind = sipua::CallEvent::Kind;
+
+namespace {
+
+const QString kMuted = QStringLiteral("Muted");
+const QString kOnHold = QStringLiteral("On-Hold");
+
+QString twoDigits(qint64 value) {
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+CallScreenState::Effect CallScreenState::apply(Kind kind) {
+    if (kind == Kind::Stream)
+        return Effect::AttachStream;
+    m_callState = kind;
+    switch (kind) {
+    case Kind::Muted:
+    case Kind::Unmuted:
+        m_audioMuted = kind == Kind::Muted;
+        m_statusText = m_audioMuted ? kMuted : m_onHold ? kOnHold : QString();
+        return Effect::None;
+    case Kind::Hold:
+    case Kind::Unhold:
+        m_onHold = kind == Kind::Hold;
+        m_statusText = m_onHold ? kOnHold : m_audioMuted ? kMuted : QString();
+        return Effect::None;
+    case Kind::Accepted:
+    case Kind::Confirmed: {
+        m_statusText = QString();
+        m_connected = true;
+        const bool start = !m_timerStarted;
+        m_timerStarted = true;
+        return start ? Effect::StartTimer : Effect::None;
+    }
+    case Kind::Connecting:
+        return m_connected ? Effect::HangUp : Effect::None;
+    case Kind::Failed:
+    case Kind::Ended:
+        return Effect::End;
+    default:
+        return Effect::None;
+    }
+}
+
+bool CallScreenState::isRinging() const {
+    return m_callState == Kind::None || m_callState == Kind::Connecting || m_callState == Kind::Progress;
+}
+
+QString CallScreenState::statusLine(bool incoming, bool nobodyWaiting) const {
+    if (m_statusText)
+        return *m_statusText;
+    if (incoming)
+        return nobodyWaiting ? QStringLiteral("Incoming Call") : QString();
+    return QStringLiteral("Dialing");
+}
+
+QString callDurationText(qint64 seconds) {
+    return twoDigits(seconds / 3600 % 60) + QLatin1Char(':') + twoDigits(seconds / 60 % 60) + QLatin1Char(':') +
+           twoDigits(seconds % 60);
+}
+
+QString waitingTimeText(qint64 seconds) {
+    const qint64 shown = std::clamp<qint64>(seconds, 0, 180);
+    return QLatin1Char('0') + QString::number(shown / 60) + QLatin1Char(':') + twoDigits(shown % 60);
+}
+
+} // namespace merovox
