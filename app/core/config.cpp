@@ -100,6 +100,11 @@ std::variant<Config, QString> Config::load(const QString& fileName, const QProce
         source.value("network/stun_server", "MEROVOX_STUN_SERVER").value_or(config.stunServer);
     config.reachabilityHost = source.value("network/reachability_host", "MEROVOX_REACHABILITY_HOST")
                                   .value_or(config.reachabilityHost);
+    if (const auto value = source.value("network/ice_addresses", "MEROVOX_ICE_ADDRESSES")) {
+        config.iceAddresses.clear();
+        for (const QString& address : value->split(QLatin1Char(','), Qt::SkipEmptyParts))
+            config.iceAddresses.append(address.trimmed());
+    }
 
     for (const auto& [name, origin] : {std::pair{"account API origin", config.accountApiOrigin},
                                        std::pair{"account website origin", config.accountWebsiteOrigin},

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <variant>
 
@@ -20,6 +21,9 @@ struct Config {
     int transferTimeoutMs = 30000;    // [account] timeout_ms, MEROVOX_HTTP_TIMEOUT_MS
     QString stunServer;       // [network] stun_server, MEROVOX_STUN_SERVER; empty: host candidates only
     QString reachabilityHost; // [network] reachability_host, MEROVOX_REACHABILITY_HOST
+    // [network] ice_addresses, MEROVOX_ICE_ADDRESSES: comma-separated host addresses calls gather media
+    // candidates on; empty: every interface (loopback is never one of them without being named here).
+    QStringList iceAddresses;
 
     static Config defaults();
     // <config folder>/Merovox/settings.ini, or the file MEROVOX_CONFIG names.

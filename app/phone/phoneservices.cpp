@@ -15,6 +15,7 @@ namespace merovox {
 PhoneServices::PhoneServices(const Config& config, InitSharedPreferences& preferences, QObject* parent)
     : QObject(parent)
     , m_stunServer(config.stunServer)
+    , m_iceAddresses(config.iceAddresses)
     , m_agent(std::make_unique<sipua::UserAgent>()) {
     m_agent->setMediaFactory(this);
     m_account = std::make_unique<SipAccount>(*m_agent, preferences, [this](const QVariantMap& constraints) {
@@ -38,6 +39,7 @@ media::MediaEngine& PhoneServices::engine() {
     if (!m_engine) {
         media::MediaSettings settings;
         settings.stunServer = m_stunServer;
+        settings.localAddresses = m_iceAddresses;
         m_engine = std::make_unique<media::MediaEngine>(settings);
         m_mediaFactory = std::make_unique<callmedia::EngineMediaFactory>(*m_engine);
     }

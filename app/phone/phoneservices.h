@@ -39,6 +39,7 @@ private:
                                                        const sipua::CallOptions& options) override;
 
     QString m_stunServer;
+    QStringList m_iceAddresses;
     std::unique_ptr<media::MediaEngine> m_engine;
     std::unique_ptr<callmedia::EngineMediaFactory> m_mediaFactory;
     std::unique_ptr<sipua::UserAgent> m_agent;

@@ -39,6 +39,8 @@ void Bot::onCallEvent(Call* call, const CallEvent& event) {
     QString text = kindText(event.kind) + QLatin1Char(' ') + event.originatorText();
     if (event.cause != sipua::CallCause::None)
         text += QLatin1Char(' ') + event.causeText();
+    if (!event.referTarget.isEmpty())
+        text += QLatin1Char(' ') + event.referTarget;
     qInfo("call %s: %s", qPrintable(call->id()), qPrintable(text));
     emit callEventText(text);
 

@@ -102,7 +102,8 @@ class Stack:
 class Program:
     """One instance of the program with folders of its own (home, settings, data, runtime)."""
 
-    def __init__(self, program, stack, out_dir, name, home=None, api_origin=None, env=None):
+    def __init__(self, program, stack, out_dir, name, home=None, api_origin=None, env=None,
+                 ice_addresses=None):
         self.program = program
         self.extra_env = env or {}
         self.out_dir = pathlib.Path(out_dir)
@@ -111,6 +112,7 @@ class Program:
         self.own_home = home is None
         self.home = pathlib.Path(home or tempfile.mkdtemp(prefix=f"merovox-{name}-"))
         self.api_origin = api_origin or stack.addresses["accounts"]
+        self.ice_addresses = ice_addresses
         self.process = None
         self.application = None
 
@@ -132,6 +134,9 @@ class Program:
             "QT_QPA_PLATFORM": "xcb",
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
         })
+        # The bots gather media candidates on loopback only; a program that calls them must too.
+        if self.ice_addresses:
+            env["MEROVOX_ICE_ADDRESSES"] = self.ice_addresses
         env.update(self.extra_env)
         return env
 

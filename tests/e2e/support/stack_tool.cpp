@@ -10,8 +10,14 @@
 //   requests                          what the account service received since the last clear (JSON)
 //   clear-requests
 //   refuse-sip-password <user>        the PBX refuses that member's SIP password from now on
+//   add-extension <first> <number>    a company extension (kind-3 contact) of that number, digits as typed
+//   bot <user> <command...>           a control command of a bot started here (call, hangup, hold, ...)
+//   tone <source> <Hz> <ms>           "yes" once the tone is heard on a sound server source within ms
+//   silent <source> <Hz> <ms>         "yes" once the source stays without the tone for 300 ms within ms
+//   level <source>                    the loudness of the source's last 100 ms
 
 #include "stack.h"
+#include "tonemeter.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -55,11 +61,57 @@ std::map<QString, std::unique_ptr<BotProcess>>& bots() {
     return started;
 }
 
+bool addExtension(const QString& databaseFile, const QString& firstName, const QString& number) {
+    bool done = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tool"));
+        db.setDatabaseName(databaseFile);
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral(
+                "INSERT INTO contacts(company_id, owner_id, first_name, last_name, company_name, phone_number, "
+                "shared) SELECT company_id, owner_id, ?, '', company_name, ?, 3 FROM contacts WHERE shared = 3 "
+                "LIMIT 1"));
+            query.addBindValue(firstName);
+            query.addBindValue(number);
+            done = query.exec() && query.numRowsAffected() > 0;
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("tool"));
+    return done;
+}
+
+// A control command of a started bot, answered with the bot's answer line.
+QString runBot(const QString& user, const QString& line) {
+    const auto bot = bots().find(user);
+    if (bot == bots().end())
+        return QStringLiteral("error no such bot");
+    const QByteArray answer = bot->second->command(line.section(QLatin1Char(' '), 2).toUtf8());
+    return answer.startsWith("ok") ? QString::fromUtf8(answer) : "error " + QString::fromUtf8(answer);
+}
+
+// Tone meters on sound server sources, made on first use; they end with the tool.
+QString runMeter(const QStringList& words) {
+    static std::map<QString, std::unique_ptr<merovox::media::testing::ToneMeter>> meters;
+    auto& meter = meters[words.value(1)];
+    if (!meter) {
+        meter = std::make_unique<merovox::media::testing::ToneMeter>(words.value(1));
+        meter->waitUntilRecording();
+    }
+    if (words.value(0) == QLatin1String("level"))
+        return QString::number(meter->level());
+    const double frequency = words.value(2).toDouble();
+    const int timeoutMs = words.value(3, QStringLiteral("5000")).toInt();
+    const bool held = words.value(0) == QLatin1String("tone") ? meter->waitForTone(frequency, timeoutMs)
+                                                             : meter->waitForAbsence(frequency, timeoutMs);
+    return held ? QStringLiteral("yes") : QStringLiteral("no");
+}
+
 QString run(Stack& stack, const QStringList& words, const QString& line) {
     const QString command = words.value(0);
     if (command == QLatin1String("start-bot")) {
         QString error;
-        auto bot = stack.startBot(words.value(1), words.value(2), &error);
+        auto bot = stack.startBot(words.value(1), words.value(2), &error, words.value(3, QStringLiteral("1000")).toInt());
         if (!bot)
             return "error " + error;
         const quint16 port = bot->controlPort();
@@ -76,6 +128,14 @@ QString run(Stack& stack, const QStringList& words, const QString& line) {
             events.append(QString::fromUtf8(event));
         return QString::fromUtf8(QJsonDocument(events).toJson(QJsonDocument::Compact));
     }
+    if (command == QLatin1String("bot"))
+        return runBot(words.value(1), line);
+    if (command == QLatin1String("tone") || command == QLatin1String("silent") || command == QLatin1String("level"))
+        return runMeter(words);
+    if (command == QLatin1String("add-extension"))
+        return addExtension(stack.accounts().databaseFile(), words.value(1), words.value(2))
+                   ? QStringLiteral("ok")
+                   : QStringLiteral("error no company");
     if (command == QLatin1String("stop-pbx")) {
         stack.pbx(pbxNamed(words.value(1))).stop();
         return QStringLiteral("ok");

@@ -1,0 +1,285 @@
+#!/usr/bin/python3
+"""Calls on screen, as a signed-in member meets them: the real program under X against the local stack
+(account service, PBX, bot members), driven through its accessibility tree, with the audio of every call
+proven by a tone heard on the program's speaker (the session's merovox_speaker sink). Bots: 901 echoes what
+it hears, 902 plays 1000 Hz, 202 and 203 play other tones. Screenshots of each layout and dialog go to --out.
+
+    calls_test.py --program PATH --stack PATH --out DIR
+"""
+import argparse
+import glob
+import json
+import os
+import sqlite3
+import subprocess
+import sys
+import time
+import unittest
+
+from merovox_e2e import Program, Stack, wait_until
+
+ARGS = None
+ALEX = ("alex@demo.merovox.test", "201", "Alex Morgan")
+SPEAKER = "merovox_speaker.monitor"
+OWN_TONE = 440  # the session's default microphone
+
+
+class CallsTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.stack = Stack(ARGS.stack)
+        cls.password = cls.stack.addresses["password"]
+        cls.seen = {}
+        for bot, mode in (("901", "echo"), ("902", "tone 1000"), ("202", "tone 1300"), ("203", "tone 1700")):
+            cls.stack.command(f"start-bot {bot} {mode}", timeout=60)
+        cls.stack.command("add-extension Zero 0201")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.stack.stop()
+
+    def setUp(self):
+        self.programs = []
+        for bot in ("901", "902", "202", "203"):
+            self.bot_events(bot)
+
+    def tearDown(self):
+        for bot in ("901", "902", "202", "203"):
+            try:
+                while self.stack.command(f"bot {bot} status") != "ok idle":
+                    self.stack.command(f"bot {bot} hangup")
+            except AssertionError:
+                pass
+        for program in self.programs:
+            (program.out_dir / f"{program.name}.log").write_text("\n".join(program.output_lines()) + "\n")
+            program.remove()
+
+    # Helpers.
+    def signed_in(self, name, preferences=""):
+        app = Program(ARGS.program, self.stack, ARGS.out, name, ice_addresses="127.0.0.1")
+        self.programs.append(app)
+        if preferences:
+            folder = app.home / "config" / "Merovox" / "Merovox"
+            folder.mkdir(parents=True, exist_ok=True)
+            (folder / "preferences.ini").write_text("[General]\n" + preferences)
+        app.start()
+        email, _, member = ALEX
+        app.wait_for("Sign in", role="push button", timeout=30)
+        app.fill("Email Address", email)
+        app.fill("Password", self.password, role="password text")
+        app.press(app.find("Sign in", role="push button"))
+        # The strip shows the member online, or that do-not-disturb is on.
+        wait_until(lambda: app.find(f"Online - {member}") or app.find("Do not Disturb"), timeout=30,
+                   message=f"{name}: not signed in: {app.names()!r}")
+        return app
+
+    def dial(self, app, number):
+        """A tel: link handed to the running program, as the desktop does for a clicked link."""
+        subprocess.run([ARGS.program, f"tel:{number}"], env=app.environment(), check=True, timeout=30)
+
+    def history(self, app):
+        files = glob.glob(str(app.home / "data" / "**" / "boxes.sqlite"), recursive=True)
+        if not files:
+            return []
+        with sqlite3.connect(files[0]) as db:
+            return [(row[0], row[1]) for row in db.execute(
+                "SELECT phone_number, call_status FROM call_history ORDER BY entry_key")]
+
+    def wait_history(self, app, expected):
+        wait_until(lambda: self.history(app) == expected, timeout=10,
+                   message=f"history {self.history(app)!r}, expected {expected!r}")
+
+    def hears(self, frequency, timeout_ms=5000, source=SPEAKER):
+        return self.stack.command(f"tone {source} {frequency} {timeout_ms}") == "yes"
+
+    def silent(self, frequency, timeout_ms=5000, source=SPEAKER):
+        return self.stack.command(f"silent {source} {frequency} {timeout_ms}") == "yes"
+
+    def bot_events(self, bot):
+        """The bot's events since the last look."""
+        events = json.loads(self.stack.command(f"bot-events {bot}"))
+        new = events[self.seen.get(bot, 0):]
+        self.seen[bot] = len(events)
+        return new
+
+    def wait_bot_event(self, bot, prefix, timeout=10):
+        seen = []
+
+        def arrived():
+            seen.extend(self.bot_events(bot))
+            return any(event.startswith(prefix) for event in seen)
+        wait_until(arrived, timeout=timeout, message=f"bot {bot} never reported {prefix!r}: {seen!r}")
+        return seen
+
+    def call_in(self, app, bot, name):
+        self.stack.command(f"bot {bot} call 201")
+        app.wait_for("Incoming Call", timeout=15)
+        app.wait_for(name)
+
+    # Cases.
+    def test_dialEchoHearsItsOwnToneBack(self):
+        app = self.signed_in("echo")
+        self.dial(app, "901")
+        app.wait_for("Call screen", timeout=15)
+        app.wait_for("Echo ", timeout=10)
+        app.wait_for("Hold", role="push button", timeout=15)
+        app.wait_for("Duration 00:00:0", exact=False, timeout=5)
+        self.assertTrue(self.hears(OWN_TONE), "our own tone never came back from Echo")
+        app.screenshot("outgoing-connected")
+        app.press(app.find("Hang up", role="push button"))
+        app.wait_gone("Call screen", timeout=10)
+        self.wait_history(app, [("901", 2)])
+
+    def test_toneBotCallsInRingsAndIsAnswered(self):
+        app = self.signed_in("incoming")
+        self.call_in(app, "902", "Tone ")
+        wait_until(lambda: float(self.stack.command(f"level {SPEAKER}")) > 0.01, timeout=5,
+                   message="no ringtone on the speaker")
+        app.screenshot("incoming-ringing")
+        app.press(app.find("Answer", role="push button"))
+        app.wait_for("Hold", role="push button", timeout=10)
+        self.assertTrue(self.hears(1000), "the Tone bot is not heard")
+        app.screenshot("incoming-connected")
+        app.press(app.find("Hang up", role="push button"))
+        app.wait_gone("Call screen", timeout=10)
+        self.wait_history(app, [("902", 3)])
+
+    def test_callerGivesUpThenADeclinedCall(self):
+        app = self.signed_in("missed")
+        self.call_in(app, "902", "Tone ")
+        self.stack.command("bot 902 hangup")
+        app.wait_gone("Call screen", timeout=10)
+        self.assertTrue(self.silent(1000, 3000))
+        self.wait_history(app, [("902", 6)])
+
+        self.call_in(app, "202", "Sam Rivera")
+        app.press(app.find("Decline", role="push button"))
+        # 480 Temporarily Unavailable at the caller.
+        events = self.wait_bot_event("202", "failed")
+        self.assertTrue(any("Unavailable" in event for event in events), events)
+        app.wait_gone("Call screen", timeout=10)
+        self.wait_history(app, [("902", 6), ("202", 1)])
+
+    def test_doNotDisturbRefusesAtOnce(self):
+        app = self.signed_in("dnd", preferences="DND=true\n")
+        self.stack.command("bot 902 call 201")
+        events = self.wait_bot_event("902", "failed")
+        self.assertTrue(any("Unavailable" in event for event in events), events)
+        self.assertIsNone(app.find("Call screen"))
+        self.wait_history(app, [("902", 5)])
+
+    def test_holdMuteAndKeypad(self):
+        app = self.signed_in("controls")
+        self.dial(app, "901")
+        app.wait_for("Hold", role="push button", timeout=15)
+        self.assertTrue(self.hears(OWN_TONE))
+        app.press(app.find("Hold", role="push button"))
+        app.wait_for("On-Hold", timeout=10)
+        self.assertTrue(self.silent(OWN_TONE), "audio still flows on hold")
+        app.screenshot("on-hold")
+        app.press(app.wait_for("Resume", role="push button"))
+        app.wait_gone("On-Hold", timeout=10)
+        self.assertTrue(self.hears(OWN_TONE), "audio did not come back after resume")
+
+        app.press(app.find("Mute", role="push button"))
+        app.wait_for("Muted", timeout=10)
+        self.assertTrue(self.silent(OWN_TONE), "the far end still hears us while muted")
+        app.screenshot("muted")
+        app.press(app.wait_for("Unmute", role="push button"))
+        app.wait_gone("Muted", timeout=10)
+        self.assertTrue(self.hears(OWN_TONE), "audio did not come back after unmute")
+
+        app.press(app.find("Keypad", role="push button"))
+        app.press(app.wait_for("5", role="push button"))
+        app.press(app.find("#", role="push button"))
+        wait_until(lambda: app.find("5#") is not None or any(
+            node.name == "Please dial a number" and self._text(node) == "5#" for node in app.nodes()),
+            timeout=5, message="the keypad field does not show 5#")
+        app.screenshot("keypad")
+
+    @staticmethod
+    def _text(node):
+        try:
+            text = node.queryText()
+            return text.getText(0, text.characterCount)
+        except Exception:
+            return None
+
+    def test_waitingCallsAndTakingTheSecond(self):
+        app = self.signed_in("waiting")
+        self.call_in(app, "902", "Tone ")
+        app.press(app.find("Answer", role="push button"))
+        app.wait_for("Hold", role="push button", timeout=10)
+        self.assertTrue(self.hears(1000))
+        for bot in ("202", "203", "901"):
+            self.stack.command(f"bot {bot} call 201")
+            app.wait_for(f"Take call {bot}", role="push button", timeout=10)
+        app.screenshot("waiting-calls")
+        # A fifth call only sets the red dot: it is not listed.
+        self.stack.command("bot 203 call 201")
+        time.sleep(1.5)
+        self.assertEqual(len([n for n in app.nodes() if (n.name or "").startswith("Take call")]), 3)
+        self.stack.command("bot 203 hangup")
+        # The take button of the second row ends the current call and answers that one (203, 1700 Hz).
+        app.press(app.find("Take call 203", role="push button"))
+        self.wait_bot_event("902", "ended")
+        wait_until(lambda: self.hears(1700, 3000), timeout=15, message="the taken call is not heard")
+        app.screenshot("waiting-taken")
+        self.assertIsNotNone(app.find("Take call 202", role="push button"))
+
+    def test_transferToExtensionsAndATypedNumber(self):
+        app = self.signed_in("transfer")
+        self.dial(app, "901")
+        app.wait_for("Hold", role="push button", timeout=15)
+        # Extension 902 through the search and the confirmation: the bot receives the REFER (and, as bots do,
+        # declines to carry it out, so the call goes on).
+        app.press(app.find("Transfer call", role="push button"))
+        field = app.wait_for("Type a name or number", role="text", timeout=10)
+        app.screenshot("transfer-empty")
+        app.click(field)
+        app.type_text("902")
+        app.press(app.wait_for("Tone  Extension 902", timeout=10))
+        app.wait_for("Extension 902 ", timeout=5)
+        app.press(app.wait_for("Transfer", role="push button"))
+        events = self.wait_bot_event("901", "refer")
+        self.assertTrue(any("sip:902@" in event for event in events), events)
+        app.wait_gone("Extension 902 ", timeout=5)
+
+        # Extension 0201 keeps its leading zero all the way to the REFER.
+        app.press(app.wait_for("Transfer call", role="push button", timeout=10))
+        field = app.wait_for("Type a name or number", role="text", timeout=10)
+        app.click(field)
+        app.type_text("020")
+        app.wait_for("Zero  Extension 0201", exact=False, timeout=10)
+        app.screenshot("transfer-results")
+        app.press(app.find("Zero  Extension 0201", role="push button"))
+        app.wait_for("Extension 0201 ", timeout=5)
+        app.screenshot("transfer-confirm")
+        app.press(app.wait_for("Transfer", role="push button"))
+        events = self.wait_bot_event("901", "refer")
+        self.assertTrue(any("sip:0201@" in event for event in events), events)
+
+        # A typed number without a match: the no-match panel transfers to it as typed.
+        app.press(app.wait_for("Transfer call", role="push button", timeout=10))
+        field = app.wait_for("Type a name or number", role="text", timeout=10)
+        app.click(field)
+        app.type_text("0044")
+        app.wait_for("Can’t find any contact with this number!", timeout=5)
+        app.screenshot("transfer-number")
+        app.press(app.find("Transfer", role="push button"))
+        events = self.wait_bot_event("901", "refer")
+        self.assertTrue(any("sip:0044@" in event for event in events), events)
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--stack", required=True)
+    parser.add_argument("--out", required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
