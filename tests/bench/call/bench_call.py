@@ -1,0 +1,117 @@
+#!/usr/bin/python3
+"""Call figures of the real program against the local stack, read through the accessibility tree and the
+session's speaker (merovox_speaker), where the program plays every call:
+
+- from dialling Echo (901) to the call screen on screen (goal: 50 ms);
+- from dialling Echo to the first of our own tone heard back (goal: 300 ms);
+- from the Tone bot's INVITE to the window showing the incoming call with the ringtone playing (goal: 150 ms);
+- from pressing "Answer" to the bot's tone heard (goal: 150 ms);
+- resident memory during a call (goal: 120 MB).
+
+A call is dialled as the desktop hands a tel: link to the running program, so the first two figures start
+when the link arrives (the second start's own run-time is left out: it is timed apart and subtracted). The
+tree is polled every 5 ms and the speaker is judged over 100 ms windows, which the figures include. Medians
+of MEROVOX_BENCH_ROUNDS rounds (default 1).
+
+    bench_call.py --program PATH --stack PATH --out DIR
+"""
+import argparse
+import os
+import statistics
+import subprocess
+import time
+
+from merovox_e2e import Program, Stack, wait_until
+
+EMAIL, NAME = "alex@demo.merovox.test", "Alex Morgan"
+SPEAKER = "merovox_speaker.monitor"
+
+
+def poll(predicate, timeout=20):
+    deadline = time.monotonic() + timeout
+    while not predicate():
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out")
+        time.sleep(0.005)
+    return time.monotonic()
+
+
+def resident_mb(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    return 0.0
+
+
+def loud(stack, threshold=0.001):
+    return float(stack.command(f"level {SPEAKER}")) > threshold
+
+
+def main(args):
+    rounds = int(os.environ.get("MEROVOX_BENCH_ROUNDS", "1"))
+    stack = Stack(args.stack)
+    stack.command("start-bot 901 echo", timeout=60)
+    stack.command("start-bot 902 tone 1000", timeout=60)
+    app = Program(args.program, stack, args.out, "bench-call").start()
+    try:
+        app.wait_for("Sign in", role="push button", timeout=30)
+        app.fill("Email Address", EMAIL)
+        app.fill("Password", stack.addresses["password"], role="password text")
+        app.press(app.find("Sign in", role="push button"))
+        app.wait_for(f"Online - {NAME}", timeout=30)
+        stack.command(f"silent {SPEAKER} 440 5000")
+        # A second start that hands its link over: its own run-time, to be left out of the dial figures.
+        handover = []
+        for _ in range(3):
+            started = time.monotonic()
+            subprocess.run([args.program, "--version-of-nothing"], env=app.environment(), timeout=30)
+            handover.append((time.monotonic() - started) * 1000)
+        handover_ms = statistics.median(handover)
+
+        to_screen, to_echo, to_ring, to_answer, rss = [], [], [], [], []
+        for _ in range(rounds):
+            started = time.monotonic()
+            subprocess.Popen([args.program, "tel:901"], env=app.environment())
+            shown = poll(lambda: app.find("Call screen") is not None)
+            to_screen.append((shown - started) * 1000 - handover_ms)
+            poll(lambda: stack.command(f"tone {SPEAKER} 440 50") == "yes", timeout=10)
+            to_echo.append((time.monotonic() - started) * 1000 - handover_ms)
+            time.sleep(2)
+            rss.append(resident_mb(app.process.pid))
+            app.press(app.wait_for("Hang up", role="push button"))
+            app.wait_gone("Call screen", timeout=10)
+            stack.command(f"silent {SPEAKER} 440 5000")
+
+            started = time.monotonic()
+            stack.command("bot 902 call 201")
+            poll(lambda: app.find("Incoming Call") is not None and loud(stack))
+            to_ring.append((time.monotonic() - started) * 1000)
+            answer = app.wait_for("Answer", role="push button")
+            started = time.monotonic()
+            answer.queryAction().doAction(0)
+            poll(lambda: stack.command(f"tone {SPEAKER} 1000 50") == "yes", timeout=10)
+            to_answer.append((time.monotonic() - started) * 1000)
+            app.press(app.wait_for("Hang up", role="push button"))
+            app.wait_gone("Call screen", timeout=10)
+            stack.command(f"silent {SPEAKER} 1000 5000")
+
+        for label, values, goal in (("dial to call screen", to_screen, 50),
+                                    ("dial to echo heard", to_echo, 300),
+                                    ("INVITE to ringing window", to_ring, 150),
+                                    ("answer to far end heard", to_answer, 150)):
+            print(f"{label}: median {statistics.median(values):.0f} ms of {len(values)} "
+                  f"(goal {goal} ms; each: {', '.join(f'{v:.0f}' for v in values)})")
+        print(f"resident memory during a call: median {statistics.median(rss):.1f} MB (goal 120 MB)")
+        print(f"(a second start's own run-time, left out: {handover_ms:.0f} ms)")
+    finally:
+        app.remove()
+        stack.stop()
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--stack", required=True)
+    parser.add_argument("--out", required=True)
+    main(parser.parse_args())
