@@ -8,23 +8,23 @@ session's speaker (merovox_speaker), where the program plays every call:
 - from pressing "Answer" to the bot's tone heard (goal: 150 ms);
 - resident memory during a call (goal: 120 MB).
 
-A call is dialled as the desktop hands a tel: link to the running program, so the first two figures start
-when the link arrives (the second start's own run-time is left out: it is timed apart and subtracted). The
-tree is polled every 5 ms and the speaker is judged over 100 ms windows, which the figures include. Medians
-of MEROVOX_BENCH_ROUNDS rounds (default 1).
+A call is dialled as a member does: 901 typed into the dialer and the dial button pressed, so the first two
+figures start at the press. The tree is polled every 5 ms and the speaker is judged over 100 ms windows,
+which the figures include. Medians of MEROVOX_BENCH_ROUNDS rounds (default 1).
 
     bench_call.py --program PATH --stack PATH --out DIR
 """
 import argparse
 import os
 import statistics
-import subprocess
 import time
 
+import pyatspi
 from merovox_e2e import Program, Stack, wait_until
 
 EMAIL, NAME = "alex@demo.merovox.test", "Alex Morgan"
 SPEAKER = "merovox_speaker.monitor"
+BACKSPACE = 0xff08
 
 
 def poll(predicate, timeout=20):
@@ -53,7 +53,8 @@ def main(args):
     stack = Stack(args.stack)
     stack.command("start-bot 901 echo", timeout=60)
     stack.command("start-bot 902 tone 1000", timeout=60)
-    app = Program(args.program, stack, args.out, "bench-call").start()
+    # The bots gather media candidates on loopback only; the program must too.
+    app = Program(args.program, stack, args.out, "bench-call", ice_addresses="127.0.0.1").start()
     try:
         app.wait_for("Sign in", role="push button", timeout=30)
         app.fill("Email Address", EMAIL)
@@ -61,22 +62,24 @@ def main(args):
         app.press(app.find("Sign in", role="push button"))
         app.wait_for(f"Online - {NAME}", timeout=30)
         stack.command(f"silent {SPEAKER} 440 5000")
-        # A second start that hands its link over: its own run-time, to be left out of the dial figures.
-        handover = []
-        for _ in range(3):
-            started = time.monotonic()
-            subprocess.run([args.program, "--version-of-nothing"], env=app.environment(), timeout=30)
-            handover.append((time.monotonic() - started) * 1000)
-        handover_ms = statistics.median(handover)
 
         to_screen, to_echo, to_ring, to_answer, rss = [], [], [], [], []
         for _ in range(rounds):
+            field = app.wait_for("Please dial a number", role="text")
+            app.click(field)
+            # Whatever an earlier round left in the field goes first.
+            for _ in range(len(field.queryText().getText(0, -1))):
+                pyatspi.Registry.generateKeyboardEvent(BACKSPACE, None, pyatspi.KEY_SYM)
+            app.type_text("901")
+            wait_until(lambda: field.queryText().getText(0, -1) == "901", timeout=5,
+                       message="the dialer does not show 901")
+            dial = app.find("Dial", role="push button")
             started = time.monotonic()
-            subprocess.Popen([args.program, "tel:901"], env=app.environment())
+            dial.queryAction().doAction(0)
             shown = poll(lambda: app.find("Call screen") is not None)
-            to_screen.append((shown - started) * 1000 - handover_ms)
+            to_screen.append((shown - started) * 1000)
             poll(lambda: stack.command(f"tone {SPEAKER} 440 50") == "yes", timeout=10)
-            to_echo.append((time.monotonic() - started) * 1000 - handover_ms)
+            to_echo.append((time.monotonic() - started) * 1000)
             time.sleep(2)
             rss.append(resident_mb(app.process.pid))
             app.press(app.wait_for("Hang up", role="push button"))
@@ -103,7 +106,6 @@ def main(args):
             print(f"{label}: median {statistics.median(values):.0f} ms of {len(values)} "
                   f"(goal {goal} ms; each: {', '.join(f'{v:.0f}' for v in values)})")
         print(f"resident memory during a call: median {statistics.median(rss):.1f} MB (goal 120 MB)")
-        print(f"(a second start's own run-time, left out: {handover_ms:.0f} ms)")
     finally:
         app.remove()
         stack.stop()

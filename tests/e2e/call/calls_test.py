@@ -11,7 +11,6 @@ import glob
 import json
 import os
 import sqlite3
-import subprocess
 import sys
 import time
 import unittest
@@ -74,8 +73,13 @@ class CallsTest(unittest.TestCase):
         return app
 
     def dial(self, app, number):
-        """A tel: link handed to the running program, as the desktop does for a clicked link."""
-        subprocess.run([ARGS.program, f"tel:{number}"], env=app.environment(), check=True, timeout=30)
+        """The number typed into the dialer and the dial button pressed, as a member places a call."""
+        field = app.wait_for("Please dial a number", role="text")
+        app.click(field)
+        app.type_text(number)
+        wait_until(lambda: self._text(field) == number, timeout=5,
+                   message=f"the dialer does not show {number}")
+        app.press(app.find("Dial", role="push button"))
 
     def history(self, app):
         files = glob.glob(str(app.home / "data" / "**" / "boxes.sqlite"), recursive=True)
