@@ -89,7 +89,7 @@ private slots:
         QCOMPARE(::lstat(QFile::encodeName(session.socketPath()).constData(), &status), 0);
         QVERIFY(S_ISSOCK(status.st_mode));
         QCOMPARE(status.st_uid, ::getuid());
-        QCOMPARE(status.st_mode & 0777, static_cast<mode_t>(S_IRWXU));
+        QCOMPARE(status.st_mode & 0777, static_cast<mode_t>(S_IRUSR | S_IWUSR));
         QCOMPARE(::stat(QFile::encodeName(session.runtimeFolder()).constData(), &status), 0);
         QCOMPARE(status.st_mode & 0077, 0u);
 
