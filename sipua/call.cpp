@@ -111,6 +111,7 @@ void Call::receiveRequest(const std::shared_ptr<ServerTransaction>& transaction)
         receiveUpdate(transaction);
     } else if (method == "INFO") {
         transaction->respond(200);
+        emit infoReceived(transaction->request().header("Content-Type"), transaction->request().body());
     } else if (method == "REFER") {
         receiveRefer(transaction);
     } else if (method == "NOTIFY") {

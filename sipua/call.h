@@ -84,6 +84,8 @@ public:
 
 signals:
     void event(const sipua::CallEvent& event);
+    // An INFO request in the dialog, answered 200.
+    void infoReceived(const QByteArray& contentType, const QByteArray& body);
     // The call ended; the run stops routing messages to it.
     void terminated();
 

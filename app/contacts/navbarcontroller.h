@@ -29,7 +29,8 @@ signals:
     void contactToEditChanged();
 
 private:
-    using QObject::QObject;
+    // Only instance() makes one: Qt 6.4 would build QML's own copy from a public default constructor.
+    NavBarController() = default;
 
     QVariantMap m_contactToEdit;
 };

@@ -28,7 +28,8 @@ signals:
     void phoneNumberChanged();
 
 private:
-    using QObject::QObject;
+    // Only instance() makes one: Qt 6.4 would build QML's own copy from a public default constructor.
+    PhoneNumberController() = default;
 
     QString m_phoneNumber;
 };

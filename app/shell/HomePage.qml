@@ -165,6 +165,8 @@ Item {
                 radius: 4.5
                 color: Theme.danger
                 visible: HomeController.haveMissCall
+                Accessible.role: Accessible.Indicator
+                Accessible.name: qsTr("Missed calls")
             }
         }
     }

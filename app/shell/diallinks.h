@@ -31,6 +31,10 @@ public:
 signals:
     // A number to dial now; never empty.
     void dialRequested(const QString& number);
+
+private:
+    // Only instance() makes one: Qt 6.4 would build QML's own copy from a public default constructor.
+    DialLinks() = default;
 };
 
 } // namespace merovox

@@ -31,6 +31,9 @@ public:
     Q_INVOKABLE void minimize();
 
 private:
+    // Only instance() makes one: Qt 6.4 would build QML's own copy from a public default constructor.
+    WindowService() = default;
+
     QPointer<QWindow> m_window;
 };
 

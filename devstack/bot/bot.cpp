@@ -48,6 +48,9 @@ void Bot::onCallEvent(Call* call, const CallEvent& event) {
         return;
     m_calls.removeIf([](const QPointer<Call>& known) { return !known || known->isEnded(); });
     m_calls.append(call);
+    connect(call, &Call::infoReceived, this, [this](const QByteArray&, const QByteArray& body) {
+        emit callEventText(QStringLiteral("info ") + QString::fromUtf8(body).simplified());
+    });
     if (call->direction() == Call::Direction::Incoming)
         call->answer(capture());
 }

@@ -8,7 +8,6 @@ it hears, 902 plays 1000 Hz, 202 and 203 play other tones. Screenshots of each l
 """
 import argparse
 import glob
-import json
 import os
 import sqlite3
 import sys
@@ -28,7 +27,6 @@ class CallsTest(unittest.TestCase):
     def setUpClass(cls):
         cls.stack = Stack(ARGS.stack)
         cls.password = cls.stack.addresses["password"]
-        cls.seen = {}
         for bot, mode in (("901", "echo"), ("902", "tone 1000"), ("202", "tone 1300"), ("203", "tone 1700")):
             cls.stack.command(f"start-bot {bot} {mode}", timeout=60)
         cls.stack.command("add-extension Zero 0201")
@@ -40,7 +38,7 @@ class CallsTest(unittest.TestCase):
     def setUp(self):
         self.programs = []
         for bot in ("901", "902", "202", "203"):
-            self.bot_events(bot)
+            self.stack.bot_events(bot)
 
     def tearDown(self):
         for bot in ("901", "902", "202", "203"):
@@ -63,23 +61,11 @@ class CallsTest(unittest.TestCase):
             (folder / "preferences.ini").write_text("[General]\n" + preferences)
         app.start()
         email, _, member = ALEX
-        app.wait_for("Sign in", role="push button", timeout=30)
-        app.fill("Email Address", email)
-        app.fill("Password", self.password, role="password text")
-        app.press(app.find("Sign in", role="push button"))
+        app.sign_in(email, self.password)
         # The strip shows the member online, or that do-not-disturb is on.
         wait_until(lambda: app.find(f"Online - {member}") or app.find("Do not Disturb"), timeout=30,
                    message=f"{name}: not signed in: {app.names()!r}")
         return app
-
-    def dial(self, app, number):
-        """The number typed into the dialer and the dial button pressed, as a member places a call."""
-        field = app.wait_for("Please dial a number", role="text")
-        app.click(field)
-        app.type_text(number)
-        wait_until(lambda: self._text(field) == number, timeout=5,
-                   message=f"the dialer does not show {number}")
-        app.press(app.find("Dial", role="push button"))
 
     def history(self, app):
         files = glob.glob(str(app.home / "data" / "**" / "boxes.sqlite"), recursive=True)
@@ -99,22 +85,6 @@ class CallsTest(unittest.TestCase):
     def silent(self, frequency, timeout_ms=5000, source=SPEAKER):
         return self.stack.command(f"silent {source} {frequency} {timeout_ms}") == "yes"
 
-    def bot_events(self, bot):
-        """The bot's events since the last look."""
-        events = json.loads(self.stack.command(f"bot-events {bot}"))
-        new = events[self.seen.get(bot, 0):]
-        self.seen[bot] = len(events)
-        return new
-
-    def wait_bot_event(self, bot, prefix, timeout=10):
-        seen = []
-
-        def arrived():
-            seen.extend(self.bot_events(bot))
-            return any(event.startswith(prefix) for event in seen)
-        wait_until(arrived, timeout=timeout, message=f"bot {bot} never reported {prefix!r}: {seen!r}")
-        return seen
-
     def call_in(self, app, bot, name):
         self.stack.command(f"bot {bot} call 201")
         app.wait_for("Incoming Call", timeout=15)
@@ -123,7 +93,7 @@ class CallsTest(unittest.TestCase):
     # Cases.
     def test_dialEchoHearsItsOwnToneBack(self):
         app = self.signed_in("echo")
-        self.dial(app, "901")
+        app.dial("901")
         app.wait_for("Call screen", timeout=15)
         app.wait_for("Echo ", timeout=10)
         app.wait_for("Hold", role="push button", timeout=15)
@@ -155,11 +125,17 @@ class CallsTest(unittest.TestCase):
         app.wait_gone("Call screen", timeout=10)
         self.assertTrue(self.silent(1000, 3000))
         self.wait_history(app, [("902", 6)])
+        # The red dot on the history icon until the history page is seen.
+        app.wait_for("Missed calls", timeout=5)
+        app.screenshot("missed-call-dot")
+        app.press(app.find("Call History", role="push button"))
+        app.wait_gone("Missed calls", timeout=5)
+        app.press(app.find("Open the dialer", role="push button"))
 
         self.call_in(app, "202", "Sam Rivera")
         app.press(app.find("Decline", role="push button"))
         # 480 Temporarily Unavailable at the caller.
-        events = self.wait_bot_event("202", "failed")
+        events = self.stack.wait_bot_event("202", "failed")
         self.assertTrue(any("Unavailable" in event for event in events), events)
         app.wait_gone("Call screen", timeout=10)
         self.wait_history(app, [("902", 6), ("202", 1)])
@@ -167,14 +143,31 @@ class CallsTest(unittest.TestCase):
     def test_doNotDisturbRefusesAtOnce(self):
         app = self.signed_in("dnd", preferences="DND=true\n")
         self.stack.command("bot 902 call 201")
-        events = self.wait_bot_event("902", "failed")
+        events = self.stack.wait_bot_event("902", "failed")
         self.assertTrue(any("Unavailable" in event for event in events), events)
         self.assertIsNone(app.find("Call screen"))
         self.wait_history(app, [("902", 5)])
 
+    def test_callWaitingOffRefusesASecondCall(self):
+        app = self.signed_in("no-waiting", preferences="callwaiting=false\n")
+        self.call_in(app, "902", "Tone ")
+        app.press(app.find("Answer", role="push button"))
+        app.wait_for("Hold", role="push button", timeout=10)
+        self.stack.command("bot 202 call 201")
+        app.wait_for("Missed call", exact=False, timeout=10)
+        app.screenshot("missed-call-bar")
+        events = self.stack.wait_bot_event("202", "failed")
+        self.assertTrue(any("Unavailable" in event for event in events), events)
+        self.assertIsNone(app.find("Take call 202", role="push button"))
+        self.assertTrue(self.hears(1000), "the first call was disturbed")
+        app.press(app.find("Hang up", role="push button"))
+        app.wait_gone("Call screen", timeout=10)
+        app.wait_for("Missed calls", timeout=5)
+        self.wait_history(app, [("902", 3), ("202", 1)])
+
     def test_holdMuteAndKeypad(self):
         app = self.signed_in("controls")
-        self.dial(app, "901")
+        app.dial("901")
         app.wait_for("Hold", role="push button", timeout=15)
         self.assertTrue(self.hears(OWN_TONE))
         app.press(app.find("Hold", role="push button"))
@@ -197,17 +190,13 @@ class CallsTest(unittest.TestCase):
         app.press(app.wait_for("5", role="push button"))
         app.press(app.find("#", role="push button"))
         wait_until(lambda: app.find("5#") is not None or any(
-            node.name == "Please dial a number" and self._text(node) == "5#" for node in app.nodes()),
+            node.name == "Please dial a number" and app.text_of(node) == "5#" for node in app.nodes()),
             timeout=5, message="the keypad field does not show 5#")
+        # Each key reached Echo as a dtmf-relay INFO.
+        events = self.stack.wait_bot_event("901", "info Signal=#")
+        self.assertEqual([event for event in events if event.startswith("info ")],
+                         ["info Signal=5 Duration=10", "info Signal=# Duration=10"])
         app.screenshot("keypad")
-
-    @staticmethod
-    def _text(node):
-        try:
-            text = node.queryText()
-            return text.getText(0, text.characterCount)
-        except Exception:
-            return None
 
     def test_waitingCallsAndTakingTheSecond(self):
         app = self.signed_in("waiting")
@@ -226,14 +215,14 @@ class CallsTest(unittest.TestCase):
         self.stack.command("bot 203 hangup")
         # The take button of the second row ends the current call and answers that one (203, 1700 Hz).
         app.press(app.find("Take call 203", role="push button"))
-        self.wait_bot_event("902", "ended")
+        self.stack.wait_bot_event("902", "ended")
         wait_until(lambda: self.hears(1700, 3000), timeout=15, message="the taken call is not heard")
         app.screenshot("waiting-taken")
         self.assertIsNotNone(app.find("Take call 202", role="push button"))
 
     def test_transferToExtensionsAndATypedNumber(self):
         app = self.signed_in("transfer")
-        self.dial(app, "901")
+        app.dial("901")
         app.wait_for("Hold", role="push button", timeout=15)
         # Extension 902 through the search and the confirmation: the bot receives the REFER (and, as bots do,
         # declines to carry it out, so the call goes on).
@@ -245,7 +234,7 @@ class CallsTest(unittest.TestCase):
         app.press(app.wait_for("Tone  Extension 902", timeout=10))
         app.wait_for("Extension 902 ", timeout=5)
         app.press(app.wait_for("Transfer", role="push button"))
-        events = self.wait_bot_event("901", "refer")
+        events = self.stack.wait_bot_event("901", "refer")
         self.assertTrue(any("sip:902@" in event for event in events), events)
         app.wait_gone("Extension 902 ", timeout=5)
 
@@ -260,7 +249,7 @@ class CallsTest(unittest.TestCase):
         app.wait_for("Extension 0201 ", timeout=5)
         app.screenshot("transfer-confirm")
         app.press(app.wait_for("Transfer", role="push button"))
-        events = self.wait_bot_event("901", "refer")
+        events = self.stack.wait_bot_event("901", "refer")
         self.assertTrue(any("sip:0201@" in event for event in events), events)
 
         # A typed number without a match: the no-match panel transfers to it as typed.
@@ -271,7 +260,7 @@ class CallsTest(unittest.TestCase):
         app.wait_for("Can’t find any contact with this number!", timeout=5)
         app.screenshot("transfer-number")
         app.press(app.find("Transfer", role="push button"))
-        events = self.wait_bot_event("901", "refer")
+        events = self.stack.wait_bot_event("901", "refer")
         self.assertTrue(any("sip:0044@" in event for event in events), events)
 
 

@@ -58,25 +58,12 @@ class HomeShellTest(unittest.TestCase):
         self.programs.append(program)
         return program
 
-    def signed_in(self, name, member, remember=False):
+    def signed_in(self, name, member, remember=False, **options):
         email, _, full_name = member
-        app = self.program(name).start()
-        app.wait_for("Sign in", role="push button", timeout=20)
-        app.fill("Email Address", email)
-        app.fill("Password", self.password, role="password text")
-        if remember:
-            app.press(app.wait_for("Remember me", role="check box"))
-        app.press(app.find("Sign in", role="push button"))
+        app = self.program(name, **options).start()
+        app.sign_in(email, self.password, remember)
         app.wait_for(f"Online - {full_name}", timeout=20)
         return app
-
-    def dial(self, app, number):
-        field = app.wait_for("Please dial a number", role="text")
-        app.click(field)
-        app.type_text(number)
-        wait_until(lambda: field.queryText().getText(0, -1) == number, timeout=5,
-                   message=f"the dialer does not show {number}")
-        app.press(app.find("Dial", role="push button"))
 
     def test_dialerDialsAndTheBarReachesEveryPage(self):
         app = self.signed_in("pages", ALEX)
@@ -86,7 +73,7 @@ class HomeShellTest(unittest.TestCase):
         app.screenshot("dialer")
 
         self.echo.clear()
-        self.dial(app, "901")
+        app.dial("901")
         self.echo.wait_for_event("initiation")
         self.echo.wait_for_event("confirmed")
         app.screenshot("dialer-calling-echo")
@@ -142,7 +129,8 @@ class HomeShellTest(unittest.TestCase):
         again.screenshot("dnd-after-restart")
 
     def test_chosenMicrophoneReachesTheCall(self):
-        app = self.signed_in("microphone", KIM)
+        # Media candidates on loopback, where the Echo member listens, so that the call's audio flows.
+        app = self.signed_in("microphone", KIM, ice_addresses="127.0.0.1")
         app.press(app.wait_for("Audio devices", role="push button"))
         app.wait_for("Audio Settings", role="heading")
         # A drop-down list opens with a click, and so is an entry chosen.
@@ -154,11 +142,15 @@ class HomeShellTest(unittest.TestCase):
         try:
             self.echo.clear()
             app.press(app.find("Open the dialer", role="push button"))
-            self.dial(app, "901")
+            app.dial("901")
             self.echo.wait_for_event("confirmed")
             # The call captures from the chosen microphone, and from no other.
             wait_until(lambda: capturing_sources() == {"merovox_mic_high"}, timeout=10,
                        message=f"the call captures from {capturing_sources()!r}")
+            # Echo sends back the chosen microphone's 880 Hz, and the default one's 440 Hz is not heard.
+            self.assertEqual(self.stack.command("tone merovox_speaker.monitor 880 8000"), "yes",
+                             "the chosen microphone's tone never came back from Echo")
+            self.assertEqual(self.stack.command("silent merovox_speaker.monitor 440 3000"), "yes")
         finally:
             self.echo.hang_up()
             self.echo.wait_for_event("ended")

@@ -65,6 +65,7 @@ class Stack:
     def __init__(self, tool):
         self.process = subprocess.Popen([tool], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         self.lines = _Lines(self.process.stdout)
+        self.seen_events = {}
         while True:
             line = self.lines.next(timeout=60)
             if line.startswith("ready "):
@@ -78,6 +79,23 @@ class Stack:
         if reply.startswith("error"):
             raise AssertionError(f"stack: {line!r} failed: {reply}")
         return reply
+
+    def bot_events(self, bot):
+        """The events of a bot started here since the last look (e.g. "confirmed local", "ended remote")."""
+        events = json.loads(self.command(f"bot-events {bot}"))
+        new = events[self.seen_events.get(bot, 0):]
+        self.seen_events[bot] = len(events)
+        return new
+
+    def wait_bot_event(self, bot, prefix, timeout=10):
+        """The bot's events up to the first that starts with `prefix`."""
+        seen = []
+
+        def arrived():
+            seen.extend(self.bot_events(bot))
+            return any(event.startswith(prefix) for event in seen)
+        wait_until(arrived, timeout=timeout, message=f"bot {bot} never reported {prefix!r}: {seen!r}")
+        return seen
 
     def registered(self, user, pbx="primary"):
         return self.command(f"registered {user} {pbx}") == "yes"
@@ -247,6 +265,33 @@ class Program:
         field = self.wait_for(hint, role=role)
         self.click(field)
         self.type_text(text)
+
+    def text_of(self, node):
+        """The text a field shows, or None when the node has no text."""
+        try:
+            text = node.queryText()
+            return text.getText(0, text.characterCount)
+        except Exception:
+            return None
+
+    # What a member does.
+    def sign_in(self, email, password, remember=False):
+        """Fills the sign-in screen and presses "Sign in"; the caller waits for what should follow."""
+        self.wait_for("Sign in", role="push button", timeout=30)
+        self.fill("Email Address", email)
+        self.fill("Password", password, role="password text")
+        if remember:
+            self.press(self.wait_for("Remember me", role="check box"))
+        self.press(self.find("Sign in", role="push button"))
+
+    def dial(self, number):
+        """The number typed into the dialer and the dial button pressed."""
+        field = self.wait_for("Please dial a number", role="text")
+        self.click(field)
+        self.type_text(number)
+        wait_until(lambda: self.text_of(field) == number, timeout=5,
+                   message=f"{self.name}: the dialer does not show {number}")
+        self.press(self.find("Dial", role="push button"))
 
     # The window.
     def window_id(self):

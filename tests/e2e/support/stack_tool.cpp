@@ -16,19 +16,20 @@
 //   silent <source> <Hz> <ms>         "yes" once the source stays without the tone for 300 ms within ms
 //   level <source>                    the loudness of the source's last 100 ms
 
+#include "commandlines.h"
 #include "stack.h"
 #include "tonemeter.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSocketNotifier>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTextStream>
 #include <cstdio>
 #include <map>
-#include <unistd.h>
+
+using merovox::testing::CommandLines;
 
 namespace {
 
@@ -187,23 +188,10 @@ int main(int argc, char** argv) {
     QTextStream out(stdout);
     out << "ready " << QJsonDocument(ready).toJson(QJsonDocument::Compact) << Qt::endl;
 
-    QByteArray pending;
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char chunk[4096];
-        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
-        if (got <= 0) {
-            input.setEnabled(false);
-            app.quit();
-            return;
-        }
-        pending.append(chunk, got);
-        for (qsizetype end; (end = pending.indexOf('\n')) >= 0;) {
-            const QString line = QString::fromUtf8(pending.left(end)).trimmed();
-            pending.remove(0, end + 1);
-            if (!line.isEmpty())
-                out << run(stack, line.split(QLatin1Char(' '), Qt::SkipEmptyParts), line) << Qt::endl;
-        }
+    CommandLines commands([&stack](const QString& read) {
+        const QString line = read.trimmed();
+        return line.isEmpty() ? QStringLiteral("error empty command")
+                              : run(stack, line.split(QLatin1Char(' '), Qt::SkipEmptyParts), line);
     });
     const int code = app.exec();
     bots().clear();

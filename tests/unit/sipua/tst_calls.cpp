@@ -2,6 +2,8 @@
 
 #include <sipua/target_uri.h>
 
+#include <QSignalSpy>
+
 using namespace sipua;
 using sipua::testing::FakeMediaFactory;
 using Kind = CallEvent::Kind;
@@ -373,6 +375,20 @@ private slots:
         QCOMPARE(info->body(), "Signal=5\r\nDuration=10");
         QVERIFY(!info->hasHeader("Content-Disposition"));
         QCOMPARE(info->toTag(), "peer-tag");
+    }
+
+    void incomingInfoIsAnsweredAndReported() {
+        CallHarness h;
+        QVERIFY(h.startRegistered());
+        Call* call = h.incoming();
+        QSignalSpy infos(call, &Call::infoReceived);
+        SipMessage info = h.peerRequest("INFO");
+        info.setBody("Signal=#\r\nDuration=10", "application/dtmf-relay");
+        h.peer().sendMessage(info);
+        QCOMPARE(h.nextResponse()->statusCode(), 200);
+        QCOMPARE(infos.size(), 1);
+        QCOMPARE(infos.first().at(0).toByteArray(), "application/dtmf-relay");
+        QCOMPARE(infos.first().at(1).toByteArray(), "Signal=#\r\nDuration=10");
     }
 
     void blindTransfer_data() {
