@@ -34,6 +34,11 @@ EngineMediaSession::EngineMediaSession(std::unique_ptr<media::PeerConnection> co
                          if (m_failure)
                              m_failure(reason);
                      });
+    QObject::connect(m_connection.get(), &media::PeerConnection::dtmfReceived, m_connection.get(),
+                     [this](QChar tone) {
+                         if (m_tones)
+                             m_tones(tone.toLatin1());
+                     });
 }
 
 EngineMediaSession::~EngineMediaSession() {
@@ -77,6 +82,10 @@ void EngineMediaSession::setStreamCallback(StreamCallback callback) {
 
 void EngineMediaSession::setFailureCallback(FailureCallback callback) {
     m_failure = std::move(callback);
+}
+
+void EngineMediaSession::setToneCallback(ToneCallback callback) {
+    m_tones = std::move(callback);
 }
 
 } // namespace merovox::callmedia

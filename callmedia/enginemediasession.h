@@ -23,6 +23,7 @@ public:
     void sendDtmf(char tone, int durationMs) override;
     void setStreamCallback(StreamCallback callback) override;
     void setFailureCallback(FailureCallback callback) override;
+    void setToneCallback(ToneCallback callback) override;
 
     media::PeerConnection& connection() const { return *m_connection; }
 
@@ -30,6 +31,7 @@ private:
     std::unique_ptr<media::PeerConnection> m_connection;
     StreamCallback m_streams;
     FailureCallback m_failure;
+    ToneCallback m_tones;
 };
 
 } // namespace merovox::callmedia

@@ -223,6 +223,10 @@ void Call::attachMedia(const MediaStreamPtr& localStream, const CallOptions& opt
         if (guard)
             guard->onMediaFailed(reason);
     });
+    m_media->setToneCallback([guard = QPointer<Call>(this)](char tone) {
+        if (guard && guard->m_state != State::Terminated)
+            emit guard->toneReceived(QChar::fromLatin1(tone));
+    });
 }
 
 void Call::releaseMedia() {

@@ -81,11 +81,18 @@ public:
     // Blind transfer: REFER with Refer-To (a bare number completed into the account's domain) and
     // Referred-By. A NOTIFY with a 2xx final status ends the call with BYE; a failure keeps the call.
     bool refer(const QString& target);
+    // A REFER from the far end is declined at once, unless a handler of its Refer event takes the transfer on
+    // with takeTransfer() and later tells the outcome (the final status of its call to the target) with
+    // reportTransfer(); the referrer hears both through NOTIFYs.
+    void takeTransfer();
+    void reportTransfer(int statusCode, const QByteArray& reasonPhrase = {});
 
 signals:
     void event(const sipua::CallEvent& event);
     // An INFO request in the dialog, answered 200.
     void infoReceived(const QByteArray& contentType, const QByteArray& body);
+    // A telephone event (RFC 2833) from the far end.
+    void toneReceived(QChar tone);
     // The call ended; the run stops routing messages to it.
     void terminated();
 
@@ -185,6 +192,9 @@ private:
     bool m_muted = false;
     bool m_reinvitePending = false;
     bool m_referPending = false;
+    // The REFER from the far end whose outcome is owed (its CSeq), and whether a handler took it on.
+    std::optional<quint32> m_transferOwed;
+    bool m_transferTaken = false;
 
     bool m_sessionTimerOn = false;
     bool m_weRefresh = false;

@@ -67,18 +67,35 @@ void Call::receiveRefer(const std::shared_ptr<ServerTransaction>& transaction) {
         return;
     }
     transaction->respond(202);
+    m_transferOwed = refer.cseq();
+    m_transferTaken = false;
     CallEvent callEvent;
     callEvent.kind = CallEvent::Refer;
     callEvent.originator = Originator::Remote;
     callEvent.referTarget = QString::fromUtf8(referTo->uri.serialize());
     emit event(callEvent);
-    if (m_state == State::Terminated || !m_dialog)
+    // The program itself does not carry out transfers asked of it.
+    if (!m_transferTaken)
+        reportTransfer(603, "Declined");
+}
+
+void Call::takeTransfer() {
+    m_transferTaken = m_transferOwed.has_value();
+}
+
+void Call::reportTransfer(int statusCode, const QByteArray& reasonPhrase) {
+    if (!m_transferOwed || m_state == State::Terminated || !m_dialog)
         return;
-    // The program does not carry out transfers asked of it: the subscription ends declined.
     SipMessage notify = m_dialog->makeRequest("NOTIFY");
-    notify.addHeader("Event", "refer;id=" + QByteArray::number(refer.cseq()));
-    notify.addHeader("Subscription-State", "terminated;reason=noresource");
-    notify.setBody("SIP/2.0 603 Declined\r\n", "message/sipfrag;version=2.0");
+    notify.addHeader("Event", "refer;id=" + QByteArray::number(*m_transferOwed));
+    if (statusCode < 200) {
+        notify.addHeader("Subscription-State", "active");
+    } else {
+        notify.addHeader("Subscription-State", "terminated;reason=noresource");
+        m_transferOwed.reset();
+    }
+    const QByteArray reason = reasonPhrase.isEmpty() ? reasonPhraseFor(statusCode) : reasonPhrase;
+    notify.setBody("SIP/2.0 " + QByteArray::number(statusCode) + ' ' + reason + "\r\n", "message/sipfrag;version=2.0");
     sendInDialog(std::move(notify), {});
 }
 

@@ -38,6 +38,7 @@ public:
     using DoneCallback = std::function<void(bool ok)>;
     using StreamCallback = std::function<void(Originator originator, MediaStreamPtr stream)>;
     using FailureCallback = std::function<void(const QString& reason)>;
+    using ToneCallback = std::function<void(char tone)>;
 
     virtual ~MediaSession() = default;
 
@@ -52,6 +53,8 @@ public:
     virtual void setStreamCallback(StreamCallback callback) = 0;
     // The media broke down (a device, the network path, the engine): the call cannot go on.
     virtual void setFailureCallback(FailureCallback callback) = 0;
+    // Telephone events from the far end, one call per tone.
+    virtual void setToneCallback(ToneCallback callback) = 0;
 };
 
 class MediaFactory {

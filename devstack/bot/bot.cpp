@@ -44,6 +44,8 @@ void Bot::onCallEvent(Call* call, const CallEvent& event) {
     qInfo("call %s: %s", qPrintable(call->id()), qPrintable(text));
     emit callEventText(text);
 
+    if (event.kind == CallEvent::Refer && m_acceptsTransfers)
+        carryOutTransfer(call, event.referTarget);
     if (event.kind != CallEvent::CallInitiation)
         return;
     m_calls.removeIf([](const QPointer<Call>& known) { return !known || known->isEnded(); });
@@ -51,6 +53,7 @@ void Bot::onCallEvent(Call* call, const CallEvent& event) {
     connect(call, &Call::infoReceived, this, [this](const QByteArray&, const QByteArray& body) {
         emit callEventText(QStringLiteral("info ") + QString::fromUtf8(body).simplified());
     });
+    connect(call, &Call::toneReceived, this, [this](QChar tone) { emit callEventText(QStringLiteral("tone ") + tone); });
     if (call->direction() == Call::Direction::Incoming)
         call->answer(capture());
 }
@@ -111,6 +114,19 @@ QString Bot::refer(const QString& target) {
     if (!call)
         return kNoCall;
     return call->refer(target) ? QString() : QStringLiteral("REFER refused");
+}
+
+void Bot::carryOutTransfer(Call* referrer, const QString& target) {
+    Call* onward = m_agent.call(target, capture());
+    if (!onward)
+        return;
+    referrer->takeTransfer();
+    connect(onward, &Call::event, referrer, [referrer](const CallEvent& event) {
+        if (event.kind == CallEvent::Confirmed)
+            referrer->reportTransfer(200);
+        else if (event.kind == CallEvent::Failed)
+            referrer->reportTransfer(event.statusCode >= 300 ? event.statusCode : 503);
+    });
 }
 
 QString Bot::status() const {

@@ -14,7 +14,8 @@ class MediaEngine;
 
 // A member that answers every call at once with its microphone, and that places and steers calls on
 // request. The operations act on the newest call that has not ended; each answers an error text, empty on
-// success.
+// success. Transfers asked of it are declined, or, once accepted, carried out: it calls the target and
+// tells the referrer how that call went.
 class Bot final : public QObject {
     Q_OBJECT
 public:
@@ -28,6 +29,7 @@ public:
     QString sendDtmf(const QString& tones);
     QString sendInfo(const QByteArray& contentType, const QByteArray& body);
     QString refer(const QString& target);
+    void setAcceptsTransfers(bool accepts) { m_acceptsTransfers = accepts; }
     // "idle", or "<call id> <state>" with state one of pending, established, held.
     QString status() const;
 
@@ -39,9 +41,11 @@ private:
     void onCallEvent(sipua::Call* call, const sipua::CallEvent& event);
     sipua::Call* current() const;
     sipua::MediaStreamPtr capture();
+    void carryOutTransfer(sipua::Call* referrer, const QString& target);
 
     sipua::UserAgent& m_agent;
     merovox::media::MediaEngine& m_engine;
     QString m_microphone;
     QList<QPointer<sipua::Call>> m_calls;
+    bool m_acceptsTransfers = false;
 };

@@ -77,6 +77,10 @@ QByteArray ControlServer::run(const QByteArray& command, const QByteArray& argum
         body.replace("\\n", "\r\n");
         return answer(m_bot.sendInfo(argument.left(space), body));
     }
+    if (command == "transfers" && (argument == "accept" || argument == "decline")) {
+        m_bot.setAcceptsTransfers(argument == "accept");
+        return answer({});
+    }
     if (command == "status" && argument.isEmpty())
         return answer({}, m_bot.status());
     return answer(QStringLiteral("unknown command"));

@@ -7,13 +7,15 @@ class Bot;
 class QTcpSocket;
 
 // The bot's control on the loopback interface: one command a line, one answer a line ("ok[ <detail>]" or
-// "error <reason>"), and every call event pushed to each client as "event <kind> <originator>[ <cause>]".
+// "error <reason>"), and every call event pushed to each client as "event <kind> <originator>[ <cause>]"
+// (also "event info <body>" for an INFO received and "event tone <tone>" for a telephone event).
 //
 //   call <number or URI>          ok <call id>
 //   hangup | hold | unhold        ok
 //   dtmf <tones>                  ok
 //   info <content type> <body>    ok    (the body runs to the end of the line; "\n" in it is a line break)
 //   refer <number or URI>         ok
+//   transfers accept|decline      ok    (whether REFERs from the far end are carried out; declined at first)
 //   status                        ok idle | ok <call id> <pending|established|held>
 class ControlServer final : public QObject {
     Q_OBJECT

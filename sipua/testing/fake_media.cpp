@@ -13,6 +13,7 @@ public:
     ~FakeMediaSession() override {
         m_record->alive = false;
         m_record->failure = nullptr;
+        m_record->toneReceived = nullptr;
     }
 
     void createOffer(MediaDirection direction, SdpCallback done) override {
@@ -43,6 +44,7 @@ public:
 
     void setStreamCallback(StreamCallback callback) override { m_streams = std::move(callback); }
     void setFailureCallback(FailureCallback callback) override { m_record->failure = std::move(callback); }
+    void setToneCallback(ToneCallback callback) override { m_record->toneReceived = std::move(callback); }
 
 private:
     std::shared_ptr<FakeMediaRecord> m_record;

@@ -31,6 +31,12 @@ struct FakeMediaRecord {
             failure(reason);
     }
     MediaSession::FailureCallback failure;
+    // A telephone event from the far end.
+    void receiveTone(char tone) {
+        if (toneReceived)
+            toneReceived(tone);
+    }
+    MediaSession::ToneCallback toneReceived;
 };
 
 // A media engine that answers at once with small SDP texts carrying the asked direction.

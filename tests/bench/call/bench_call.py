@@ -19,12 +19,10 @@ import os
 import statistics
 import time
 
-import pyatspi
 from merovox_e2e import Program, Stack, wait_until
 
 EMAIL, NAME = "alex@demo.merovox.test", "Alex Morgan"
 SPEAKER = "merovox_speaker.monitor"
-BACKSPACE = 0xff08
 
 
 def poll(predicate, timeout=20):
@@ -56,23 +54,19 @@ def main(args):
     # The bots gather media candidates on loopback only; the program must too.
     app = Program(args.program, stack, args.out, "bench-call", ice_addresses="127.0.0.1").start()
     try:
-        app.wait_for("Sign in", role="push button", timeout=30)
-        app.fill("Email Address", EMAIL)
-        app.fill("Password", stack.addresses["password"], role="password text")
-        app.press(app.find("Sign in", role="push button"))
+        app.sign_in(EMAIL, stack.addresses["password"])
         app.wait_for(f"Online - {NAME}", timeout=30)
         stack.command(f"silent {SPEAKER} 440 5000")
 
         to_screen, to_echo, to_ring, to_answer, rss = [], [], [], [], []
         for _ in range(rounds):
             field = app.wait_for("Please dial a number", role="text")
+            # Whatever an earlier round left in the field goes first, through the dialer's own delete key.
+            while app.text_of(field):
+                app.press(app.find("Delete", role="push button"))
             app.click(field)
-            # Whatever an earlier round left in the field goes first.
-            for _ in range(len(field.queryText().getText(0, -1))):
-                pyatspi.Registry.generateKeyboardEvent(BACKSPACE, None, pyatspi.KEY_SYM)
             app.type_text("901")
-            wait_until(lambda: field.queryText().getText(0, -1) == "901", timeout=5,
-                       message="the dialer does not show 901")
+            wait_until(lambda: app.text_of(field) == "901", timeout=5, message="the dialer does not show 901")
             dial = app.find("Dial", role="push button")
             started = time.monotonic()
             dial.queryAction().doAction(0)

@@ -184,6 +184,8 @@ class CallsTest(unittest.TestCase):
         app.screenshot("muted")
         app.press(app.wait_for("Unmute", role="push button"))
         app.wait_gone("Muted", timeout=10)
+        # Un-muting tells the far end with the telephone event 8.
+        self.stack.wait_bot_event("901", "tone 8")
         self.assertTrue(self.hears(OWN_TONE), "audio did not come back after unmute")
 
         app.press(app.find("Keypad", role="push button"))
@@ -220,29 +222,20 @@ class CallsTest(unittest.TestCase):
         app.screenshot("waiting-taken")
         self.assertIsNotNone(app.find("Take call 202", role="push button"))
 
+    def open_transfer(self, app, typed):
+        """The transfer dialog opened from the call screen with `typed` in its search field."""
+        app.press(app.wait_for("Transfer call", role="push button", timeout=10))
+        field = app.wait_for("Type a name or number", role="text", timeout=10)
+        app.click(field)
+        app.type_text(typed)
+
     def test_transferToExtensionsAndATypedNumber(self):
         app = self.signed_in("transfer")
         app.dial("901")
         app.wait_for("Hold", role="push button", timeout=15)
-        # Extension 902 through the search and the confirmation: the bot receives the REFER (and, as bots do,
-        # declines to carry it out, so the call goes on).
-        app.press(app.find("Transfer call", role="push button"))
-        field = app.wait_for("Type a name or number", role="text", timeout=10)
-        app.screenshot("transfer-empty")
-        app.click(field)
-        app.type_text("902")
-        app.press(app.wait_for("Tone  Extension 902", timeout=10))
-        app.wait_for("Extension 902 ", timeout=5)
-        app.press(app.wait_for("Transfer", role="push button"))
-        events = self.stack.wait_bot_event("901", "refer")
-        self.assertTrue(any("sip:902@" in event for event in events), events)
-        app.wait_gone("Extension 902 ", timeout=5)
-
-        # Extension 0201 keeps its leading zero all the way to the REFER.
-        app.press(app.wait_for("Transfer call", role="push button", timeout=10))
-        field = app.wait_for("Type a name or number", role="text", timeout=10)
-        app.click(field)
-        app.type_text("020")
+        # Extension 0201 through the search and the confirmation keeps its leading zero all the way to the
+        # REFER; Echo declines to carry it out, so the call goes on.
+        self.open_transfer(app, "020")
         app.wait_for("Zero  Extension 0201", exact=False, timeout=10)
         app.screenshot("transfer-results")
         app.press(app.find("Zero  Extension 0201", role="push button"))
@@ -251,18 +244,31 @@ class CallsTest(unittest.TestCase):
         app.press(app.wait_for("Transfer", role="push button"))
         events = self.stack.wait_bot_event("901", "refer")
         self.assertTrue(any("sip:0201@" in event for event in events), events)
+        app.wait_gone("Extension 0201 ", timeout=5)
 
         # A typed number without a match: the no-match panel transfers to it as typed.
-        app.press(app.wait_for("Transfer call", role="push button", timeout=10))
-        field = app.wait_for("Type a name or number", role="text", timeout=10)
-        app.click(field)
-        app.type_text("0044")
+        self.open_transfer(app, "0044")
         app.wait_for("Can’t find any contact with this number!", timeout=5)
         app.screenshot("transfer-number")
         app.press(app.find("Transfer", role="push button"))
         events = self.stack.wait_bot_event("901", "refer")
         self.assertTrue(any("sip:0044@" in event for event in events), events)
 
+        # Extension 902, with Echo now carrying transfers out: it calls Tone, tells us the call was answered,
+        # and the call ends here.
+        self.stack.command("bot 901 transfers accept")
+        try:
+            self.open_transfer(app, "902")
+            app.press(app.wait_for("Tone  Extension 902", timeout=10))
+            app.wait_for("Extension 902 ", timeout=5)
+            app.press(app.wait_for("Transfer", role="push button"))
+            events = self.stack.wait_bot_event("901", "refer")
+            self.assertTrue(any("sip:902@" in event for event in events), events)
+            self.stack.wait_bot_event("902", "confirmed")
+            app.wait_gone("Call screen", timeout=10)
+            self.stack.wait_bot_event("901", "ended remote")
+        finally:
+            self.stack.command("bot 901 transfers decline")
 
 def main():
     global ARGS

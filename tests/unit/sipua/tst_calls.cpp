@@ -391,6 +391,19 @@ private slots:
         QCOMPARE(infos.first().at(1).toByteArray(), "Signal=#\r\nDuration=10");
     }
 
+    void telephoneEventsFromTheFarEndAreReported() {
+        CallHarness h;
+        QVERIFY(h.startRegistered());
+        Call* call = h.outgoing();
+        QSignalSpy tones(call, &Call::toneReceived);
+        h.media.last()->receiveTone('8');
+        QCOMPARE(tones.size(), 1);
+        QCOMPARE(tones.first().at(0).toChar(), QLatin1Char('8'));
+        call->hangup();
+        h.media.last()->receiveTone('9');
+        QCOMPARE(tones.size(), 1);
+    }
+
     void blindTransfer_data() {
         QTest::addColumn<QByteArray>("finalFrag");
         QTest::addColumn<bool>("ends");
@@ -447,6 +460,30 @@ private slots:
         QVERIFY(notify);
         QCOMPARE(notify->body(), "SIP/2.0 603 Declined\r\n");
         QVERIFY(!call->isEnded());
+    }
+
+    void aTransferTakenOnIsReportedWhenItsCallEnds() {
+        CallHarness h;
+        QVERIFY(h.startRegistered());
+        Call* call = h.incoming();
+        connect(call, &Call::event, call, [call](const sipua::CallEvent& event) {
+            if (event.kind == Kind::Refer)
+                call->takeTransfer();
+        });
+        SipMessage refer = h.peerRequest("REFER");
+        refer.addHeader("Refer-To", "<sip:203@demo.merovox.test>");
+        h.peer().sendMessage(refer);
+        QCOMPARE(h.nextResponse()->statusCode(), 202);
+        QVERIFY(!h.next("NOTIFY"));
+        call->reportTransfer(200);
+        const auto notify = h.next("NOTIFY");
+        QVERIFY(notify);
+        QCOMPARE(notify->body(), "SIP/2.0 200 OK\r\n");
+        QCOMPARE(notify->header("Event"), "refer;id=" + QByteArray::number(refer.cseq()));
+        QVERIFY(notify->header("Subscription-State").startsWith("terminated"));
+        // The outcome is told once.
+        call->reportTransfer(486);
+        QVERIFY(!h.next("NOTIFY"));
     }
 
     void sessionRefreshedByUpdate_data() {
