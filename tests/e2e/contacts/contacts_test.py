@@ -30,6 +30,12 @@ BACKSPACE, END = 0xff08, 0xff57
 IMPORTED = 500
 
 
+def inside(node, area):
+    box, outer = extents(node), extents(area)
+    return outer.x <= box.x and box.x + box.width <= outer.x + outer.width and \
+        outer.y <= box.y and box.y + box.height <= outer.y + outer.height
+
+
 class AccountService:
     """The account service's own view, asked over its API as a member."""
 
@@ -309,7 +315,10 @@ class ContactsPagesTest(unittest.TestCase):
         app.press(app.wait_for("Delete", role="push button"))
         question = app.wait_for("Are you sure you want delete this contact?", role="dialog")
         app.screenshot("delete-contact-dialog")
-        app.press(app.wait_for("Close", role="push button"))
+        # The dialog's cross, not the window's own Close button.
+        app.press(until(lambda: next((node for node in app.nodes() if node.name == "Close"
+                                      and node.getRoleName() == "push button" and inside(node, question)), None),
+                        lambda: f"the question has no close cross: {app.names()!r}"))
         app.wait_gone(question.name)
         app.wait_for("Edit Contact", role="heading")
         self.assertEqual(len(self.service.contact_named(email, "Bianca")), 1)
@@ -331,6 +340,8 @@ class ContactsPagesTest(unittest.TestCase):
         contacts_file.write_text("\r\n".join(rows) + "\r\n")
         large = self.files / "large.csv"
         large.write_bytes((rows[0] + "\n").encode().ljust(3 * 1024 * 1024, b"\n"))
+        not_csv = self.files / "contacts.csv.txt"
+        not_csv.write_text(rows[0] + "\n")
         before = len(self.service.contacts(email))
 
         app = self.signed_in("import", KIM)
@@ -341,8 +352,12 @@ class ContactsPagesTest(unittest.TestCase):
         app.wait_for("Drag and Drop your files here")
         app.screenshot("import-start")
 
-        # A 3 MB file is refused with its real size.
-        self.pick_file(app, large, screenshot="import-picker")
+        # A file that is not CSV, then a 3 MB one refused with its real size.
+        self.pick_file(app, not_csv, screenshot="import-picker")
+        app.wait_for("The file uploaded is not a CSV file")
+        app.wait_for("this template", role="push button")
+        app.screenshot("import-not-csv")
+        self.pick_file(app, large)
         app.wait_for("Something wrong with your File!")
         app.wait_for("Your file size is 3.0 MB which is more than 2MB Limit")
         app.screenshot("import-too-large")
@@ -352,7 +367,10 @@ class ContactsPagesTest(unittest.TestCase):
         app.wait_for("contacts-500.csv")
         app.screenshot("import-ready")
         self.stack.command("clear-requests")
+        self.stack.fault(path=f"{API}/contacts/bulks", delay_ms=2000)
         app.press(app.find("Upload", role="push button"))
+        app.wait_for("Importing  your contacts", timeout=5)
+        app.screenshot("import-importing")
         app.wait_for("operation accomplished successfully", exact=False, timeout=20)
         app.screenshot("import-done")
         app.wait_for("Drag and Drop your files here")
