@@ -7,6 +7,7 @@ MouseArea {
 
     property bool longPressEnabled: false
     property string accessibleName
+    property string accessibleDescription
 
     signal tapped
     signal longPressed
@@ -36,6 +37,7 @@ MouseArea {
 
     Accessible.role: Accessible.Button
     Accessible.name: accessibleName
+    Accessible.description: accessibleDescription
     Accessible.focusable: true
     Accessible.onPressAction: inkWell.activate()
 }

@@ -35,6 +35,8 @@ Rectangle {
         width: parent.width
         height: 64
         accessibleName: card.displayName
+        accessibleDescription: [card.phoneNumber, company.text, tag.visible ? tagText.text : ""]
+                                   .filter(part => part.length > 0).join(", ")
         onTapped: card.tapped()
 
         Image {

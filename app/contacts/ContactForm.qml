@@ -79,16 +79,21 @@ Flickable {
             Switch {
                 id: sharedSwitch
 
+                // What a tap does, for the accessibility actions too: the switch's own toggle action
+                // would flip it on screen without telling the editor.
+                function flip() {
+                    sharedSwitch.toggle();
+                    form.editor.shared = sharedSwitch.checked;
+                }
+
                 objectName: "sharedSwitch"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 checked: form.editor.shared
                 onToggled: form.editor.shared = checked
                 Accessible.name: "Shared with team"
-                Accessible.onPressAction: {
-                    sharedSwitch.toggle();
-                    form.editor.shared = sharedSwitch.checked;
-                }
+                Accessible.onPressAction: sharedSwitch.flip()
+                Accessible.onToggleAction: sharedSwitch.flip()
             }
         }
     }

@@ -10,6 +10,7 @@ Rectangle {
     required property string displayName
     required property string phoneNumber
     required property string picture
+    required property string pictureDescription
     required property string statusLabel
     required property string dateText
     required property string timeText
@@ -36,6 +37,8 @@ Rectangle {
         width: parent.width
         height: 64
         accessibleName: card.displayName + " " + card.timeText
+        accessibleDescription: card.statusLabel.length > 0 ? card.pictureDescription + ", " + card.statusLabel
+                                                            : card.pictureDescription
         onTapped: card.tapped()
 
         Image {

@@ -65,6 +65,8 @@ QVariant CallHistoryModel::data(const QModelIndex& index, int role) const {
         return m_names.hasContact(number);
     case PictureRole:
         return callStatusLook(call.call_status).picture;
+    case PictureDescriptionRole:
+        return callStatusLook(call.call_status).pictureDescription;
     case StatusLabelRole:
         return callStatusLook(call.call_status).label;
     case DateTextRole:
@@ -87,6 +89,7 @@ QHash<int, QByteArray> CallHistoryModel::roleNames() const {
         {DisplayNameRole, "displayName"},
         {HasContactRole, "hasContact"},
         {PictureRole, "picture"},
+        {PictureDescriptionRole, "pictureDescription"},
         {StatusLabelRole, "statusLabel"},
         {DateTextRole, "dateText"},
         {TimeTextRole, "timeText"},

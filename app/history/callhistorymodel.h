@@ -29,6 +29,7 @@ public:
         DisplayNameRole,
         HasContactRole,
         PictureRole,
+        PictureDescriptionRole,
         StatusLabelRole,
         DateTextRole,
         TimeTextRole,

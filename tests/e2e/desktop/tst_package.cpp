@@ -46,8 +46,10 @@ private slots:
         const Run depends = run(QStringLiteral("dpkg-deb"), {"-f", m_package, "Depends"});
         QCOMPARE(depends.exitCode, 0);
         // From the linked libraries (dpkg-shlibdeps) and from what is loaded at run time.
-        for (const char* package : {"libqt6core6", "libqt6quick6", "libqt6widgets6", "libqt6keychain1",
-                                    "qml6-module-qtquick-controls", "qt6-qpa-plugins", "libqt6sql6-sqlite"})
+        for (const char* package :
+             {"libqt6core6", "libqt6quick6", "libqt6widgets6", "libqt6keychain1",
+              "qml6-module-qtquick-controls", "qml6-module-qtquick-dialogs",
+              "qml6-module-qt-labs-folderlistmodel", "qt6-qpa-plugins", "libqt6sql6-sqlite"})
             QVERIFY2(depends.output.contains(QLatin1String(package)), qPrintable(depends.output));
         QCOMPARE(run(QStringLiteral("dpkg-deb"), {"-f", m_package, "Package"}).output.trimmed(),
                  QStringLiteral("merovox"));

@@ -56,26 +56,28 @@ private slots:
     void statusLook_data() {
         QTest::addColumn<QVariant>("status");
         QTest::addColumn<QString>("picture");
+        QTest::addColumn<QString>("pictureDescription");
         QTest::addColumn<QString>("label");
         const QString missed = QStringLiteral("qrc:/assets/images/missed_call.png");
         const QString outbound = QStringLiteral("qrc:/assets/images/outbound_call.png");
-        QTest::newRow("1 incoming failed") << QVariant(1) << missed << "BUSY";
-        QTest::newRow("2 outgoing") << QVariant(2) << outbound << "";
+        QTest::newRow("1 incoming failed") << QVariant(1) << missed << "Missed call" << "BUSY";
+        QTest::newRow("2 outgoing") << QVariant(2) << outbound << "Outgoing call" << "";
         QTest::newRow("3 answered") << QVariant(3) << "qrc:/assets/images/Inbound_call.png"
-                                    << "";
-        QTest::newRow("5 do-not-disturb") << QVariant(5) << missed << "DND";
-        QTest::newRow("6 cancelled by the caller") << QVariant(6) << missed << "";
-        QTest::newRow("4 never written") << QVariant(4) << outbound << "";
-        QTest::newRow("absent") << QVariant() << outbound << "";
+                                    << "Incoming call" << "";
+        QTest::newRow("5 do-not-disturb") << QVariant(5) << missed << "Missed call" << "DND";
+        QTest::newRow("6 cancelled by the caller") << QVariant(6) << missed << "Missed call" << "";
+        QTest::newRow("4 never written") << QVariant(4) << outbound << "Outgoing call" << "";
+        QTest::newRow("absent") << QVariant() << outbound << "Outgoing call" << "";
     }
 
     void statusLook() {
         QFETCH(QVariant, status);
         QFETCH(QString, picture);
+        QFETCH(QString, pictureDescription);
         QFETCH(QString, label);
         const auto look =
             callStatusLook(status.isValid() ? std::optional(status.toLongLong()) : std::nullopt);
-        QCOMPARE(look, (CallStatusLook{picture, label}));
+        QCOMPARE(look, (CallStatusLook{picture, pictureDescription, label}));
     }
 
     void cardTexts() {
