@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace merovox {
@@ -54,6 +55,13 @@ public:
 
 private:
     AccountHttp::Headers authHeader() const;
+    // Signs in again with the stored user's e-mail and password. Whether the service took the sign-in or
+    // not, `then` gets a service with the token stored by then; without a stored user, or when the sign-in
+    // ends without an answer, `failed` gets the failure instead.
+    void reSignIn(std::function<void(const UserService&)> then,
+                  std::function<void(const ServiceFailure&)> failed) const;
+    // A contact change sent by `send`: true when accepted; after a 401 a re-sign-in, then false.
+    QFuture<bool> changeContact(const std::function<void(AccountHttp::Done)>& send) const;
 
     InitHive& m_hive;
     AccountHttp& m_http;
