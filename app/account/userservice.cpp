@@ -104,33 +104,43 @@ bool readAccepted(const HttpAnswer& answer) {
 
 } // namespace
 
-UserService::UserService()
-    : UserService(InitSharedPreferences::init().getToken(), InitSharedPreferences::init(), InitHive::init(),
-                  AccountHttp::instance()) {}
+namespace {
 
-UserService::UserService(std::optional<QString> token, InitSharedPreferences& initSP, InitHive& hive,
-                         AccountHttp& http)
-    : token(std::move(token))
-    , initSP(initSP)
-    , m_hive(hive)
-    , m_http(http) {}
+std::optional<AccountContext> g_installed;
+
+const AccountContext& installedContext() {
+    Q_ASSERT_X(g_installed, "UserService", "no account context installed");
+    return *g_installed;
+}
+
+} // namespace
+
+UserService::UserService()
+    : UserService(installedContext().preferences.getToken(), installedContext()) {}
+
+UserService::UserService(std::optional<QString> token, const AccountContext& context)
+    : m_token(std::move(token))
+    , m_context(context) {}
+
+void UserService::install(const AccountContext& context) {
+    g_installed.emplace(context);
+}
 
 AccountHttp::Headers UserService::authHeader() const {
     return {{"Accept", "application/json"},
-            {"Authorization", "Bearer " + token.value_or(QString()).toUtf8()}};
+            {"Authorization", "Bearer " + m_token.value_or(QString()).toUtf8()}};
 }
 
 void UserService::reSignIn(std::function<void(const UserService&)> then,
                            std::function<void(const ServiceFailure&)> failed) const {
-    const std::optional<User> user = initSP.getUser();
+    const std::optional<User> user = m_context.preferences.getUser();
     if (!user || !user->email || !user->password)
         return failed(noStoredUser());
-    InitSharedPreferences* sp = &initSP;
-    InitHive* hive = &m_hive;
-    AccountHttp* http = &m_http;
+    const AccountContext context = m_context;
     whenDone(
-        UserService(user->token, initSP, m_hive, m_http).singIn(*user->email, *user->password, initSP.remember()),
-        &m_http, [then, sp, hive, http](bool) { then(UserService(sp->getToken(), *sp, *hive, *http)); },
+        UserService(user->token, context)
+            .singIn(*user->email, *user->password, context.preferences.remember()),
+        &context.http, [then, context](bool) { then(UserService(context.preferences.getToken(), context)); },
         failed);
 }
 
@@ -141,8 +151,8 @@ QFuture<bool> UserService::singIn(const QString& email, const QString& password,
                               .add(QStringLiteral("password"), password)
                               .add(QStringLiteral("device_id"), platformCode())
                               .add(QStringLiteral("device_token"), QStringLiteral("token"));
-    InitSharedPreferences* sp = &initSP;
-    m_http.post(kApi + QStringLiteral("/login_mobile"), {}, form,
+    InitSharedPreferences* sp = &m_context.preferences;
+    m_context.http.post(kApi + QStringLiteral("/login_mobile"), {}, form,
                 onReply(done, [sp, email, password, remember](const HttpAnswer& answer) {
                     if (!isOk(answer.status))
                         return false;
@@ -165,13 +175,13 @@ QFuture<bool> UserService::singIn(const QString& email, const QString& password,
 QFuture<std::optional<QList<Contact>>> UserService::contactsList() {
     using Result = std::optional<QList<Contact>>;
     Completion<Result> done;
-    InitHive* hive = &m_hive;
-    AccountHttp* http = &m_http;
+    InitHive* store = &m_context.store;
+    AccountHttp* http = &m_context.http;
     const QString path = kApi + QStringLiteral("/contacts");
 
     // A refusal answers none and leaves the cache alone, so that whoever shows the contacts falls back to the
     // cached ones.
-    const auto read = [hive](const HttpAnswer& answer) -> Result {
+    const auto read = [store](const HttpAnswer& answer) -> Result {
         if (!isOk(answer.status))
             return std::nullopt;
         const std::optional<QJsonObject> body = decodeObject(answer.body);
@@ -179,7 +189,7 @@ QFuture<std::optional<QList<Contact>>> UserService::contactsList() {
             throw badAnswer();
         const Result contacts = acceptedContacts(answer, *body);
         if (contacts)
-            hive->addContacts(*contacts);
+            store->addContacts(*contacts);
         return contacts;
     };
     // After a 401 the request is made once more with the renewed token; a second 401 reads as a refusal.
@@ -187,7 +197,7 @@ QFuture<std::optional<QList<Contact>>> UserService::contactsList() {
         http->get(path, renewed.authHeader(), onReply(done, read));
     };
     const UserService self = *this;
-    m_http.get(path, authHeader(), onReply(done, read, [self, repeat, done] { self.reSignIn(repeat, done.failer()); }));
+    http->get(path, authHeader(), onReply(done, read, [self, repeat, done] { self.reSignIn(repeat, done.failer()); }));
     return done.future();
 }
 
@@ -207,10 +217,10 @@ QFuture<bool> UserService::addContacts(const QString& firstName, const QString& 
                               .add(QStringLiteral("last_name"), lastName)
                               .add(QStringLiteral("phone_number"), phoneNumber)
                               .add(QStringLiteral("company_name"), companyName)
-                              .add(QStringLiteral("token"), token.value_or(QString()))
+                              .add(QStringLiteral("token"), m_token.value_or(QString()))
                               .add(QStringLiteral("shared"), QString::number(shared));
     return changeContact([&](AccountHttp::Done handler) {
-        m_http.post(kApi + QStringLiteral("/contacts"), authHeader(), form, std::move(handler));
+        m_context.http.post(kApi + QStringLiteral("/contacts"), authHeader(), form, std::move(handler));
     });
 }
 
@@ -224,7 +234,7 @@ QFuture<bool> UserService::updateContact(const QString& firstName, const QString
                               .add(QStringLiteral("company_name"), companyName)
                               .add(QStringLiteral("shared"), shared);
     return changeContact([&](AccountHttp::Done handler) {
-        m_http.post(kApi + QStringLiteral("/contacts/") +
+        m_context.http.post(kApi + QStringLiteral("/contacts/") +
                         QString::fromLatin1(QUrl::toPercentEncoding(contactId)),
                     authHeader(), form, std::move(handler));
     });
@@ -232,7 +242,7 @@ QFuture<bool> UserService::updateContact(const QString& firstName, const QString
 
 QFuture<bool> UserService::deleteContacts(const QString& contactId) {
     return changeContact([&](AccountHttp::Done handler) {
-        m_http.deleteResource(kApi + QStringLiteral("/contacts/") +
+        m_context.http.deleteResource(kApi + QStringLiteral("/contacts/") +
                                   QString::fromLatin1(QUrl::toPercentEncoding(contactId)),
                               authHeader(), std::move(handler));
     });
@@ -241,7 +251,7 @@ QFuture<bool> UserService::deleteContacts(const QString& contactId) {
 QFuture<bool> UserService::uploadContacts(const QString& filePath) {
     Completion<bool> done;
     const UserService self = *this;
-    const bool started = m_http.uploadFile(
+    const bool started = m_context.http.uploadFile(
         kApi + QStringLiteral("/contacts/bulks"), authHeader(), QStringLiteral("contacts"), filePath,
         onReply(done, [self](const HttpAnswer& answer) {
             // The body is decoded before the status is looked at: whatever is not JSON fails the call. Any
@@ -263,7 +273,7 @@ QFuture<bool> UserService::uploadContacts(const QString& filePath) {
 
 QFuture<bool> UserService::forceLogin() {
     Completion<bool> done;
-    const std::optional<User> user = initSP.getUser();
+    const std::optional<User> user = m_context.preferences.getUser();
     if (!user) {
         done.fail(noStoredUser());
         return done.future();
@@ -272,7 +282,7 @@ QFuture<bool> UserService::forceLogin() {
         FormBody()
             .add(QStringLiteral("kz_company_uuid"), user->kz_company_uuid.value_or(QStringLiteral("null")))
             .add(QStringLiteral("kz_device_uuid"), user->kz_device_uuid.value_or(QStringLiteral("null")));
-    m_http.post(QStringLiteral("/api/kazoo/send_notify_to_kz_device.php"), {}, form, onReply(done, readAccepted));
+    m_context.http.post(QStringLiteral("/api/kazoo/send_notify_to_kz_device.php"), {}, form, onReply(done, readAccepted));
     return done.future();
 }
 
@@ -292,7 +302,7 @@ QFuture<std::optional<QJsonObject>> UserService::getSoftphoneUpdates() {
             throw somethingError;
         return *due ? std::optional<QJsonObject>(*body) : std::nullopt;
     };
-    m_http.post(kApi + QStringLiteral("/get_softphone_updates"), {}, form,
+    m_context.http.post(kApi + QStringLiteral("/get_softphone_updates"), {}, form,
                 onReply(done, read, {}, QStringLiteral("Network Error")));
     return done.future();
 }
@@ -302,7 +312,7 @@ QFuture<bool> UserService::sendFcmToken() {
 }
 
 QFuture<void> UserService::logout() {
-    return initSP.removeUser();
+    return m_context.preferences.removeUser();
 }
 
 } // namespace merovox

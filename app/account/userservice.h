@@ -16,16 +16,25 @@ namespace merovox {
 class InitHive;
 class InitSharedPreferences;
 
+// What the account API client works with: the preferences that hold the stored user, the contact cache and
+// the connection.
+struct AccountContext {
+    InitSharedPreferences& preferences;
+    InitHive& store;
+    AccountHttp& http;
+};
+
 // The program's client of the account web API. Made afresh just before each call, with the stored token;
 // holds nothing beyond that call. Every operation completes on the calling thread's event loop; a future
 // that ends with a ServiceFailure is a call that failed without a result (the network, a body that is not
 // the expected JSON, no stored user where one is needed).
 class UserService {
 public:
-    // With the stored user's token and the process's preferences, contact cache and connection.
+    // With the stored user's token and the process's context.
     UserService();
-    UserService(std::optional<QString> token, InitSharedPreferences& initSP, InitHive& hive,
-                AccountHttp& http);
+    UserService(std::optional<QString> token, const AccountContext& context);
+    // Names the process's context; the composition root does so at start-up, before any call.
+    static void install(const AccountContext& context);
 
     // True when signed in; the user and the remember choice are then stored.
     QFuture<bool> singIn(const QString& email, const QString& password, bool remember);
@@ -50,9 +59,6 @@ public:
     // Local sign-out: forgets the stored user.
     QFuture<void> logout();
 
-    std::optional<QString> token;
-    InitSharedPreferences& initSP;
-
 private:
     AccountHttp::Headers authHeader() const;
     // Signs in again with the stored user's e-mail and password. Whether the service took the sign-in or
@@ -63,8 +69,8 @@ private:
     // A contact change sent by `send`: true when accepted; after a 401 a re-sign-in, then false.
     QFuture<bool> changeContact(const std::function<void(AccountHttp::Done)>& send) const;
 
-    InitHive& m_hive;
-    AccountHttp& m_http;
+    std::optional<QString> m_token;
+    AccountContext m_context;
 };
 
 } // namespace merovox

@@ -1,7 +1,6 @@
 #include "inithive.h"
 
 #include "daylabeler.h"
-#include "initsharedpreferences.h"
 #include "owneronly.h"
 
 #include <QDebug>
@@ -86,14 +85,17 @@ microseconds wholeDays(int count) {
     return days(count);
 }
 
+InitHive* g_installed = nullptr;
+
 } // namespace
 
 InitHive& InitHive::init() {
-    static InitHive instance([]() -> std::optional<qint64> {
-        const auto user = InitSharedPreferences::init().getUser();
-        return user ? user->member_id : std::nullopt;
-    });
-    return instance;
+    Q_ASSERT_X(g_installed, "InitHive::init", "no store installed");
+    return *g_installed;
+}
+
+void InitHive::install(InitHive* store) {
+    g_installed = store;
 }
 
 QString InitHive::defaultFolder() {

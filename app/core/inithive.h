@@ -24,8 +24,9 @@ public:
 
     static constexpr int kRetentionDays = 90;
 
-    // The process's store, owned by the stored user of InitSharedPreferences::init().
+    // The process's store; install() names it at start-up, before anything asks for it.
     static InitHive& init();
+    static void install(InitHive* store);
     // "<application data>/userprofile/appdata"
     static QString defaultFolder();
 

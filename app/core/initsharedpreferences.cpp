@@ -125,6 +125,11 @@ std::optional<QString> InitSharedPreferences::getToken() const {
     return user ? user->token : std::nullopt;
 }
 
+std::optional<qint64> InitSharedPreferences::signedInMember() const {
+    const auto user = getUser();
+    return user ? user->member_id : std::nullopt;
+}
+
 QFuture<bool> InitSharedPreferences::setUser(const QJsonObject& data, const QString& password,
                                              const QString& email) {
     QString error;

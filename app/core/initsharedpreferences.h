@@ -69,6 +69,8 @@ public:
     // and `error` says why.
     std::optional<User> getUser(QString* error = nullptr) const;
     std::optional<QString> getToken() const;
+    // The stored user's member id; none when nobody is signed in.
+    std::optional<qint64> signedInMember() const;
     // Stores the user of a login answer's `data` object with the typed password and e-mail. The future
     // says whether `data` could be read as a user; it finishes once the credential store has answered.
     QFuture<bool> setUser(const QJsonObject& data, const QString& password, const QString& email);

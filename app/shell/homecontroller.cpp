@@ -16,10 +16,7 @@ HomeController::HomeController(InitHive& hive, ContactListModel::OwnerLookup own
     , m_ringtonePlayer(InitSharedPreferences::init()) {}
 
 HomeController& HomeController::instance() {
-    static HomeController controller(InitHive::init(), []() -> std::optional<qint64> {
-        const auto user = InitSharedPreferences::init().getUser();
-        return user ? user->member_id : std::nullopt;
-    });
+    static HomeController controller(InitHive::init(), [] { return InitSharedPreferences::init().signedInMember(); });
     return controller;
 }
 

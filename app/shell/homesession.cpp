@@ -54,10 +54,7 @@ CallRouterHooks programHooks() {
     };
     hooks.raiseWindow = [] { WindowService::instance().show(); };
     hooks.setMissedCall = [] { HomeController::instance().setHaveMissCall(true); };
-    hooks.memberId = []() -> std::optional<qint64> {
-        const auto user = InitSharedPreferences::init().getUser();
-        return user ? user->member_id : std::nullopt;
-    };
+    hooks.memberId = [] { return InitSharedPreferences::init().signedInMember(); };
     hooks.addCall = [](const MyCall& call) { HomeController::instance().addCall(call); };
     return hooks;
 }

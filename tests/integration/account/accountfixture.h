@@ -22,7 +22,7 @@ struct ClientSide {
     ~ClientSide();
 
     merovox::UserService service() {
-        return merovox::UserService(preferences->getToken(), *preferences, *hive, *http);
+        return merovox::UserService(preferences->getToken(), {*preferences, *hive, *http});
     }
 
     QTemporaryDir dir;

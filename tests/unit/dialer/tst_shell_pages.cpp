@@ -65,6 +65,7 @@ class Setup : public QObject {
 
     QTemporaryDir m_folder;
     PagesFixture m_fixture;
+    InitHive m_store{[] { return InitSharedPreferences::init().signedInMember(); }};
 
 public slots:
     void applicationAvailable() {
@@ -72,16 +73,16 @@ public slots:
         qputenv("XDG_CONFIG_HOME", m_folder.filePath(QStringLiteral("config")).toUtf8());
         qputenv("XDG_DATA_HOME", m_folder.filePath(QStringLiteral("data")).toUtf8());
         InitSharedPreferences::init().initSP();
-        InitHive& hive = InitHive::init();
-        hive.open(m_folder.filePath(QStringLiteral("boxes")));
+        InitHive::install(&m_store);
+        m_store.open(m_folder.filePath(QStringLiteral("boxes")));
         Contact sam;
         sam.first_name = QStringLiteral("Sam");
         sam.last_name = QStringLiteral("Rivera");
         sam.phone_number = QStringLiteral("123");
-        hive.addContacts({sam});
+        m_store.addContacts({sam});
     }
     // The boxes close before the database driver goes away with the application.
-    void cleanupTestCase() { InitHive::init().close(); }
+    void cleanupTestCase() { m_store.close(); }
     void qmlEngineAvailable(QQmlEngine* engine) {
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine->rootContext()->setContextProperty(QStringLiteral("fixture"), &m_fixture);
