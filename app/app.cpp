@@ -6,8 +6,8 @@
 #include "assets/fonts.h"
 #include "call/calldevices.h"
 #include "core/config.h"
-#include "core/inithive.h"
-#include "core/initsharedpreferences.h"
+#include "core/localstore.h"
+#include "core/preferences.h"
 #include "phone/phoneservices.h"
 #include "phone/sipaccount.h"
 #include "settings/audiodevices.h"
@@ -32,12 +32,12 @@ namespace {
 
 // The boxes open once the first frame is on screen, so that the splash screen never waits for the disk.
 // A window that starts hidden shows no frame; the fallback timer opens them all the same.
-void openBoxesAfterFirstFrame(QQuickWindow& window, InitHive& store) {
+void openBoxesAfterFirstFrame(QQuickWindow& window, LocalStore& store) {
     auto* fallback = new QTimer(&window);
     fallback->setSingleShot(true);
     const auto openBoxes = [fallback, &store] {
         fallback->deleteLater();
-        store.open(InitHive::defaultFolder());
+        store.open(LocalStore::defaultFolder());
     };
     QObject::connect(&window, &QQuickWindow::frameSwapped, fallback, openBoxes, Qt::SingleShotConnection);
     QObject::connect(fallback, &QTimer::timeout, fallback, openBoxes);
@@ -67,8 +67,8 @@ std::optional<int> start(QQmlApplicationEngine& engine, const QStringList& launc
     singleInstance->setParent(qApp);
     singleInstance->listen();
 
-    InitSharedPreferences& preferences = InitSharedPreferences::init();
-    if (const auto error = preferences.initSP()) {
+    Preferences& preferences = Preferences::instance();
+    if (const auto error = preferences.open()) {
         reportStartupFailure(error->message());
         return 1;
     }
@@ -84,8 +84,8 @@ std::optional<int> start(QQmlApplicationEngine& engine, const QStringList& launc
 
     // The local store belongs to whoever is signed in; it lives until the process ends, as the screens that
     // list from it do. Every account API call works with the preferences, the store and one connection.
-    static InitHive store([&preferences] { return preferences.signedInMember(); });
-    InitHive::install(&store);
+    static LocalStore store([&preferences] { return preferences.signedInMember(); });
+    LocalStore::install(&store);
     UserService::install({preferences, store, *new AccountHttp(Config::current(), qApp)});
 
     // A small fixed-size window of 2D controls: Qt Quick's software renderer shows the first frame sooner

@@ -1,8 +1,8 @@
 #include "userservice.h"
 
 #include "accountanswers.h"
-#include "core/inithive.h"
-#include "core/initsharedpreferences.h"
+#include "core/localstore.h"
+#include "core/preferences.h"
 #include "core/whenfinished.h"
 #include "devicetype.h"
 #include "updatedecision.h"
@@ -36,7 +36,8 @@ public:
         m_promise->setException(failure);
         m_promise->finish();
     }
-    std::function<void(const ServiceFailure&)> failer() const {
+    // A failure handler that fails the call.
+    std::function<void(const ServiceFailure&)> onFailure() const {
         return [done = *this](const ServiceFailure& failure) { done.fail(failure); };
     }
 
@@ -53,7 +54,7 @@ using Unauthorized = std::function<void()>;
 // fails it.
 template <typename T, typename Read>
 AccountHttp::Done onReply(const Completion<T>& done, Read read, Unauthorized unauthorized = {},
-                        const QString& networkMessage = {}) {
+                          const QString& networkMessage = {}) {
     return [done, read, unauthorized, networkMessage](const HttpOutcome& outcome) {
         if (const auto* failure = std::get_if<NetworkFailure>(&outcome))
             return done.fail(ServiceFailure(ServiceFailure::Kind::Network,
@@ -102,10 +103,6 @@ bool readAccepted(const HttpAnswer& answer) {
     return *result;
 }
 
-} // namespace
-
-namespace {
-
 std::optional<AccountContext> g_installed;
 
 const AccountContext& installedContext() {
@@ -139,43 +136,43 @@ void UserService::reSignIn(std::function<void(const UserService&)> then,
     const AccountContext context = m_context;
     whenDone(
         UserService(user->token, context)
-            .singIn(*user->email, *user->password, context.preferences.remember()),
+            .signIn(*user->email, *user->password, context.preferences.remember()),
         &context.http, [then, context](bool) { then(UserService(context.preferences.getToken(), context)); },
         failed);
 }
 
-QFuture<bool> UserService::singIn(const QString& email, const QString& password, bool remember) {
+QFuture<bool> UserService::signIn(const QString& email, const QString& password, bool remember) {
     Completion<bool> done;
     const FormBody form = FormBody()
                               .add(QStringLiteral("email"), email)
                               .add(QStringLiteral("password"), password)
                               .add(QStringLiteral("device_id"), platformCode())
                               .add(QStringLiteral("device_token"), QStringLiteral("token"));
-    InitSharedPreferences* sp = &m_context.preferences;
+    Preferences* preferences = &m_context.preferences;
     m_context.http.post(kApi + QStringLiteral("/login_mobile"), {}, form,
-                onReply(done, [sp, email, password, remember](const HttpAnswer& answer) {
-                    if (!isOk(answer.status))
-                        return false;
-                    const std::optional<QJsonObject> body = decodeObject(answer.body);
-                    if (!body)
-                        throw badAnswer();
-                    if (!succeeded(*body))
-                        return false;
-                    const QJsonValue data = body->value(QLatin1String("data"));
-                    // An answer that cannot become a user stores nothing: it is not a sign-in.
-                    if (!data.isObject() || !User::fromJson(data.toObject()))
-                        throw badAnswer();
-                    sp->setUser(data.toObject(), password, email);
-                    sp->setRemember(remember);
-                    return true;
-                }));
+                        onReply(done, [preferences, email, password, remember](const HttpAnswer& answer) {
+                            if (!isOk(answer.status))
+                                return false;
+                            const std::optional<QJsonObject> body = decodeObject(answer.body);
+                            if (!body)
+                                throw badAnswer();
+                            if (!succeeded(*body))
+                                return false;
+                            const QJsonValue data = body->value(QLatin1String("data"));
+                            // An answer that cannot become a user stores nothing: it is not a sign-in.
+                            if (!data.isObject() || !User::fromJson(data.toObject()))
+                                throw badAnswer();
+                            preferences->setUser(data.toObject(), password, email);
+                            preferences->setRemember(remember);
+                            return true;
+                        }));
     return done.future();
 }
 
 QFuture<std::optional<QList<Contact>>> UserService::contactsList() {
     using Result = std::optional<QList<Contact>>;
     Completion<Result> done;
-    InitHive* store = &m_context.store;
+    LocalStore* store = &m_context.store;
     AccountHttp* http = &m_context.http;
     const QString path = kApi + QStringLiteral("/contacts");
 
@@ -197,7 +194,8 @@ QFuture<std::optional<QList<Contact>>> UserService::contactsList() {
         http->get(path, renewed.authHeader(), onReply(done, read));
     };
     const UserService self = *this;
-    http->get(path, authHeader(), onReply(done, read, [self, repeat, done] { self.reSignIn(repeat, done.failer()); }));
+    http->get(path, authHeader(),
+              onReply(done, read, [self, repeat, done] { self.reSignIn(repeat, done.onFailure()); }));
     return done.future();
 }
 
@@ -205,7 +203,7 @@ QFuture<bool> UserService::changeContact(const std::function<void(AccountHttp::D
     Completion<bool> done;
     const UserService self = *this;
     send(onReply(done, readAccepted, [self, done] {
-        self.reSignIn([done](const UserService&) { done.finish(false); }, done.failer());
+        self.reSignIn([done](const UserService&) { done.finish(false); }, done.onFailure());
     }));
     return done.future();
 }
@@ -235,16 +233,16 @@ QFuture<bool> UserService::updateContact(const QString& firstName, const QString
                               .add(QStringLiteral("shared"), shared);
     return changeContact([&](AccountHttp::Done handler) {
         m_context.http.post(kApi + QStringLiteral("/contacts/") +
-                        QString::fromLatin1(QUrl::toPercentEncoding(contactId)),
-                    authHeader(), form, std::move(handler));
+                                QString::fromLatin1(QUrl::toPercentEncoding(contactId)),
+                            authHeader(), form, std::move(handler));
     });
 }
 
 QFuture<bool> UserService::deleteContacts(const QString& contactId) {
     return changeContact([&](AccountHttp::Done handler) {
         m_context.http.deleteResource(kApi + QStringLiteral("/contacts/") +
-                                  QString::fromLatin1(QUrl::toPercentEncoding(contactId)),
-                              authHeader(), std::move(handler));
+                                          QString::fromLatin1(QUrl::toPercentEncoding(contactId)),
+                                      authHeader(), std::move(handler));
     });
 }
 
@@ -282,7 +280,8 @@ QFuture<bool> UserService::forceLogin() {
         FormBody()
             .add(QStringLiteral("kz_company_uuid"), user->kz_company_uuid.value_or(QStringLiteral("null")))
             .add(QStringLiteral("kz_device_uuid"), user->kz_device_uuid.value_or(QStringLiteral("null")));
-    m_context.http.post(QStringLiteral("/api/kazoo/send_notify_to_kz_device.php"), {}, form, onReply(done, readAccepted));
+    m_context.http.post(QStringLiteral("/api/kazoo/send_notify_to_kz_device.php"), {}, form,
+                        onReply(done, readAccepted));
     return done.future();
 }
 
@@ -291,19 +290,21 @@ QFuture<std::optional<QJsonObject>> UserService::getSoftphoneUpdates() {
     const FormBody form = FormBody().add(QStringLiteral("device_id"), platformCode());
     const auto read = [](const HttpAnswer& answer) -> std::optional<QJsonObject> {
         const ServiceFailure somethingError(ServiceFailure::Kind::Other, QStringLiteral("Something Error"));
-        const std::optional<QJsonObject> body = isOk(answer.status) ? decodeObject(answer.body) : std::nullopt;
+        const std::optional<QJsonObject> body =
+            isOk(answer.status) ? decodeObject(answer.body) : std::nullopt;
         if (!body || !succeeded(*body))
             throw somethingError;
         const QJsonValue minVersion =
             body->value(QLatin1String("data")).toObject().value(QLatin1String("min_version"));
-        const std::optional<bool> due =
-            minVersion.isString() ? isUpdateDue(minVersion.toString(), QLatin1String(kVersion)) : std::nullopt;
+        const std::optional<bool> due = minVersion.isString()
+                                            ? isUpdateDue(minVersion.toString(), QLatin1String(kVersion))
+                                            : std::nullopt;
         if (!due)
             throw somethingError;
         return *due ? std::optional<QJsonObject>(*body) : std::nullopt;
     };
     m_context.http.post(kApi + QStringLiteral("/get_softphone_updates"), {}, form,
-                onReply(done, read, {}, QStringLiteral("Network Error")));
+                        onReply(done, read, {}, QStringLiteral("Network Error")));
     return done.future();
 }
 

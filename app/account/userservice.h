@@ -13,14 +13,14 @@
 
 namespace merovox {
 
-class InitHive;
-class InitSharedPreferences;
+class LocalStore;
+class Preferences;
 
 // What the account API client works with: the preferences that hold the stored user, the contact cache and
 // the connection.
 struct AccountContext {
-    InitSharedPreferences& preferences;
-    InitHive& store;
+    Preferences& preferences;
+    LocalStore& store;
     AccountHttp& http;
 };
 
@@ -37,7 +37,7 @@ public:
     static void install(const AccountContext& context);
 
     // True when signed in; the user and the remember choice are then stored.
-    QFuture<bool> singIn(const QString& email, const QString& password, bool remember);
+    QFuture<bool> signIn(const QString& email, const QString& password, bool remember);
     // The address book in the service's order, which then also fills the contact cache; none when the
     // service refuses, also when it still refuses after a re-sign-in (the cache is then left alone).
     QFuture<std::optional<QList<Contact>>> contactsList();

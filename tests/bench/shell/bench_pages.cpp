@@ -6,8 +6,8 @@
 #include "account/userservice.h"
 #include "assets/fonts.h"
 #include "core/config.h"
-#include "core/inithive.h"
-#include "core/initsharedpreferences.h"
+#include "core/localstore.h"
+#include "core/preferences.h"
 #include "median.h"
 
 #include <QApplication>
@@ -100,10 +100,10 @@ int main(int argc, char** argv) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QApplication app(argc, argv);
     assets::installFonts();
-    InitSharedPreferences& preferences = InitSharedPreferences::init();
-    preferences.initSP();
-    InitHive store([&preferences] { return preferences.signedInMember(); });
-    InitHive::install(&store);
+    Preferences& preferences = Preferences::instance();
+    preferences.open();
+    LocalStore store([&preferences] { return preferences.signedInMember(); });
+    LocalStore::install(&store);
     store.open(profile.filePath(QStringLiteral("boxes")));
     AccountHttp http(Config::current());
     UserService::install({preferences, store, http});
