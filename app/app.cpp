@@ -1,11 +1,13 @@
 #include "app.h"
 
+#include "account/accounthttp.h"
 #include "account/singledeviceguard.h"
+#include "account/userservice.h"
 #include "assets/fonts.h"
 #include "call/calldevices.h"
 #include "core/config.h"
-#include "core/inithive.h"
-#include "core/initsharedpreferences.h"
+#include "core/localstore.h"
+#include "core/preferences.h"
 #include "phone/phoneservices.h"
 #include "phone/sipaccount.h"
 #include "settings/audiodevices.h"
@@ -30,17 +32,17 @@ namespace {
 
 // The boxes open once the first frame is on screen, so that the splash screen never waits for the disk.
 // A window that starts hidden shows no frame; the fallback timer opens them all the same.
-void openBoxesAfterFirstFrame(QQuickWindow& window) {
+void openBoxesAfterFirstFrame(QQuickWindow& window, LocalStore& store) {
     auto* fallback = new QTimer(&window);
     fallback->setSingleShot(true);
-    const auto openBoxes = [fallback] {
+    const auto openBoxes = [fallback, &store] {
         fallback->deleteLater();
-        InitHive::init().open(InitHive::defaultFolder());
+        store.open(LocalStore::defaultFolder());
     };
     QObject::connect(&window, &QQuickWindow::frameSwapped, fallback, openBoxes, Qt::SingleShotConnection);
     QObject::connect(fallback, &QTimer::timeout, fallback, openBoxes);
     fallback->start(std::chrono::seconds(1));
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { InitHive::init().close(); });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&store] { store.close(); });
 }
 
 // Made before the application object and held until start() listens on it.
@@ -65,8 +67,8 @@ std::optional<int> start(QQmlApplicationEngine& engine, const QStringList& launc
     singleInstance->setParent(qApp);
     singleInstance->listen();
 
-    InitSharedPreferences& preferences = InitSharedPreferences::init();
-    if (const auto error = preferences.initSP()) {
+    Preferences& preferences = Preferences::instance();
+    if (const auto error = preferences.open()) {
         reportStartupFailure(error->message());
         return 1;
     }
@@ -79,6 +81,12 @@ std::optional<int> start(QQmlApplicationEngine& engine, const QStringList& launc
     Config::setCurrent(std::get<Config>(config));
 
     preferences.clearCallHandOver();
+
+    // The local store belongs to whoever is signed in; it lives until the process ends, as the screens that
+    // list from it do. Every account API call works with the preferences, the store and one connection.
+    static LocalStore store([&preferences] { return preferences.signedInMember(); });
+    LocalStore::install(&store);
+    UserService::install({preferences, store, *new AccountHttp(Config::current(), qApp)});
 
     // A small fixed-size window of 2D controls: Qt Quick's software renderer shows the first frame sooner
     // and needs a fraction of the memory of an OpenGL context (which, without a GPU, loads all of LLVM).
@@ -107,7 +115,7 @@ std::optional<int> start(QQmlApplicationEngine& engine, const QStringList& launc
         engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (!window)
         return 1;
-    openBoxesAfterFirstFrame(*window);
+    openBoxesAfterFirstFrame(*window, store);
     setUpDesktop(*window, *singleInstance);
     return std::nullopt;
 }

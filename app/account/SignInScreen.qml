@@ -113,7 +113,7 @@ Item {
                 width: parent.width
                 spacing: 4
 
-                MainTextFailed {
+                MainTextField {
                     id: email
 
                     objectName: "emailField"
@@ -136,7 +136,7 @@ Item {
                 }
             }
 
-            MainTextFailed {
+            MainTextField {
                 id: password
 
                 objectName: "passwordField"

@@ -18,11 +18,6 @@ FormBody& FormBody::add(const QString& name, const QString& value) {
     return *this;
 }
 
-AccountHttp& AccountHttp::instance() {
-    static AccountHttp http(Config::current());
-    return http;
-}
-
 AccountHttp::AccountHttp(const Config& config, QObject* parent)
     : QObject(parent)
     , m_origin(config.accountApiOrigin)

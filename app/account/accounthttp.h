@@ -42,7 +42,6 @@ public:
     using Headers = QList<QPair<QByteArray, QByteArray>>;
     using Done = std::function<void(const HttpOutcome&)>;
 
-    static AccountHttp& instance();
     explicit AccountHttp(const Config& config, QObject* parent = nullptr);
 
     void post(const QString& path, const Headers& headers, const FormBody& form, Done done);

@@ -1,7 +1,7 @@
 #include "signincontroller.h"
 
 #include "core/config.h"
-#include "core/initsharedpreferences.h"
+#include "core/preferences.h"
 #include "core/whenfinished.h"
 #include "forcedlogoutcountdown.h"
 #include "phone/sipaccount.h"
@@ -15,7 +15,7 @@ namespace merovox {
 namespace {
 
 std::optional<Instant> storedLockoutStart() {
-    return parseLocalDateTime(InitSharedPreferences::init().timeBlocked());
+    return parseLocalDateTime(Preferences::instance().timeBlocked());
 }
 
 void openInBrowser(const QUrl& url) {
@@ -37,7 +37,7 @@ void SignInController::signIn(const QString& email, const QString& password, boo
     switch (SignInLockout::decide(m_answeredAttempts, lockoutStart, currentInstant())) {
     case SignInLockout::Step::StartLockout:
         m_answeredAttempts = 0;
-        InitSharedPreferences::init().setTimeBlocked(currentInstant());
+        Preferences::instance().setTimeBlocked(currentInstant());
         setLoading(false);
         return;
     case SignInLockout::Step::Locked:
@@ -48,7 +48,7 @@ void SignInController::signIn(const QString& email, const QString& password, boo
         break;
     }
     hideError();
-    whenFinished(UserService().singIn(email, password, remember), this, [this](QFuture<bool> answer) {
+    whenFinished(UserService().signIn(email, password, remember), this, [this](QFuture<bool> answer) {
         setLoading(false);
         bool accepted = false;
         try {
@@ -62,7 +62,7 @@ void SignInController::signIn(const QString& email, const QString& password, boo
             showError(QStringLiteral("Wrong Credentials"));
             return;
         }
-        const std::optional<User> user = InitSharedPreferences::init().getUser();
+        const std::optional<User> user = Preferences::instance().getUser();
         if (!user)
             return;
         listenToAgent();

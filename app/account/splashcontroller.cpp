@@ -1,13 +1,13 @@
 #include "splashcontroller.h"
 
-#include "core/initsharedpreferences.h"
+#include "core/preferences.h"
 #include "core/whenfinished.h"
 #include "userservice.h"
 
 namespace merovox {
 
 void SplashController::start() {
-    InitSharedPreferences& preferences = InitSharedPreferences::init();
+    Preferences& preferences = Preferences::instance();
     whenFinished(preferences.whenReady(), this, [this, &preferences](QFuture<void>) {
         whenFinished(UserService().getSoftphoneUpdates(), this,
                      [this, &preferences](QFuture<std::optional<QJsonObject>> answer) {

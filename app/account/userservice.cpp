@@ -1,13 +1,14 @@
 #include "userservice.h"
 
 #include "accountanswers.h"
-#include "core/inithive.h"
-#include "core/initsharedpreferences.h"
+#include "core/localstore.h"
+#include "core/preferences.h"
 #include "core/whenfinished.h"
 #include "devicetype.h"
 #include "updatedecision.h"
 
 #include <QPromise>
+#include <functional>
 #include <memory>
 #include <merovox/version.h>
 
@@ -35,10 +36,39 @@ public:
         m_promise->setException(failure);
         m_promise->finish();
     }
+    // A failure handler that fails the call.
+    std::function<void(const ServiceFailure&)> onFailure() const {
+        return [done = *this](const ServiceFailure& failure) { done.fail(failure); };
+    }
 
 private:
     std::shared_ptr<QPromise<T>> m_promise;
 };
+
+// What a call does with a 401 answer instead of reading it; none reads it like any other answer.
+using Unauthorized = std::function<void()>;
+
+// The one path from a request's outcome to the end of its call. A network failure fails the call with the
+// transport's reason, or with `networkMessage` when one is given; a 401 goes to `unauthorized` when there is
+// one; any other answer goes to `read`, which returns the call's result or throws the ServiceFailure that
+// fails it.
+template <typename T, typename Read>
+AccountHttp::Done onReply(const Completion<T>& done, Read read, Unauthorized unauthorized = {},
+                          const QString& networkMessage = {}) {
+    return [done, read, unauthorized, networkMessage](const HttpOutcome& outcome) {
+        if (const auto* failure = std::get_if<NetworkFailure>(&outcome))
+            return done.fail(ServiceFailure(ServiceFailure::Kind::Network,
+                                            networkMessage.isEmpty() ? failure->reason : networkMessage));
+        const HttpAnswer& answer = std::get<HttpAnswer>(outcome);
+        if (answer.status == 401 && unauthorized)
+            return unauthorized();
+        try {
+            done.finish(read(answer));
+        } catch (const ServiceFailure& failure) {
+            done.fail(failure);
+        }
+    };
+}
 
 template <typename T, typename OnValue, typename OnFailure>
 void whenDone(QFuture<T> future, QObject* context, OnValue onValue, OnFailure onFailure) {
@@ -57,10 +87,6 @@ void whenDone(QFuture<T> future, QObject* context, OnValue onValue, OnFailure on
     });
 }
 
-ServiceFailure networkFailure(const NetworkFailure& failure) {
-    return ServiceFailure(ServiceFailure::Kind::Network, failure.reason);
-}
-
 ServiceFailure noStoredUser() {
     return ServiceFailure(ServiceFailure::Kind::NoStoredUser, QStringLiteral("No user is signed in."));
 }
@@ -69,137 +95,118 @@ QString platformCode() {
     return QString::number(Utils::getDeviceType());
 }
 
-// Signs in again with the stored user's credentials; `then` runs once that has answered.
-template <typename Then, typename Failed>
-void reSignIn(InitSharedPreferences& initSP, InitHive& hive, AccountHttp& http, Then then, Failed failed) {
-    const std::optional<User> user = initSP.getUser();
-    if (!user || !user->email || !user->password) {
-        failed(noStoredUser());
-        return;
-    }
-    whenDone(
-        UserService(user->token, initSP, hive, http).singIn(*user->email, *user->password, initSP.remember()),
-        &http, [then](bool) { then(); }, failed);
+// True for an accepted change, false for a refusal; an accepted status without a JSON object fails the call.
+bool readAccepted(const HttpAnswer& answer) {
+    const std::optional<bool> result = accepted(answer);
+    if (!result)
+        throw badAnswer();
+    return *result;
+}
+
+std::optional<AccountContext> g_installed;
+
+const AccountContext& installedContext() {
+    Q_ASSERT_X(g_installed, "UserService", "no account context installed");
+    return *g_installed;
 }
 
 } // namespace
 
 UserService::UserService()
-    : UserService(InitSharedPreferences::init().getToken(), InitSharedPreferences::init(), InitHive::init(),
-                  AccountHttp::instance()) {}
+    : UserService(installedContext().preferences.getToken(), installedContext()) {}
 
-UserService::UserService(std::optional<QString> token, InitSharedPreferences& initSP, InitHive& hive,
-                         AccountHttp& http)
-    : token(std::move(token))
-    , initSP(initSP)
-    , m_hive(hive)
-    , m_http(http) {}
+UserService::UserService(std::optional<QString> token, const AccountContext& context)
+    : m_token(std::move(token))
+    , m_context(context) {}
+
+void UserService::install(const AccountContext& context) {
+    g_installed.emplace(context);
+}
 
 AccountHttp::Headers UserService::authHeader() const {
     return {{"Accept", "application/json"},
-            {"Authorization", "Bearer " + token.value_or(QString()).toUtf8()}};
+            {"Authorization", "Bearer " + m_token.value_or(QString()).toUtf8()}};
 }
 
-QFuture<bool> UserService::singIn(const QString& email, const QString& password, bool remember) {
+void UserService::reSignIn(std::function<void(const UserService&)> then,
+                           std::function<void(const ServiceFailure&)> failed) const {
+    const std::optional<User> user = m_context.preferences.getUser();
+    if (!user || !user->email || !user->password)
+        return failed(noStoredUser());
+    const AccountContext context = m_context;
+    whenDone(
+        UserService(user->token, context)
+            .signIn(*user->email, *user->password, context.preferences.remember()),
+        &context.http, [then, context](bool) { then(UserService(context.preferences.getToken(), context)); },
+        failed);
+}
+
+QFuture<bool> UserService::signIn(const QString& email, const QString& password, bool remember) {
     Completion<bool> done;
     const FormBody form = FormBody()
                               .add(QStringLiteral("email"), email)
                               .add(QStringLiteral("password"), password)
                               .add(QStringLiteral("device_id"), platformCode())
                               .add(QStringLiteral("device_token"), QStringLiteral("token"));
-    InitSharedPreferences* sp = &initSP;
-    m_http.post(kApi + QStringLiteral("/login_mobile"), {}, form,
-                [done, sp, email, password, remember](const HttpOutcome& outcome) {
-                    if (const auto* failure = std::get_if<NetworkFailure>(&outcome))
-                        return done.fail(networkFailure(*failure));
-                    const HttpAnswer& answer = std::get<HttpAnswer>(outcome);
-                    if (!isOk(answer.status))
-                        return done.finish(false);
-                    const std::optional<QJsonObject> body = decodeObject(answer.body);
-                    if (!body)
-                        return done.fail(badAnswer());
-                    if (!succeeded(*body))
-                        return done.finish(false);
-                    const QJsonValue data = body->value(QLatin1String("data"));
-                    // An answer that cannot become a user stores nothing: it is not a sign-in.
-                    if (!data.isObject() || !User::fromJson(data.toObject()))
-                        return done.fail(badAnswer());
-                    sp->setUser(data.toObject(), password, email);
-                    sp->setRemember(remember);
-                    done.finish(true);
-                });
+    Preferences* preferences = &m_context.preferences;
+    m_context.http.post(kApi + QStringLiteral("/login_mobile"), {}, form,
+                        onReply(done, [preferences, email, password, remember](const HttpAnswer& answer) {
+                            if (!isOk(answer.status))
+                                return false;
+                            const std::optional<QJsonObject> body = decodeObject(answer.body);
+                            if (!body)
+                                throw badAnswer();
+                            if (!succeeded(*body))
+                                return false;
+                            const QJsonValue data = body->value(QLatin1String("data"));
+                            // An answer that cannot become a user stores nothing: it is not a sign-in.
+                            if (!data.isObject() || !User::fromJson(data.toObject()))
+                                throw badAnswer();
+                            preferences->setUser(data.toObject(), password, email);
+                            preferences->setRemember(remember);
+                            return true;
+                        }));
     return done.future();
 }
 
 QFuture<std::optional<QList<Contact>>> UserService::contactsList() {
     using Result = std::optional<QList<Contact>>;
     Completion<Result> done;
-    InitSharedPreferences* sp = &initSP;
-    InitHive* hive = &m_hive;
-    AccountHttp* http = &m_http;
+    LocalStore* store = &m_context.store;
+    AccountHttp* http = &m_context.http;
     const QString path = kApi + QStringLiteral("/contacts");
 
-    // Reads one answer, the first or the one repeated after a re-sign-in. A refusal answers none and leaves
-    // the cache alone, so that whoever shows the contacts falls back to the cached ones.
-    const auto read = [done, hive](const HttpOutcome& outcome) {
-        if (const auto* failure = std::get_if<NetworkFailure>(&outcome))
-            return done.fail(networkFailure(*failure));
-        const HttpAnswer& answer = std::get<HttpAnswer>(outcome);
-        std::optional<QJsonObject> body;
-        if (isOk(answer.status) && !(body = decodeObject(answer.body)))
-            return done.fail(badAnswer());
-        try {
-            if (const Result contacts = body ? acceptedContacts(answer, *body) : std::nullopt) {
-                hive->addContacts(*contacts);
-                return done.finish(contacts);
-            }
-        } catch (const ServiceFailure& failure) {
-            return done.fail(failure);
-        }
-        done.finish(Result());
+    // A refusal answers none and leaves the cache alone, so that whoever shows the contacts falls back to the
+    // cached ones.
+    const auto read = [store](const HttpAnswer& answer) -> Result {
+        if (!isOk(answer.status))
+            return std::nullopt;
+        const std::optional<QJsonObject> body = decodeObject(answer.body);
+        if (!body)
+            throw badAnswer();
+        const Result contacts = acceptedContacts(answer, *body);
+        if (contacts)
+            store->addContacts(*contacts);
+        return contacts;
     };
-
-    m_http.get(path, authHeader(), [=](const HttpOutcome& outcome) {
-        const auto* answer = std::get_if<HttpAnswer>(&outcome);
-        if (!answer || answer->status != 401)
-            return read(outcome);
-        reSignIn(
-            *sp, *hive, *http,
-            [=] {
-                const UserService renewed(sp->getToken(), *sp, *hive, *http);
-                http->get(path, renewed.authHeader(), read);
-            },
-            [done](const ServiceFailure& failure) { done.fail(failure); });
-    });
+    // After a 401 the request is made once more with the renewed token; a second 401 reads as a refusal.
+    const auto repeat = [done, read, http, path](const UserService& renewed) {
+        http->get(path, renewed.authHeader(), onReply(done, read));
+    };
+    const UserService self = *this;
+    http->get(path, authHeader(),
+              onReply(done, read, [self, repeat, done] { self.reSignIn(repeat, done.onFailure()); }));
     return done.future();
 }
 
-namespace {
-
-// The end of a contact change: true when accepted; after a 401 a re-sign-in, then false.
-template <typename Send>
-QFuture<bool> changeContact(InitSharedPreferences& initSP, InitHive& hive, AccountHttp& http, Send send) {
+QFuture<bool> UserService::changeContact(const std::function<void(AccountHttp::Done)>& send) const {
     Completion<bool> done;
-    InitSharedPreferences* sp = &initSP;
-    InitHive* box = &hive;
-    AccountHttp* connection = &http;
-    send([=](const HttpOutcome& outcome) {
-        if (const auto* failure = std::get_if<NetworkFailure>(&outcome))
-            return done.fail(networkFailure(*failure));
-        const HttpAnswer& answer = std::get<HttpAnswer>(outcome);
-        if (answer.status == 401)
-            return reSignIn(
-                *sp, *box, *connection, [done] { done.finish(false); },
-                [done](const ServiceFailure& failure) { done.fail(failure); });
-        const std::optional<bool> result = accepted(answer);
-        if (!result)
-            return done.fail(badAnswer());
-        done.finish(*result);
-    });
+    const UserService self = *this;
+    send(onReply(done, readAccepted, [self, done] {
+        self.reSignIn([done](const UserService&) { done.finish(false); }, done.onFailure());
+    }));
     return done.future();
 }
-
-} // namespace
 
 QFuture<bool> UserService::addContacts(const QString& firstName, const QString& lastName,
                                        const QString& phoneNumber, const QString& companyName, int shared) {
@@ -208,10 +215,10 @@ QFuture<bool> UserService::addContacts(const QString& firstName, const QString& 
                               .add(QStringLiteral("last_name"), lastName)
                               .add(QStringLiteral("phone_number"), phoneNumber)
                               .add(QStringLiteral("company_name"), companyName)
-                              .add(QStringLiteral("token"), token.value_or(QString()))
+                              .add(QStringLiteral("token"), m_token.value_or(QString()))
                               .add(QStringLiteral("shared"), QString::number(shared));
-    return changeContact(initSP, m_hive, m_http, [&](AccountHttp::Done reply) {
-        m_http.post(kApi + QStringLiteral("/contacts"), authHeader(), form, std::move(reply));
+    return changeContact([&](AccountHttp::Done handler) {
+        m_context.http.post(kApi + QStringLiteral("/contacts"), authHeader(), form, std::move(handler));
     });
 }
 
@@ -224,44 +231,39 @@ QFuture<bool> UserService::updateContact(const QString& firstName, const QString
                               .add(QStringLiteral("phone_number"), phoneNumber)
                               .add(QStringLiteral("company_name"), companyName)
                               .add(QStringLiteral("shared"), shared);
-    return changeContact(initSP, m_hive, m_http, [&](AccountHttp::Done reply) {
-        m_http.post(kApi + QStringLiteral("/contacts/") +
-                        QString::fromLatin1(QUrl::toPercentEncoding(contactId)),
-                    authHeader(), form, std::move(reply));
+    return changeContact([&](AccountHttp::Done handler) {
+        m_context.http.post(kApi + QStringLiteral("/contacts/") +
+                                QString::fromLatin1(QUrl::toPercentEncoding(contactId)),
+                            authHeader(), form, std::move(handler));
     });
 }
 
 QFuture<bool> UserService::deleteContacts(const QString& contactId) {
-    return changeContact(initSP, m_hive, m_http, [&](AccountHttp::Done reply) {
-        m_http.deleteResource(kApi + QStringLiteral("/contacts/") +
-                                  QString::fromLatin1(QUrl::toPercentEncoding(contactId)),
-                              authHeader(), std::move(reply));
+    return changeContact([&](AccountHttp::Done handler) {
+        m_context.http.deleteResource(kApi + QStringLiteral("/contacts/") +
+                                          QString::fromLatin1(QUrl::toPercentEncoding(contactId)),
+                                      authHeader(), std::move(handler));
     });
 }
 
 QFuture<bool> UserService::uploadContacts(const QString& filePath) {
     Completion<bool> done;
-    InitSharedPreferences* sp = &initSP;
-    InitHive* hive = &m_hive;
-    AccountHttp* http = &m_http;
-    const bool started = m_http.uploadFile(
+    const UserService self = *this;
+    const bool started = m_context.http.uploadFile(
         kApi + QStringLiteral("/contacts/bulks"), authHeader(), QStringLiteral("contacts"), filePath,
-        [=](const HttpOutcome& outcome) {
-            if (const auto* failure = std::get_if<NetworkFailure>(&outcome))
-                return done.fail(networkFailure(*failure));
-            const HttpAnswer& answer = std::get<HttpAnswer>(outcome);
+        onReply(done, [self](const HttpAnswer& answer) {
             // The body is decoded before the status is looked at: whatever is not JSON fails the call. Any
             // JSON will do; only an accepted object counts as success.
             const std::optional<QJsonValue> body = decodeValue(answer.body);
             if (!body)
-                return done.fail(badAnswer());
+                throw badAnswer();
             if (answer.status == 401) {
-                reSignIn(
-                    *sp, *hive, *http, [] {}, [](const ServiceFailure&) {});
-                return done.fail(ServiceFailure(ServiceFailure::Kind::UnAuth, QStringLiteral("UnAuth")));
+                // The call fails at once; the re-sign-in goes on without it.
+                self.reSignIn([](const UserService&) {}, [](const ServiceFailure&) {});
+                throw ServiceFailure(ServiceFailure::Kind::UnAuth, QStringLiteral("UnAuth"));
             }
-            done.finish(isOk(answer.status) && body->isObject() && succeeded(body->toObject()));
-        });
+            return isOk(answer.status) && body->isObject() && succeeded(body->toObject());
+        }));
     if (!started)
         done.fail(ServiceFailure(ServiceFailure::Kind::Other, QStringLiteral("The file cannot be read.")));
     return done.future();
@@ -269,7 +271,7 @@ QFuture<bool> UserService::uploadContacts(const QString& filePath) {
 
 QFuture<bool> UserService::forceLogin() {
     Completion<bool> done;
-    const std::optional<User> user = initSP.getUser();
+    const std::optional<User> user = m_context.preferences.getUser();
     if (!user) {
         done.fail(noStoredUser());
         return done.future();
@@ -278,42 +280,31 @@ QFuture<bool> UserService::forceLogin() {
         FormBody()
             .add(QStringLiteral("kz_company_uuid"), user->kz_company_uuid.value_or(QStringLiteral("null")))
             .add(QStringLiteral("kz_device_uuid"), user->kz_device_uuid.value_or(QStringLiteral("null")));
-    m_http.post(QStringLiteral("/api/kazoo/send_notify_to_kz_device.php"), {}, form,
-                [done](const HttpOutcome& outcome) {
-                    if (const auto* failure = std::get_if<NetworkFailure>(&outcome))
-                        return done.fail(networkFailure(*failure));
-                    const std::optional<bool> result = accepted(std::get<HttpAnswer>(outcome));
-                    if (!result)
-                        return done.fail(badAnswer());
-                    done.finish(*result);
-                });
+    m_context.http.post(QStringLiteral("/api/kazoo/send_notify_to_kz_device.php"), {}, form,
+                        onReply(done, readAccepted));
     return done.future();
 }
 
 QFuture<std::optional<QJsonObject>> UserService::getSoftphoneUpdates() {
     Completion<std::optional<QJsonObject>> done;
     const FormBody form = FormBody().add(QStringLiteral("device_id"), platformCode());
-    m_http.post(kApi + QStringLiteral("/get_softphone_updates"), {}, form,
-                [done](const HttpOutcome& outcome) {
-                    if (std::holds_alternative<NetworkFailure>(outcome))
-                        return done.fail(
-                            ServiceFailure(ServiceFailure::Kind::Network, QStringLiteral("Network Error")));
-                    const ServiceFailure somethingError(ServiceFailure::Kind::Other,
-                                                        QStringLiteral("Something Error"));
-                    const HttpAnswer& answer = std::get<HttpAnswer>(outcome);
-                    const std::optional<QJsonObject> body =
-                        isOk(answer.status) ? decodeObject(answer.body) : std::nullopt;
-                    if (!body || !succeeded(*body))
-                        return done.fail(somethingError);
-                    const QJsonValue minVersion =
-                        body->value(QLatin1String("data")).toObject().value(QLatin1String("min_version"));
-                    const std::optional<bool> due =
-                        minVersion.isString() ? isUpdateDue(minVersion.toString(), QLatin1String(kVersion))
-                                              : std::nullopt;
-                    if (!due)
-                        return done.fail(somethingError);
-                    done.finish(*due ? std::optional<QJsonObject>(*body) : std::nullopt);
-                });
+    const auto read = [](const HttpAnswer& answer) -> std::optional<QJsonObject> {
+        const ServiceFailure somethingError(ServiceFailure::Kind::Other, QStringLiteral("Something Error"));
+        const std::optional<QJsonObject> body =
+            isOk(answer.status) ? decodeObject(answer.body) : std::nullopt;
+        if (!body || !succeeded(*body))
+            throw somethingError;
+        const QJsonValue minVersion =
+            body->value(QLatin1String("data")).toObject().value(QLatin1String("min_version"));
+        const std::optional<bool> due = minVersion.isString()
+                                            ? isUpdateDue(minVersion.toString(), QLatin1String(kVersion))
+                                            : std::nullopt;
+        if (!due)
+            throw somethingError;
+        return *due ? std::optional<QJsonObject>(*body) : std::nullopt;
+    };
+    m_context.http.post(kApi + QStringLiteral("/get_softphone_updates"), {}, form,
+                        onReply(done, read, {}, QStringLiteral("Network Error")));
     return done.future();
 }
 
@@ -322,7 +313,7 @@ QFuture<bool> UserService::sendFcmToken() {
 }
 
 QFuture<void> UserService::logout() {
-    return initSP.removeUser();
+    return m_context.preferences.removeUser();
 }
 
 } // namespace merovox

@@ -8,12 +8,21 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace merovox {
 
-class InitHive;
-class InitSharedPreferences;
+class LocalStore;
+class Preferences;
+
+// What the account API client works with: the preferences that hold the stored user, the contact cache and
+// the connection.
+struct AccountContext {
+    Preferences& preferences;
+    LocalStore& store;
+    AccountHttp& http;
+};
 
 // The program's client of the account web API. Made afresh just before each call, with the stored token;
 // holds nothing beyond that call. Every operation completes on the calling thread's event loop; a future
@@ -21,13 +30,14 @@ class InitSharedPreferences;
 // the expected JSON, no stored user where one is needed).
 class UserService {
 public:
-    // With the stored user's token and the process's preferences, contact cache and connection.
+    // With the stored user's token and the process's context.
     UserService();
-    UserService(std::optional<QString> token, InitSharedPreferences& initSP, InitHive& hive,
-                AccountHttp& http);
+    UserService(std::optional<QString> token, const AccountContext& context);
+    // Names the process's context; the composition root does so at start-up, before any call.
+    static void install(const AccountContext& context);
 
     // True when signed in; the user and the remember choice are then stored.
-    QFuture<bool> singIn(const QString& email, const QString& password, bool remember);
+    QFuture<bool> signIn(const QString& email, const QString& password, bool remember);
     // The address book in the service's order, which then also fills the contact cache; none when the
     // service refuses, also when it still refuses after a re-sign-in (the cache is then left alone).
     QFuture<std::optional<QList<Contact>>> contactsList();
@@ -49,14 +59,18 @@ public:
     // Local sign-out: forgets the stored user.
     QFuture<void> logout();
 
-    std::optional<QString> token;
-    InitSharedPreferences& initSP;
-
 private:
     AccountHttp::Headers authHeader() const;
+    // Signs in again with the stored user's e-mail and password. Whether the service took the sign-in or
+    // not, `then` gets a service with the token stored by then; without a stored user, or when the sign-in
+    // ends without an answer, `failed` gets the failure instead.
+    void reSignIn(std::function<void(const UserService&)> then,
+                  std::function<void(const ServiceFailure&)> failed) const;
+    // A contact change sent by `send`: true when accepted; after a 401 a re-sign-in, then false.
+    QFuture<bool> changeContact(const std::function<void(AccountHttp::Done)>& send) const;
 
-    InitHive& m_hive;
-    AccountHttp& m_http;
+    std::optional<QString> m_token;
+    AccountContext m_context;
 };
 
 } // namespace merovox

@@ -2,8 +2,8 @@
 
 #include "calldevices.h"
 #include "contacts/contactnames.h"
-#include "core/inithive.h"
-#include "core/initsharedpreferences.h"
+#include "core/localstore.h"
+#include "core/preferences.h"
 #include "phone/callcontroller.h"
 #include "phone/sipaccount.h"
 #include "transfersearch.h"
@@ -27,10 +27,10 @@ CallScreenServices CallScreenServices::current() {
         return *g_services;
     CallScreenServices services;
     services.devices = CallDevices::instance();
-    services.preferences = &InitSharedPreferences::init();
+    services.preferences = &Preferences::instance();
     services.calls = &CallController::instance();
     services.contactName = [](const QString& number) {
-        return ContactNames(InitHive::init().contacts()).nameFor(number);
+        return ContactNames(LocalStore::instance().contacts()).nameFor(number);
     };
     return services;
 }

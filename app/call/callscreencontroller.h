@@ -15,12 +15,12 @@ namespace merovox {
 
 class CallController;
 class CallDevices;
-class InitSharedPreferences;
+class Preferences;
 
 // What a call screen works with; the program's own unless a test installs others.
 struct CallScreenServices {
     CallDevices* devices = nullptr;
-    InitSharedPreferences* preferences = nullptr;
+    Preferences* preferences = nullptr;
     CallController* calls = nullptr;
     // The name of the first cached contact with exactly that phone number.
     std::function<std::optional<QString>(const QString& number)> contactName;

@@ -48,7 +48,7 @@ Item {
         title: "Contacts"
     }
 
-    MainTextFailed {
+    MainTextField {
         id: search
 
         objectName: "searchField"

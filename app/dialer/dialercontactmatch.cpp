@@ -1,12 +1,12 @@
 #include "dialercontactmatch.h"
 
 #include "contacts/contactnames.h"
-#include "core/inithive.h"
+#include "core/localstore.h"
 
 namespace merovox {
 
 DialerContactMatch::DialerContactMatch(QObject* parent)
-    : DialerContactMatch([] { return InitHive::init().contacts(); }, parent) {}
+    : DialerContactMatch([] { return LocalStore::instance().contacts(); }, parent) {}
 
 DialerContactMatch::DialerContactMatch(ContactSource contacts, QObject* parent)
     : QObject(parent)

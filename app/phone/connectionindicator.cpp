@@ -1,15 +1,15 @@
 #include "connectionindicator.h"
 
-#include "core/initsharedpreferences.h"
+#include "core/preferences.h"
 
 namespace merovox {
 
-ConnectionIndicator::ConnectionIndicator(InitSharedPreferences& preferences, QObject* parent)
+ConnectionIndicator::ConnectionIndicator(Preferences& preferences, QObject* parent)
     : QObject(parent)
     , m_preferences(preferences) {}
 
 ConnectionIndicator& ConnectionIndicator::instance() {
-    static ConnectionIndicator indicator(InitSharedPreferences::init());
+    static ConnectionIndicator indicator(Preferences::instance());
     return indicator;
 }
 

@@ -5,7 +5,7 @@
 
 namespace merovox {
 
-class InitSharedPreferences;
+class Preferences;
 
 // Whether the program believes the agent is usable, and the do-not-disturb choice the connection strip
 // shows instead. The indicator starts connected, before any event.
@@ -17,7 +17,7 @@ class ConnectionIndicator : public QObject {
     Q_PROPERTY(bool isDND READ isDND NOTIFY changed)
 
 public:
-    explicit ConnectionIndicator(InitSharedPreferences& preferences, QObject* parent = nullptr);
+    explicit ConnectionIndicator(Preferences& preferences, QObject* parent = nullptr);
 
     // The program's indicator, over the process's preferences.
     static ConnectionIndicator& instance();
@@ -33,7 +33,7 @@ signals:
     void changed();
 
 private:
-    InitSharedPreferences& m_preferences;
+    Preferences& m_preferences;
     bool m_connected = true;
     bool m_dnd = false;
 };

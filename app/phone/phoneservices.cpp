@@ -12,7 +12,7 @@
 
 namespace merovox {
 
-PhoneServices::PhoneServices(const Config& config, InitSharedPreferences& preferences, QObject* parent)
+PhoneServices::PhoneServices(const Config& config, Preferences& preferences, QObject* parent)
     : QObject(parent)
     , m_stunServer(config.stunServer)
     , m_iceAddresses(config.iceAddresses)

@@ -18,7 +18,7 @@ class MediaEngine;
 }
 
 struct Config;
-class InitSharedPreferences;
+class Preferences;
 class SipAccount;
 
 // The program's telephone: the one user agent with the media engine behind it, and the account that starts
@@ -28,7 +28,7 @@ class PhoneServices : public QObject, private sipua::MediaFactory {
     Q_OBJECT
 
 public:
-    PhoneServices(const Config& config, InitSharedPreferences& preferences, QObject* parent = nullptr);
+    PhoneServices(const Config& config, Preferences& preferences, QObject* parent = nullptr);
     ~PhoneServices() override;
 
     SipAccount& account() { return *m_account; }

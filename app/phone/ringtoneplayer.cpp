@@ -1,17 +1,16 @@
 #include "ringtoneplayer.h"
 
-#include "core/initsharedpreferences.h"
+#include "core/preferences.h"
 
 #include <media/soundplayer.h>
 
 namespace merovox {
 
-RingtonePlayer::RingtonePlayer(InitSharedPreferences& preferences, QObject* parent)
+RingtonePlayer::RingtonePlayer(Preferences& preferences, QObject* parent)
     : QObject(parent)
     , m_preferences(preferences) {}
 
-RingtonePlayer::RingtonePlayer(InitSharedPreferences& preferences, media::SoundPlayer& output,
-                               QObject* parent)
+RingtonePlayer::RingtonePlayer(Preferences& preferences, media::SoundPlayer& output, QObject* parent)
     : QObject(parent)
     , m_preferences(preferences)
     , m_output(&output) {
@@ -38,7 +37,7 @@ QString RingtonePlayer::callWaitingToneFile() {
 }
 
 void RingtonePlayer::playRingtone() {
-    play(Sound::Ringtone, ringtoneFile(m_preferences.getcuruntringtones()), true);
+    play(Sound::Ringtone, ringtoneFile(m_preferences.ringtone()), true);
 }
 
 void RingtonePlayer::playCallWaitingTone() {

@@ -13,7 +13,7 @@ namespace media {
 class SoundPlayer;
 }
 
-class InitSharedPreferences;
+class Preferences;
 
 // The program's one player for the ringtone, the call-waiting tone and the ringtone preview, so that
 // starting one sound always ends the other. It plays on the stored speaker ("deviceIdAudioOutput").
@@ -26,9 +26,9 @@ public:
     static constexpr auto DefaultRingtone = "Default Ringtone";
 
     // The player makes its sound output on first use, so that nothing loads GStreamer before a sound.
-    explicit RingtonePlayer(InitSharedPreferences& preferences, QObject* parent = nullptr);
+    explicit RingtonePlayer(Preferences& preferences, QObject* parent = nullptr);
     // Plays through `output`, which outlives the player.
-    RingtonePlayer(InitSharedPreferences& preferences, media::SoundPlayer& output, QObject* parent = nullptr);
+    RingtonePlayer(Preferences& preferences, media::SoundPlayer& output, QObject* parent = nullptr);
     ~RingtonePlayer() override;
 
     // "Default Ringtone", then "Ringtone1" to "Ringtone10": the choices, in the order they are offered.
@@ -58,7 +58,7 @@ private:
     media::SoundPlayer& output();
     void onFinished();
 
-    InitSharedPreferences& m_preferences;
+    Preferences& m_preferences;
     std::unique_ptr<media::SoundPlayer> m_ownOutput;
     media::SoundPlayer* m_output = nullptr;
     Sound m_sound = Sound::None;

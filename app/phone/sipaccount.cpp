@@ -1,6 +1,6 @@
 #include "sipaccount.h"
 
-#include "core/initsharedpreferences.h"
+#include "core/preferences.h"
 
 #include <QDebug>
 #include <QJSEngine>
@@ -16,8 +16,7 @@ SipAccount* g_instance = nullptr;
 
 } // namespace
 
-SipAccount::SipAccount(sipua::UserAgent& agent, InitSharedPreferences& preferences, Capture capture,
-                       QObject* parent)
+SipAccount::SipAccount(sipua::UserAgent& agent, Preferences& preferences, Capture capture, QObject* parent)
     : QObject(parent)
     , m_agent(agent)
     , m_preferences(preferences)

@@ -23,7 +23,7 @@ class UserAgent;
 
 namespace merovox {
 
-class InitSharedPreferences;
+class Preferences;
 
 // The program's one SIP account: the user agent (which lives as long as the process, so that listeners stay
 // connected across restarts) and the settings every start is built from. The WebSocket URL in the settings
@@ -37,8 +37,7 @@ public:
     // Captures a microphone for a call from browser-style constraints; null when it cannot.
     using Capture = std::function<sipua::MediaStreamPtr(const QVariantMap& constraints)>;
 
-    SipAccount(sipua::UserAgent& agent, InitSharedPreferences& preferences, Capture capture,
-               QObject* parent = nullptr);
+    SipAccount(sipua::UserAgent& agent, Preferences& preferences, Capture capture, QObject* parent = nullptr);
 
     // The process's account; install() names it, before QML first asks for it.
     static SipAccount& instance();
@@ -77,7 +76,7 @@ private:
     bool startOn(const QUrl& url);
 
     sipua::UserAgent& m_agent;
-    InitSharedPreferences& m_preferences;
+    Preferences& m_preferences;
     Capture m_capture;
     sipua::UaSettings m_settings;
     QList<QPointer<sipua::Call>> m_liveCalls;

@@ -1,18 +1,18 @@
 #include "audiodevices.h"
 
-#include "core/initsharedpreferences.h"
+#include "core/preferences.h"
 
 #include <QJSEngine>
 #include <media/mediaengine.h>
 
 namespace merovox {
 
-AudioDevices::AudioDevices(InitSharedPreferences& preferences, QObject* parent)
+AudioDevices::AudioDevices(Preferences& preferences, QObject* parent)
     : QObject(parent)
     , m_preferences(preferences) {}
 
 AudioDevices& AudioDevices::instance() {
-    static AudioDevices devices(InitSharedPreferences::init());
+    static AudioDevices devices(Preferences::instance());
     return devices;
 }
 
@@ -59,9 +59,9 @@ void AudioDevices::storeDefaults() {
         return true;
     };
     const bool input = storeFirst(m_preferences.getAudioInput(), PreferenceKey::deviceIdAudioInput,
-                                  media::MediaDevice::AudioInput, &InitSharedPreferences::addAudioInput);
+                                  media::MediaDevice::AudioInput, &Preferences::addAudioInput);
     const bool output = storeFirst(m_preferences.getAudioOutput(), PreferenceKey::deviceIdAudioOutput,
-                                   media::MediaDevice::AudioOutput, &InitSharedPreferences::addAudioOutput);
+                                   media::MediaDevice::AudioOutput, &Preferences::addAudioOutput);
     if (input || output)
         emit changed();
 }

@@ -16,7 +16,7 @@ namespace media {
 class MediaEngine;
 }
 
-class InitSharedPreferences;
+class Preferences;
 
 // The microphones and speakers that the media engine reports, followed live once enumerated, and the
 // stored choice of each: the default the home shell stores, the label a list shows as chosen, and the
@@ -33,7 +33,7 @@ class AudioDevices : public QObject {
 public:
     using EngineSource = std::function<media::MediaEngine&()>;
 
-    explicit AudioDevices(InitSharedPreferences& preferences, QObject* parent = nullptr);
+    explicit AudioDevices(Preferences& preferences, QObject* parent = nullptr);
 
     // The process's devices, over its preferences; QML gets the same one.
     static AudioDevices& instance();
@@ -72,7 +72,7 @@ private:
     QStringList labels(const char* kind) const;
     const media::MediaDevice* lastWithLabel(const char* kind, const QString& label) const;
 
-    InitSharedPreferences& m_preferences;
+    Preferences& m_preferences;
     EngineSource m_source;
     media::MediaEngine* m_engine = nullptr;
     media::MediaDeviceList m_devices;

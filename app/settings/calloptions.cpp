@@ -1,14 +1,14 @@
 #include "calloptions.h"
 
-#include "core/initsharedpreferences.h"
+#include "core/preferences.h"
 #include "phone/ringtoneplayer.h"
 
 namespace merovox {
 
 CallOptions::CallOptions(QObject* parent)
-    : CallOptions(InitSharedPreferences::init(), parent) {}
+    : CallOptions(Preferences::instance(), parent) {}
 
-CallOptions::CallOptions(InitSharedPreferences& preferences, QObject* parent)
+CallOptions::CallOptions(Preferences& preferences, QObject* parent)
     : QObject(parent)
     , m_preferences(preferences) {}
 
@@ -17,9 +17,9 @@ CallOptions::~CallOptions() {
 }
 
 void CallOptions::open() {
-    setCallWaiting(m_preferences.getcallwaiting().value_or(true));
+    setCallWaiting(m_preferences.callWaiting().value_or(true));
     setDnd(m_preferences.getDND().value_or(false));
-    m_ringtone = m_preferences.getcuruntringtones();
+    m_ringtone = m_preferences.ringtone();
     emit ringtoneChanged();
 }
 
@@ -27,7 +27,7 @@ void CallOptions::setCallWaiting(bool on) {
     if (m_callWaiting == on)
         return;
     m_callWaiting = on;
-    m_preferences.setcallwaiting(on);
+    m_preferences.setCallWaiting(on);
     emit callWaitingChanged();
 }
 
@@ -51,7 +51,7 @@ void CallOptions::chooseRingtone(const QString& name) {
     stopPreview();
     m_ringtone = name;
     emit ringtoneChanged();
-    m_preferences.setcuruntringtones(name);
+    m_preferences.setRingtone(name);
 }
 
 void CallOptions::togglePreview() {

@@ -11,7 +11,7 @@
 
 namespace merovox {
 
-class InitSharedPreferences;
+class Preferences;
 
 // The state of the call-options page: the call-waiting and do-not-disturb switches, stored as they change,
 // and the ringtone choice with its preview. The preview plays through the program's one ringtone player
@@ -30,7 +30,7 @@ class CallOptions : public QObject {
 public:
     // Over the process's preferences.
     explicit CallOptions(QObject* parent = nullptr);
-    explicit CallOptions(InitSharedPreferences& preferences, QObject* parent = nullptr);
+    explicit CallOptions(Preferences& preferences, QObject* parent = nullptr);
     ~CallOptions() override;
 
     // Reads the stored choices: call waiting (on when never stored) and do-not-disturb (off when never
@@ -67,7 +67,7 @@ private:
     void setPreviewing(bool previewing);
     void stopPreview();
 
-    InitSharedPreferences& m_preferences;
+    Preferences& m_preferences;
     QPointer<RingtonePlayer> m_player;
     bool m_callWaiting = false;
     bool m_dnd = false;

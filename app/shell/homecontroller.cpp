@@ -1,6 +1,6 @@
 #include "homecontroller.h"
 
-#include "core/initsharedpreferences.h"
+#include "core/preferences.h"
 #include "core/whenfinished.h"
 
 #include <QJSEngine>
@@ -9,17 +9,15 @@
 
 namespace merovox {
 
-HomeController::HomeController(InitHive& hive, ContactListModel::OwnerLookup owner, QObject* parent)
+HomeController::HomeController(LocalStore& store, ContactListModel::OwnerLookup owner, QObject* parent)
     : QObject(parent)
-    , m_hive(hive)
+    , m_store(store)
     , m_contacts(std::move(owner))
-    , m_ringtonePlayer(InitSharedPreferences::init()) {}
+    , m_ringtonePlayer(Preferences::instance()) {}
 
 HomeController& HomeController::instance() {
-    static HomeController controller(InitHive::init(), []() -> std::optional<qint64> {
-        const auto user = InitSharedPreferences::init().getUser();
-        return user ? user->member_id : std::nullopt;
-    });
+    static HomeController controller(LocalStore::instance(),
+                                     [] { return Preferences::instance().signedInMember(); });
     return controller;
 }
 
@@ -32,12 +30,12 @@ HomeController* HomeController::create(QQmlEngine*, QJSEngine*) {
 void HomeController::getCalls(const QVariant& status) {
     bool isNumber = false;
     const qint64 code = status.toLongLong(&isNumber);
-    m_callHistory.setContactNames(ContactNames(m_hive.contacts()));
-    m_callHistory.setGroups(m_hive.getAllCallHistory(isNumber ? std::optional(code) : std::nullopt));
+    m_callHistory.setContactNames(ContactNames(m_store.contacts()));
+    m_callHistory.setGroups(m_store.getAllCallHistory(isNumber ? std::optional(code) : std::nullopt));
 }
 
 void HomeController::addCall(const MyCall& call) {
-    m_hive.addCall(call);
+    m_store.addCall(call);
     getCalls();
 }
 
@@ -49,7 +47,7 @@ void HomeController::setHaveMissCall(bool flag) {
 }
 
 void HomeController::reloadCallWaiting() {
-    const bool on = InitSharedPreferences::init().getcallwaiting().value_or(true);
+    const bool on = Preferences::instance().callWaiting().value_or(true);
     if (m_callWaiting == on)
         return;
     m_callWaiting = on;
@@ -78,7 +76,7 @@ QFuture<void> HomeController::setContact() {
     done->start();
     const auto settle = [this, done](const Fetched& fetched) {
         // contactsList has already put a fetched list into the cache, replacing what was there.
-        m_contactList = fetched ? *fetched : m_hive.contacts();
+        m_contactList = fetched ? *fetched : m_store.contacts();
         m_contacts.setContacts(m_contactList);
         m_callHistory.setContactNames(ContactNames(m_contactList));
         emit contactListChanged();

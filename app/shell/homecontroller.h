@@ -3,7 +3,7 @@
 #include "account/userservice.h"
 #include "contacts/contactlistmodel.h"
 #include "core/contact.h"
-#include "core/inithive.h"
+#include "core/localstore.h"
 #include "core/mycall.h"
 #include "history/callhistorymodel.h"
 #include "phone/connectionindicator.h"
@@ -22,7 +22,7 @@ class QQmlEngine;
 namespace merovox {
 
 // The application-wide state that the screens watch. It stays a thin facade: the listing rules belong to
-// InitHive, the presentation to the models it exposes.
+// LocalStore, the presentation to the models it exposes.
 class HomeController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -40,10 +40,10 @@ class HomeController : public QObject {
 
 public:
     // `owner` names the signed-in member whose contacts may be edited; without it none may.
-    explicit HomeController(InitHive& hive, ContactListModel::OwnerLookup owner = {},
+    explicit HomeController(LocalStore& store, ContactListModel::OwnerLookup owner = {},
                             QObject* parent = nullptr);
 
-    // The one instance of the process, over InitHive::init(); QML gets the same one.
+    // The one instance of the process, over LocalStore::instance(); QML gets the same one.
     static HomeController& instance();
     static HomeController* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
@@ -82,7 +82,7 @@ signals:
     void callWaitingChanged();
 
 private:
-    InitHive& m_hive;
+    LocalStore& m_store;
     CallHistoryModel m_callHistory;
     bool m_haveMissCall = false;
     QList<Contact> m_contactList;

@@ -1,10 +1,10 @@
 #include "homesession.h"
 
 #include "account/userservice.h"
-#include "core/config.h"
-#include "core/initsharedpreferences.h"
-#include "core/whenfinished.h"
 #include "call/transfersearch.h"
+#include "core/config.h"
+#include "core/preferences.h"
+#include "core/whenfinished.h"
 #include "homecontroller.h"
 #include "navigationstate.h"
 #include "phone/callcontroller.h"
@@ -34,8 +34,8 @@ CallRoute currentRoute() {
 CallRouterHooks programHooks() {
     CallRouterHooks hooks;
     hooks.route = currentRoute;
-    hooks.doNotDisturb = [] { return InitSharedPreferences::init().getDND() == true; };
-    hooks.callWaiting = [] { return InitSharedPreferences::init().getcallwaiting() != false; };
+    hooks.doNotDisturb = [] { return Preferences::instance().getDND() == true; };
+    hooks.callWaiting = [] { return Preferences::instance().callWaiting() != false; };
     hooks.sound = [](CallSound sound) {
         RingtonePlayer& player = *HomeController::instance().ringtonePlayer();
         switch (sound) {
@@ -54,10 +54,7 @@ CallRouterHooks programHooks() {
     };
     hooks.raiseWindow = [] { WindowService::instance().show(); };
     hooks.setMissedCall = [] { HomeController::instance().setHaveMissCall(true); };
-    hooks.memberId = []() -> std::optional<qint64> {
-        const auto user = InitSharedPreferences::init().getUser();
-        return user ? user->member_id : std::nullopt;
-    };
+    hooks.memberId = [] { return Preferences::instance().signedInMember(); };
     hooks.addCall = [](const MyCall& call) { HomeController::instance().addCall(call); };
     return hooks;
 }
@@ -79,7 +76,7 @@ QFuture<QList<Contact>> contactsForTransfer() {
 
 HomeSession::HomeSession(QObject* parent)
     : QObject(parent)
-    , m_user(InitSharedPreferences::init().getUser()) {}
+    , m_user(Preferences::instance().getUser()) {}
 
 HomeSession::~HomeSession() = default;
 
@@ -108,10 +105,10 @@ void HomeSession::start() {
 }
 
 void HomeSession::signInInBackground() {
-    InitSharedPreferences& preferences = InitSharedPreferences::init();
+    Preferences& preferences = Preferences::instance();
     if (!m_user || !m_user->email || !m_user->password)
         return;
-    whenFinished(UserService().singIn(*m_user->email, *m_user->password, preferences.remember()), this,
+    whenFinished(UserService().signIn(*m_user->email, *m_user->password, preferences.remember()), this,
                  [](QFuture<bool>) { HomeController::instance().setContact(); });
 }
 

@@ -127,32 +127,32 @@ Window {
                 Layout.topMargin: 16
                 spacing: 12
 
-                MainTextFailed {
-                    objectName: "control:MainTextFailed email"
+                MainTextField {
+                    objectName: "control:MainTextField email"
                     width: 340
                     hint: "Email Address"
                     keyboard: "email"
                     onChanged: text => gallery.report("Email Address", "changed " + text)
                     onSubmitted: text => gallery.report("Email Address", "submitted " + text)
                 }
-                MainTextFailed {
-                    objectName: "control:MainTextFailed password"
+                MainTextField {
+                    objectName: "control:MainTextField password"
                     width: 340
                     hint: "Password"
                     keyboard: "password"
                     text: "merovox-demo"
                     onSubmitted: gallery.report("Password", "submitted")
                 }
-                MainTextFailed {
-                    objectName: "control:MainTextFailed password shown"
+                MainTextField {
+                    objectName: "control:MainTextField password shown"
                     width: 340
                     hint: "Password shown"
                     keyboard: "password"
                     passwordVisible: true
                     text: "merovox-demo"
                 }
-                MainTextFailed {
-                    objectName: "control:MainTextFailed search"
+                MainTextField {
+                    objectName: "control:MainTextField search"
                     width: 340
                     hint: "Search by name, company or number"
                     searchSymbol: true

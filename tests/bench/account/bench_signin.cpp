@@ -17,7 +17,7 @@ private slots:
         QVERIFY2(m_service->start(&error), qPrintable(error));
         m_client = std::make_unique<ClientSide>(configFor(m_service->origin()));
         // The first sign-in opens the connection and warms the credential store.
-        QVERIFY(await(m_client->service().singIn("alex@demo.merovox.test",
+        QVERIFY(await(m_client->service().signIn("alex@demo.merovox.test",
                                                  AccountServiceProcess::demoPassword(), true))
                     .value.value_or(false));
     }
@@ -28,7 +28,7 @@ private slots:
 
     void signIn() {
         QBENCHMARK {
-            const auto outcome = await(m_client->service().singIn(
+            const auto outcome = await(m_client->service().signIn(
                 "alex@demo.merovox.test", AccountServiceProcess::demoPassword(), true));
             QVERIFY(outcome.value.value_or(false));
         }

@@ -57,7 +57,7 @@ int main(int argc, char* argv[]) {
             qFatal("the account service did not start: %s", qPrintable(error));
         ClientSide client(configFor(service.origin()));
         ClientBackend backend(client);
-        if (!await(client.service().singIn("sam@demo.merovox.test", AccountServiceProcess::demoPassword(),
+        if (!await(client.service().signIn("sam@demo.merovox.test", AccountServiceProcess::demoPassword(),
                                            true))
                  .value.value_or(false))
             qFatal("cannot sign in");

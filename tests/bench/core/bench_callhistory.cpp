@@ -1,4 +1,4 @@
-#include "core/inithive.h"
+#include "core/localstore.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -20,11 +20,11 @@ class History {
 public:
     History()
         : m_now(currentInstant())
-        , m_hive([] { return std::optional<qint64>(1); }, [this] { return m_now; }) {
+        , m_store([] { return std::optional<qint64>(1); }, [this] { return m_now; }) {
         const int records = qEnvironmentVariableIntValue("MEROVOX_BENCH_RECORDS") > 0
                                 ? qEnvironmentVariableIntValue("MEROVOX_BENCH_RECORDS")
                                 : 100000;
-        m_hive.open(m_dir.path());
+        m_store.open(m_dir.path());
         // One transaction for the whole set-up: the store itself commits every entry on its own.
         QSqlDatabase database = QSqlDatabase::database(QSqlDatabase::connectionNames().constFirst());
         database.transaction();
@@ -32,19 +32,19 @@ public:
         const qint64 spread = duration_cast<microseconds>(days(kSpreadDays)).count();
         for (int i = 0; i < records; ++i) {
             const Instant time = m_now - microseconds(random.bounded(spread));
-            m_hive.addCall({QString::number(1 + i % kAccounts), QStringLiteral("Caller %1").arg(i % 300),
-                            QString::number(200 + i % 300), qint64(1 + i % 6), time});
+            m_store.addCall({QString::number(1 + i % kAccounts), QStringLiteral("Caller %1").arg(i % 300),
+                             QString::number(200 + i % 300), qint64(1 + i % 6), time});
         }
         database.commit();
-        m_hive.getAllCallHistory(); // the first listing purges the expired entries of account 1
+        m_store.getAllCallHistory(); // the first listing purges the expired entries of account 1
     }
 
-    InitHive& hive() { return m_hive; }
+    LocalStore& store() { return m_store; }
 
 private:
     QTemporaryDir m_dir;
     Instant m_now;
-    InitHive m_hive;
+    LocalStore m_store;
 };
 
 History& history() {
@@ -53,10 +53,10 @@ History& history() {
 }
 
 void listAllCalls(benchmark::State& state) {
-    InitHive& hive = history().hive();
+    LocalStore& store = history().store();
     qsizetype listed = 0;
     for (auto _ : state) {
-        const CallHistoryGroups groups = hive.getAllCallHistory();
+        const CallHistoryGroups groups = store.getAllCallHistory();
         listed = 0;
         for (const auto& day : groups)
             listed += day.calls.size();
@@ -66,9 +66,9 @@ void listAllCalls(benchmark::State& state) {
 }
 
 void listMissedCalls(benchmark::State& state) {
-    InitHive& hive = history().hive();
+    LocalStore& store = history().store();
     for (auto _ : state)
-        benchmark::DoNotOptimize(hive.getAllCallHistory(MyCall::kCancelled));
+        benchmark::DoNotOptimize(store.getAllCallHistory(MyCall::kCancelled));
 }
 
 } // namespace

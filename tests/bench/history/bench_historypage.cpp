@@ -7,7 +7,7 @@
 // The history holds five accounts' calls spread over 120 days; the page shows the first account's.
 #include "assets/fonts.h"
 #include "contacts/contactnames.h"
-#include "core/inithive.h"
+#include "core/localstore.h"
 #include "history/callhistorymodel.h"
 
 #include <QElapsedTimer>
@@ -33,22 +33,22 @@ using namespace std::chrono;
 
 namespace {
 
-void fill(InitHive& hive, Instant now, int records) {
+void fill(LocalStore& store, Instant now, int records) {
     QSqlDatabase database = QSqlDatabase::database(QSqlDatabase::connectionNames().constFirst());
     database.transaction();
     QRandomGenerator random(7);
     const qint64 spread = duration_cast<microseconds>(days(120)).count();
     for (int i = 0; i < records; ++i) {
-        hive.addCall({QString::number(1 + i % 5), QStringLiteral("Caller %1").arg(i % 300),
-                      QString::number(200 + i % 300), qint64(1 + i % 6),
-                      now - microseconds(random.bounded(spread))});
+        store.addCall({QString::number(1 + i % 5), QStringLiteral("Caller %1").arg(i % 300),
+                       QString::number(200 + i % 300), qint64(1 + i % 6),
+                       now - microseconds(random.bounded(spread))});
     }
     database.commit();
     QList<Contact> contacts;
     for (int i = 0; i < 150; ++i)
         contacts.append({i, QStringLiteral("First%1").arg(i), QStringLiteral("Last%1").arg(i), std::nullopt,
                          0, QString::number(200 + 2 * i), QStringLiteral("1")});
-    hive.addContacts(contacts);
+    store.addContacts(contacts);
 }
 
 double percentile(QList<double> values, double share) {
@@ -88,12 +88,12 @@ int main(int argc, char* argv[]) {
 
     QTemporaryDir folder;
     const Instant now = currentInstant();
-    InitHive hive([] { return std::optional<qint64>(1); }, [now] { return now; });
-    hive.open(folder.path());
-    fill(hive, now, records);
+    LocalStore store([] { return std::optional<qint64>(1); }, [now] { return now; });
+    store.open(folder.path());
+    fill(store, now, records);
 
     CallHistoryModel history;
-    history.setGroups(hive.getAllCallHistory());
+    history.setGroups(store.getAllCallHistory());
 
     QQuickWindow window;
     window.resize(400, 662);
@@ -121,8 +121,8 @@ int main(int argc, char* argv[]) {
         // What the shell does with the page's request after its first frame.
         QElapsedTimer listing;
         listing.start();
-        history.setContactNames(ContactNames(hive.contacts()));
-        history.setGroups(hive.getAllCallHistory());
+        history.setContactNames(ContactNames(store.contacts()));
+        history.setGroups(store.getAllCallHistory());
         nextFrame(window);
         listings.append(listing.nsecsElapsed() / 1e6);
 

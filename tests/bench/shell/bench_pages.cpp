@@ -2,9 +2,12 @@
 // painted with the new page, in the program's own Qt Quick setting (software renderer, the shell's modules
 // and singletons over a scratch profile), without an account service or PBX.
 
+#include "account/accounthttp.h"
+#include "account/userservice.h"
 #include "assets/fonts.h"
-#include "core/inithive.h"
-#include "core/initsharedpreferences.h"
+#include "core/config.h"
+#include "core/localstore.h"
+#include "core/preferences.h"
 #include "median.h"
 
 #include <QApplication>
@@ -97,11 +100,16 @@ int main(int argc, char** argv) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QApplication app(argc, argv);
     assets::installFonts();
-    InitSharedPreferences::init().initSP();
-    InitHive::init().open(profile.filePath(QStringLiteral("boxes")));
+    Preferences& preferences = Preferences::instance();
+    preferences.open();
+    LocalStore store([&preferences] { return preferences.signedInMember(); });
+    LocalStore::install(&store);
+    store.open(profile.filePath(QStringLiteral("boxes")));
+    AccountHttp http(Config::current());
+    UserService::install({preferences, store, http});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    InitHive::init().close();
+    store.close();
     return 0;
 }

@@ -151,7 +151,7 @@ def showing(accessible):
 # The controls each view must report: the popups are those of the window's overlay.
 VIEW_CONTROLS = {
     "controls": ("Header logo", "Header offline", "Header do not disturb", "CustomAppbar", "CustomAppbar with actions",
-                 "MainTextFailed password", "MainTextFailed search", "MainButton", "MainButton loading",
+                 "MainTextField password", "MainTextField search", "MainButton", "MainButton loading",
                  "ContactTextField required", "ProfileImage", "ProfileImage splash", "LogoText", "LogoText light",
                  "CustomInkWell", "Spinner"),
     "popups": ("ConfirmDialog", "MessageBar glass", "MessageBar dark"),

@@ -6,13 +6,13 @@ using namespace merovox;
 
 ClientSide::ClientSide(const Config& config)
     : vaultService(QStringLiteral("merovox-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
-    , preferences(std::make_unique<InitSharedPreferences>(dir.filePath(QStringLiteral("preferences.ini")),
-                                                          vaultService))
-    , hive(std::make_unique<InitHive>([] { return std::optional<qint64>(1); }))
+    , preferences(
+          std::make_unique<Preferences>(dir.filePath(QStringLiteral("preferences.ini")), vaultService))
+    , store(std::make_unique<LocalStore>([] { return std::optional<qint64>(1); }))
     , http(std::make_unique<AccountHttp>(config)) {
-    if (preferences->initSP())
+    if (preferences->open())
         qFatal("cannot open the test preferences");
-    if (!hive->open(dir.filePath(QStringLiteral("boxes"))))
+    if (!store->open(dir.filePath(QStringLiteral("boxes"))))
         qFatal("cannot open the test boxes");
 }
 

@@ -2,8 +2,8 @@
 
 #include "account/accounthttp.h"
 #include "account/userservice.h"
-#include "core/inithive.h"
-#include "core/initsharedpreferences.h"
+#include "core/localstore.h"
+#include "core/preferences.h"
 #include "service_process.h"
 
 #include <QEventLoop>
@@ -22,13 +22,13 @@ struct ClientSide {
     ~ClientSide();
 
     merovox::UserService service() {
-        return merovox::UserService(preferences->getToken(), *preferences, *hive, *http);
+        return merovox::UserService(preferences->getToken(), {*preferences, *store, *http});
     }
 
     QTemporaryDir dir;
     QString vaultService;
-    std::unique_ptr<merovox::InitSharedPreferences> preferences;
-    std::unique_ptr<merovox::InitHive> hive;
+    std::unique_ptr<merovox::Preferences> preferences;
+    std::unique_ptr<merovox::LocalStore> store;
     std::unique_ptr<merovox::AccountHttp> http;
 };
 

@@ -45,12 +45,12 @@ private slots:
     }
     void init() {
         m_client = std::make_unique<ClientSide>(configFor(m_service->origin()));
-        m_home = std::make_unique<HomeController>(*m_client->hive);
+        m_home = std::make_unique<HomeController>(*m_client->store);
         m_home->setUserServiceFactory([this] { return m_client->service(); });
-        QVERIFY(await(m_client->service().singIn("sam@demo.merovox.test",
+        QVERIFY(await(m_client->service().signIn("sam@demo.merovox.test",
                                                  AccountServiceProcess::demoPassword(), true))
                     .value.value_or(false));
-        m_client->hive->addContacts(m_cached);
+        m_client->store->addContacts(m_cached);
         m_service->clearRequests();
     }
     void cleanup() {
@@ -65,7 +65,7 @@ private slots:
         QCOMPARE(changed.count(), 1);
         const QList<Contact> list = m_home->contactList();
         QVERIFY(list.size() > 5);
-        QCOMPARE(m_client->hive->contacts(), list);
+        QCOMPARE(m_client->store->contacts(), list);
         QCOMPARE(list.first().shared, Contact::kExtension);
         QCOMPARE(contactRequests(*m_service), 1);
         QCOMPARE(m_home->contactListForQml().size(), list.size());
@@ -109,19 +109,19 @@ private slots:
             QVERIFY(failed);
             QCOMPARE(changed.count(), 0);
             QVERIFY(m_home->contactList().isEmpty());
-            QCOMPARE(m_client->hive->contacts(), m_cached);
+            QCOMPARE(m_client->store->contacts(), m_cached);
             return;
         }
         QCOMPARE(changed.count(), 1);
         if (shows == "cache") {
             QCOMPARE(m_home->contactList(), m_cached);
-            QCOMPARE(m_client->hive->contacts(), m_cached);
+            QCOMPARE(m_client->store->contacts(), m_cached);
         } else if (shows == "empty") {
             QVERIFY(m_home->contactList().isEmpty());
-            QVERIFY(m_client->hive->contacts().isEmpty());
+            QVERIFY(m_client->store->contacts().isEmpty());
         } else {
             QVERIFY(m_home->contactList().size() > 5);
-            QCOMPARE(m_client->hive->contacts(), m_home->contactList());
+            QCOMPARE(m_client->store->contacts(), m_home->contactList());
         }
     }
 };

@@ -17,7 +17,7 @@ private slots:
         QVERIFY2(service.start(&error), qPrintable(error));
         ClientSide client(configFor(service.origin()));
 
-        const auto signedIn = await(client.service().singIn(QStringLiteral("alex@demo.merovox.test"),
+        const auto signedIn = await(client.service().signIn(QStringLiteral("alex@demo.merovox.test"),
                                                             AccountServiceProcess::demoPassword(), true));
         QCOMPARE(signedIn.value, std::optional<bool>(true));
         const std::optional<QString> token = client.preferences->getToken();

@@ -39,7 +39,7 @@ private:
 
     bool signIn(bool remember = false, const QString& email = kAlex) {
         const auto outcome =
-            await(m_client->service().singIn(email, AccountServiceProcess::demoPassword(), remember));
+            await(m_client->service().signIn(email, AccountServiceProcess::demoPassword(), remember));
         return outcome.value.value_or(false);
     }
 
@@ -115,7 +115,7 @@ private slots:
         if (!injected.isEmpty())
             QVERIFY(m_service->addFault(injected));
         const auto outcome =
-            await(m_client->service().singIn(kAlex, injected.isEmpty() ? "wrong" : "x", true));
+            await(m_client->service().signIn(kAlex, injected.isEmpty() ? "wrong" : "x", true));
         QCOMPARE(outcome.failure.has_value(), expected < 0);
         if (expected >= 0)
             QCOMPARE(*outcome.value, expected == 1);
@@ -129,7 +129,7 @@ private slots:
         QVERIFY(outcome.value && *outcome.value);
         const QList<Contact> contacts = **outcome.value;
         QVERIFY(contacts.size() >= 10);
-        QCOMPARE(m_client->hive->contacts(), contacts);
+        QCOMPARE(m_client->store->contacts(), contacts);
 
         QCOMPARE(contacts.first().shared, Contact::kExtension);
         const QJsonObject request = lastRequest(*m_service, kApi + "/contacts");
@@ -169,7 +169,7 @@ private slots:
         QFETCH(int, expected);
         QVERIFY(signIn());
         const QList<Contact> cached{Contact{1, "Cached", {}, {}, 0, "1", "1"}};
-        m_client->hive->addContacts(cached);
+        m_client->store->addContacts(cached);
         const QString oldToken = *m_client->preferences->getToken();
         if (expireTokens)
             m_service->expireSessions();
@@ -187,7 +187,7 @@ private slots:
             else
                 QVERIFY(!(**outcome.value).isEmpty());
         }
-        QCOMPARE(m_client->hive->contacts(), expected > 0 ? **outcome.value : cached);
+        QCOMPARE(m_client->store->contacts(), expected > 0 ? **outcome.value : cached);
         const bool signedInAgain = !faults.isEmpty() && faults.first().value("status").toInt() == 401;
         if (expireTokens || signedInAgain)
             QVERIFY(*m_client->preferences->getToken() != oldToken);
@@ -438,7 +438,7 @@ private slots:
         const auto update = await(client.service().getSoftphoneUpdates());
         QVERIFY(update.failure);
         QCOMPARE(update.failure->message(), QStringLiteral("Network Error"));
-        const auto signIn = await(client.service().singIn(kAlex, "x", false));
+        const auto signIn = await(client.service().signIn(kAlex, "x", false));
         QVERIFY(signIn.failure);
         QCOMPARE(signIn.failure->kind(), ServiceFailure::Kind::Network);
     }
@@ -449,7 +449,7 @@ private slots:
         ClientSide client(config);
         QVERIFY(m_service->addFault({{"path", kApi + "/login_mobile"}, {"delay_ms", 5000}}));
         const auto outcome =
-            await(client.service().singIn(kAlex, AccountServiceProcess::demoPassword(), false));
+            await(client.service().signIn(kAlex, AccountServiceProcess::demoPassword(), false));
         QVERIFY(outcome.failure);
         QCOMPARE(outcome.failure->kind(), ServiceFailure::Kind::Network);
     }
@@ -470,8 +470,8 @@ private slots:
         QString error;
         QVERIFY2(service.start(&error), qPrintable(error));
         ClientSide client(configFor(service.origin()));
-        QCOMPARE(await(client.service().singIn(kAlex, password, false)).value, std::optional<bool>(true));
-        QCOMPARE(await(client.service().singIn(kAlex, password.chopped(1), false)).value,
+        QCOMPARE(await(client.service().signIn(kAlex, password, false)).value, std::optional<bool>(true));
+        QCOMPARE(await(client.service().signIn(kAlex, password.chopped(1), false)).value,
                  std::optional<bool>(false));
     }
 

@@ -65,7 +65,7 @@ private slots:
         {
             ClientSide untrusting(configFor(service.origin()));
             const auto refused =
-                await(untrusting.service().singIn(email, AccountServiceProcess::demoPassword(), false));
+                await(untrusting.service().signIn(email, AccountServiceProcess::demoPassword(), false));
             QVERIFY(refused.failure);
             QCOMPARE(refused.failure->kind(), ServiceFailure::Kind::Network);
             QVERIFY(!untrusting.preferences->getUser());
@@ -73,7 +73,7 @@ private slots:
         Config config = configFor(service.origin());
         config.caFile = m_pki.filePath("ca.pem");
         ClientSide trusting(config);
-        QCOMPARE(await(trusting.service().singIn(email, AccountServiceProcess::demoPassword(), false)).value,
+        QCOMPARE(await(trusting.service().signIn(email, AccountServiceProcess::demoPassword(), false)).value,
                  std::optional<bool>(true));
         QVERIFY(await(trusting.service().contactsList()).value.value_or(std::nullopt));
     }

@@ -68,12 +68,12 @@ private slots:
         config.transferTimeoutMs = kTimeoutMs;
         m_client = std::make_unique<ClientSide>(config);
         m_backend = std::make_unique<ClientBackend>(*m_client);
-        QVERIFY(await(m_client->service().singIn("sam@demo.merovox.test",
+        QVERIFY(await(m_client->service().signIn("sam@demo.merovox.test",
                                                  AccountServiceProcess::demoPassword(), true))
                     .value.value_or(false));
         const auto listed = await(m_client->service().contactsList());
         QVERIFY(listed.value && *listed.value);
-        m_cached = numbers(m_client->hive->contacts());
+        m_cached = numbers(m_client->store->contacts());
         QVERIFY(!m_cached.isEmpty());
     }
     void cleanup() {
@@ -94,7 +94,7 @@ private slots:
         QVERIFY(!saved.wait(kTimeoutMs * 3));
         QCOMPARE(editor.property("firstName").toString(), QStringLiteral("Robin"));
         QCOMPARE(editor.property("phoneNumber").toString(), QStringLiteral("+15550001234"));
-        QCOMPARE(numbers(m_client->hive->contacts()), m_cached);
+        QCOMPARE(numbers(m_client->store->contacts()), m_cached);
         // Saving again once the service answers works.
         if (fault == Fault::ServiceGone)
             return;
@@ -119,7 +119,7 @@ private slots:
         QVERIFY(finished.wait(kTimeoutMs * 4));
         QCOMPARE(finished.first().first().toBool(), false);
         QCOMPARE(page.view(), BulkImport::View::Start);
-        QCOMPARE(numbers(m_client->hive->contacts()), m_cached);
+        QCOMPARE(numbers(m_client->store->contacts()), m_cached);
     }
 };
 

@@ -75,7 +75,7 @@ private slots:
     void init() {
         m_client = std::make_unique<ClientSide>(configFor(m_service->origin()));
         m_backend = std::make_unique<ClientBackend>(*m_client);
-        QVERIFY(await(m_client->service().singIn("sam@demo.merovox.test",
+        QVERIFY(await(m_client->service().signIn("sam@demo.merovox.test",
                                                  AccountServiceProcess::demoPassword(), true))
                     .value.value_or(false));
     }

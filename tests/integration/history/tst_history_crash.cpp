@@ -1,7 +1,7 @@
 // The program killed (SIGKILL) while history records are being written: the next start opens the store, and
 // every record written before the kill is there; at most the record in flight is missing. A helper process
 // writes the records through the program's store; it is killed at a different moment each round.
-#include "core/inithive.h"
+#include "core/localstore.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -41,14 +41,14 @@ private slots:
                     lastWritten = line.mid(8).toLongLong();
             QVERIFY(lastWritten >= next);
 
-            InitHive hive([] { return std::optional<qint64>(17); });
+            LocalStore store([] { return std::optional<qint64>(17); });
             QString error;
-            QVERIFY2(hive.open(folder.path(), &error), qPrintable(error));
+            QVERIFY2(store.open(folder.path(), &error), qPrintable(error));
             std::multiset<qint64> stored;
-            for (const CallHistoryDay& day : hive.getAllCallHistory())
+            for (const CallHistoryDay& day : store.getAllCallHistory())
                 for (const MyCall& call : day.calls)
                     stored.insert(call.phone_number.value_or(QString()).toLongLong());
-            hive.close();
+            store.close();
             QCOMPARE(qint64(std::set<qint64>(stored.begin(), stored.end()).size()), qint64(stored.size()));
             for (qint64 number = 0; number <= lastWritten; ++number)
                 QVERIFY2(stored.count(number), qPrintable(QStringLiteral("record %1 is lost").arg(number)));

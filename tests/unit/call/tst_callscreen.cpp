@@ -7,7 +7,7 @@
 #include "call/callscreencontroller.h"
 #include "call/callscreenstate.h"
 #include "call_harness.h"
-#include "core/initsharedpreferences.h"
+#include "core/preferences.h"
 #include "phone/callcontroller.h"
 
 #include <QSignalSpy>
@@ -67,7 +67,7 @@ class CallScreenTest : public QObject {
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<InitSharedPreferences> m_preferences;
+    std::unique_ptr<Preferences> m_preferences;
     std::unique_ptr<CallHarness> m_harness;
     std::unique_ptr<CallController> m_calls;
     std::unique_ptr<FakeDevices> m_devices;
@@ -164,9 +164,9 @@ private slots:
 
     void init() {
         m_dir = std::make_unique<QTemporaryDir>();
-        m_preferences = std::make_unique<InitSharedPreferences>(m_dir->filePath("preferences.ini"),
-                                                                QStringLiteral("merovox-test-callscreen"));
-        QVERIFY(!m_preferences->initSP());
+        m_preferences = std::make_unique<Preferences>(m_dir->filePath("preferences.ini"),
+                                                      QStringLiteral("merovox-test-callscreen"));
+        QVERIFY(!m_preferences->open());
         m_harness = std::make_unique<CallHarness>();
         QVERIFY(m_harness->startRegistered());
         m_calls = std::make_unique<CallController>(nullptr);

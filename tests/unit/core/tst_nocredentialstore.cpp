@@ -1,4 +1,4 @@
-#include "core/initsharedpreferences.h"
+#include "core/preferences.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -34,8 +34,8 @@ private slots:
 
         qInstallMessageHandler(collect);
         {
-            InitSharedPreferences preferences(fileName, QStringLiteral("merovox-test"));
-            QVERIFY(!preferences.initSP());
+            Preferences preferences(fileName, QStringLiteral("merovox-test"));
+            QVERIFY(!preferences.open());
             const auto stored = preferences.setUser(data, password, QStringLiteral("alex@demo.merovox.test"));
             QVERIFY(QTest::qWaitFor([&] { return stored.isFinished(); }, 30000));
             QVERIFY(stored.result());
@@ -60,8 +60,8 @@ private slots:
         QVERIFY(!contents.contains(token.toUtf8()));
 
         // After a restart the user has to sign in again.
-        InitSharedPreferences restarted(fileName, QStringLiteral("merovox-test"));
-        QVERIFY(!restarted.initSP());
+        Preferences restarted(fileName, QStringLiteral("merovox-test"));
+        QVERIFY(!restarted.open());
         QVERIFY(QTest::qWaitFor([&] { return restarted.whenReady().isFinished(); }, 30000));
         QVERIFY(!restarted.getUser());
     }

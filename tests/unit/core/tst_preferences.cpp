@@ -1,4 +1,4 @@
-#include "core/initsharedpreferences.h"
+#include "core/preferences.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -40,9 +40,9 @@ private:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    std::unique_ptr<InitSharedPreferences> open() {
-        auto preferences = std::make_unique<InitSharedPreferences>(fileName(), m_service);
-        const auto error = preferences->initSP();
+    std::unique_ptr<Preferences> open() {
+        auto preferences = std::make_unique<Preferences>(fileName(), m_service);
+        const auto error = preferences->open();
         if (error)
             qWarning() << error->message();
         return error ? nullptr : std::move(preferences);
@@ -77,8 +77,8 @@ private slots:
         QCOMPARE(preferences->remember(), false);
         QCOMPARE(preferences->timeBlocked(), QString());
         QVERIFY(!preferences->getDND());
-        QVERIFY(!preferences->getcallwaiting());
-        QVERIFY(!preferences->getcuruntringtones());
+        QVERIFY(!preferences->callWaiting());
+        QVERIFY(!preferences->ringtone());
         QVERIFY(preferences->getAudioInput().value(QStringLiteral("deviceIdAudioInput")).isNull());
         QVERIFY(!preferences->getTokenFCM());
     }
@@ -115,7 +115,7 @@ private slots:
         QCOMPARE(restarted->remember(), true);
 
         // The splash screen opens the store once more; the handle is refreshed, nothing is lost.
-        QVERIFY(!restarted->initSP());
+        QVERIFY(!restarted->open());
         QVERIFY(finishes(restarted->whenReady()));
         QCOMPARE(restarted->getToken(), QStringLiteral("tok-1"));
         QCOMPARE(restarted->getUser()->password, QStringLiteral("pa55-word!"));
@@ -281,8 +281,8 @@ private slots:
         preferences->setRemember(true);
         preferences->setTimeBlocked(currentInstant());
         preferences->setDND(true);
-        preferences->setcallwaiting(false);
-        preferences->setcuruntringtones(QStringLiteral("Default Ringtone"));
+        preferences->setCallWaiting(false);
+        preferences->setRingtone(QStringLiteral("Default Ringtone"));
         preferences->addAudioInput(QStringLiteral("i"), QStringLiteral("I"));
         preferences->addAudioOutput(QStringLiteral("o"), QStringLiteral("O"));
         preferences.reset();
@@ -300,8 +300,8 @@ private slots:
 
         const auto reopened = open();
         QCOMPARE(reopened->getDND(), true);
-        QCOMPARE(reopened->getcallwaiting(), false);
-        QCOMPARE(reopened->getcuruntringtones(), QStringLiteral("Default Ringtone"));
+        QCOMPARE(reopened->callWaiting(), false);
+        QCOMPARE(reopened->ringtone(), QStringLiteral("Default Ringtone"));
     }
 
     void callHandOverIsCleared() {
@@ -337,8 +337,8 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(contents);
         }
-        InitSharedPreferences preferences(fileName(), m_service);
-        const auto error = preferences.initSP();
+        Preferences preferences(fileName(), m_service);
+        const auto error = preferences.open();
         QVERIFY(error);
         QVERIFY2(error->message().contains(fileName()) && error->message().contains(cause),
                  qPrintable(error->message()));

@@ -1,6 +1,6 @@
 // A credential store that answers late (a slow or locked keyring): what the start-up lookup finds must not
 // replace what a sign-in has stored in the meantime.
-#include "core/initsharedpreferences.h"
+#include "core/preferences.h"
 
 #include <QHash>
 #include <QJsonDocument>
@@ -77,9 +77,9 @@ private slots:
         SlowStore store;
         store.entries = {{UserSecrets::passwordKey, "old-password"}, {UserSecrets::tokenKey, "old-token"}};
 
-        InitSharedPreferences preferences(
+        Preferences preferences(
             fileName, [&store](const QString& key) { return std::make_unique<SlowVault>(key, store); });
-        QVERIFY(!preferences.initSP());
+        QVERIFY(!preferences.open());
         QVERIFY(!preferences.whenReady().isFinished());
 
         const auto data =

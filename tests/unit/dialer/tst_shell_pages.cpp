@@ -3,8 +3,8 @@
 
 #include "assets/fonts.h"
 #include "core/contact.h"
-#include "core/inithive.h"
-#include "core/initsharedpreferences.h"
+#include "core/localstore.h"
+#include "core/preferences.h"
 #include "phone/ringtoneplayer.h"
 #include "settings/audiodevices.h"
 
@@ -30,7 +30,7 @@ class PagesFixture : public QObject {
 public:
     RingtonePlayer* player() {
         if (!m_player)
-            m_player = std::make_unique<RingtonePlayer>(InitSharedPreferences::init());
+            m_player = std::make_unique<RingtonePlayer>(Preferences::instance());
         return m_player.get();
     }
 
@@ -45,15 +45,15 @@ public:
     }
 
     Q_INVOKABLE QVariant preference(const QString& key) const {
-        QSettings settings(InitSharedPreferences::defaultFileName(), QSettings::IniFormat);
+        QSettings settings(Preferences::defaultFileName(), QSettings::IniFormat);
         return settings.value(key);
     }
 
     Q_INVOKABLE void forget(const QString& key) {
-        QSettings settings(InitSharedPreferences::defaultFileName(), QSettings::IniFormat);
+        QSettings settings(Preferences::defaultFileName(), QSettings::IniFormat);
         settings.remove(key);
         settings.sync();
-        InitSharedPreferences::init().initSP();
+        Preferences::instance().open();
     }
 
 private:
@@ -65,23 +65,24 @@ class Setup : public QObject {
 
     QTemporaryDir m_folder;
     PagesFixture m_fixture;
+    LocalStore m_store{[] { return Preferences::instance().signedInMember(); }};
 
 public slots:
     void applicationAvailable() {
         assets::installFonts();
         qputenv("XDG_CONFIG_HOME", m_folder.filePath(QStringLiteral("config")).toUtf8());
         qputenv("XDG_DATA_HOME", m_folder.filePath(QStringLiteral("data")).toUtf8());
-        InitSharedPreferences::init().initSP();
-        InitHive& hive = InitHive::init();
-        hive.open(m_folder.filePath(QStringLiteral("boxes")));
+        Preferences::instance().open();
+        LocalStore::install(&m_store);
+        m_store.open(m_folder.filePath(QStringLiteral("boxes")));
         Contact sam;
         sam.first_name = QStringLiteral("Sam");
         sam.last_name = QStringLiteral("Rivera");
         sam.phone_number = QStringLiteral("123");
-        hive.addContacts({sam});
+        m_store.addContacts({sam});
     }
     // The boxes close before the database driver goes away with the application.
-    void cleanupTestCase() { InitHive::init().close(); }
+    void cleanupTestCase() { m_store.close(); }
     void qmlEngineAvailable(QQmlEngine* engine) {
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine->rootContext()->setContextProperty(QStringLiteral("fixture"), &m_fixture);

@@ -4,7 +4,7 @@
 
 #include "account/singledeviceguard.h"
 #include "agent_harness.h"
-#include "core/initsharedpreferences.h"
+#include "core/preferences.h"
 #include "phone/connectionhandler.h"
 #include "phone/connectionindicator.h"
 #include "phone/networkreachability.h"
@@ -83,7 +83,7 @@ class PhoneTest : public QObject {
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<InitSharedPreferences> m_preferences;
+    std::unique_ptr<Preferences> m_preferences;
     std::unique_ptr<AgentHarness> m_harness;
     std::unique_ptr<sipua::testing::FakeMediaFactory> m_media;
     std::unique_ptr<SipAccount> m_account;
@@ -124,9 +124,9 @@ private:
 private slots:
     void init() {
         m_dir = std::make_unique<QTemporaryDir>();
-        m_preferences = std::make_unique<InitSharedPreferences>(m_dir->filePath("preferences.ini"),
-                                                                QStringLiteral("merovox-test-phone"));
-        QVERIFY(!m_preferences->initSP());
+        m_preferences = std::make_unique<Preferences>(m_dir->filePath("preferences.ini"),
+                                                      QStringLiteral("merovox-test-phone"));
+        QVERIFY(!m_preferences->open());
         m_harness = std::make_unique<AgentHarness>();
         m_media = std::make_unique<sipua::testing::FakeMediaFactory>(&m_harness->clock);
         agent().setMediaFactory(m_media.get());

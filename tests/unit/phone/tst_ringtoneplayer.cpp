@@ -1,7 +1,7 @@
 // The one ringtone player: which sound each ringtone name plays, that every name has its sound in the
 // resources, and that sounds play on the stored speaker, looping only for the ringtone.
 
-#include "core/initsharedpreferences.h"
+#include "core/preferences.h"
 #include "phone/ringtoneplayer.h"
 
 #include <QFile>
@@ -19,17 +19,17 @@ class RingtonePlayerTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    std::unique_ptr<InitSharedPreferences> m_preferences;
+    std::unique_ptr<Preferences> m_preferences;
     std::unique_ptr<media::SoundPlayer> m_sound;
     std::unique_ptr<RingtonePlayer> m_player;
 
 private slots:
     void init() {
         static int run = 0;
-        m_preferences = std::make_unique<InitSharedPreferences>(
-            m_dir.filePath(QStringLiteral("preferences-%1.ini").arg(++run)),
-            QStringLiteral("merovox-test-ringtones"));
-        QVERIFY(!m_preferences->initSP());
+        m_preferences =
+            std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("preferences-%1.ini").arg(++run)),
+                                          QStringLiteral("merovox-test-ringtones"));
+        QVERIFY(!m_preferences->open());
         m_sound = std::make_unique<media::SoundPlayer>();
         m_player = std::make_unique<RingtonePlayer>(*m_preferences, *m_sound);
     }
@@ -72,7 +72,7 @@ private slots:
 
     void ringtoneLoopsOnTheStoredSpeaker() {
         m_preferences->addAudioOutput(QStringLiteral("merovox_headset"), QStringLiteral("Headset"));
-        m_preferences->setcuruntringtones(QStringLiteral("Ringtone5"));
+        m_preferences->setRingtone(QStringLiteral("Ringtone5"));
         QSignalSpy finished(m_player.get(), &RingtonePlayer::finished);
         m_player->playRingtone();
         QCOMPARE(m_sound->audioOutput(), QStringLiteral("merovox_headset"));

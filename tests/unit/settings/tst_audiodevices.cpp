@@ -1,7 +1,7 @@
 // The audio devices as the settings see them: the default the home shell stores, the label each list shows
 // as chosen, and what choosing a label stores.
 
-#include "core/initsharedpreferences.h"
+#include "core/preferences.h"
 #include "settings/audiodevices.h"
 
 #include <QSignalSpy>
@@ -32,7 +32,7 @@ class AudioDevicesTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    std::unique_ptr<InitSharedPreferences> m_preferences;
+    std::unique_ptr<Preferences> m_preferences;
     std::unique_ptr<AudioDevices> m_devices;
 
     QVariant stored(QLatin1String key) const {
@@ -48,10 +48,10 @@ class AudioDevicesTest : public QObject {
 private slots:
     void init() {
         static int run = 0;
-        m_preferences = std::make_unique<InitSharedPreferences>(
-            m_dir.filePath(QStringLiteral("preferences-%1.ini").arg(++run)),
-            QStringLiteral("merovox-test-audio"));
-        QVERIFY(!m_preferences->initSP());
+        m_preferences =
+            std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("preferences-%1.ini").arg(++run)),
+                                          QStringLiteral("merovox-test-audio"));
+        QVERIFY(!m_preferences->open());
         m_devices = std::make_unique<AudioDevices>(*m_preferences);
     }
 

@@ -2,7 +2,7 @@
 // choice, and a preview through the one ringtone player that stops when another ringtone is chosen or the
 // page closes, but never stops the ringing of a call.
 
-#include "core/initsharedpreferences.h"
+#include "core/preferences.h"
 #include "phone/ringtoneplayer.h"
 #include "settings/calloptions.h"
 
@@ -18,7 +18,7 @@ class CallOptionsTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    std::unique_ptr<InitSharedPreferences> m_preferences;
+    std::unique_ptr<Preferences> m_preferences;
     std::unique_ptr<media::SoundPlayer> m_sound;
     std::unique_ptr<RingtonePlayer> m_player;
 
@@ -32,10 +32,10 @@ class CallOptionsTest : public QObject {
 private slots:
     void init() {
         static int run = 0;
-        m_preferences = std::make_unique<InitSharedPreferences>(
-            m_dir.filePath(QStringLiteral("preferences-%1.ini").arg(++run)),
-            QStringLiteral("merovox-test-options"));
-        QVERIFY(!m_preferences->initSP());
+        m_preferences =
+            std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("preferences-%1.ini").arg(++run)),
+                                          QStringLiteral("merovox-test-options"));
+        QVERIFY(!m_preferences->open());
         m_sound = std::make_unique<media::SoundPlayer>();
         m_player = std::make_unique<RingtonePlayer>(*m_preferences, *m_sound);
     }
@@ -53,7 +53,7 @@ private slots:
         options.open();
         QVERIFY(options.callWaiting());
         QVERIFY(!options.dnd());
-        QCOMPARE(m_preferences->getcallwaiting(), std::optional(true));
+        QCOMPARE(m_preferences->callWaiting(), std::optional(true));
         QCOMPARE(m_preferences->getDND(), std::nullopt);
         QCOMPARE(waiting.size(), 1);
         QCOMPARE(dnd.size(), 0);
@@ -61,9 +61,9 @@ private slots:
     }
 
     void storedChoicesComeBack() {
-        m_preferences->setcallwaiting(false);
+        m_preferences->setCallWaiting(false);
         m_preferences->setDND(true);
-        m_preferences->setcuruntringtones(QStringLiteral("Ringtone3"));
+        m_preferences->setRingtone(QStringLiteral("Ringtone3"));
         const auto options = openPage();
         QVERIFY(!options->callWaiting());
         QVERIFY(options->dnd());
@@ -77,7 +77,7 @@ private slots:
         options->setDnd(true);
         options->setCallWaiting(false);
         QCOMPARE(m_preferences->getDND(), std::optional(true));
-        QCOMPARE(m_preferences->getcallwaiting(), std::optional(false));
+        QCOMPARE(m_preferences->callWaiting(), std::optional(false));
         QCOMPARE(dnd.size(), 1);
         QCOMPARE(waiting.size(), 1);
     }
@@ -85,7 +85,7 @@ private slots:
     void previewPlaysOnceAndComesBackToPlay() {
         const auto options = openPage();
         options->chooseRingtone(QStringLiteral("Ringtone5"));
-        QCOMPARE(m_preferences->getcuruntringtones(), std::optional(QStringLiteral("Ringtone5")));
+        QCOMPARE(m_preferences->ringtone(), std::optional(QStringLiteral("Ringtone5")));
         QSignalSpy previewing(options.get(), &CallOptions::previewingChanged);
         options->togglePreview();
         QVERIFY(options->previewing());
@@ -100,7 +100,7 @@ private slots:
         options->chooseRingtone(QStringLiteral("Ringtone7"));
         QVERIFY(!options->previewing());
         QVERIFY(!m_sound->isPlaying());
-        QCOMPARE(m_preferences->getcuruntringtones(), std::optional(QStringLiteral("Ringtone7")));
+        QCOMPARE(m_preferences->ringtone(), std::optional(QStringLiteral("Ringtone7")));
 
         options->togglePreview();
         QVERIFY(m_sound->isPlaying());

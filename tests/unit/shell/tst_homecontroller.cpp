@@ -19,8 +19,10 @@ class HomeControllerTest : public QObject {
 private:
     QTemporaryDir m_dir;
     Instant m_now = Instant(milliseconds(QDateTime(QDate(2024, 12, 10), QTime(15, 30)).toMSecsSinceEpoch()));
-    std::unique_ptr<InitHive> m_hive;
+    std::unique_ptr<LocalStore> m_store;
     std::unique_ptr<HomeController> m_controller;
+    // The process's store, under the instance QML gets.
+    LocalStore m_processStore{[] { return std::nullopt; }};
 
     MyCall call(qint64 status, Instant time, QString number = QStringLiteral("202")) {
         return {QStringLiteral("17"), QStringLiteral("Sam Rivera"), number, status, time};
@@ -29,20 +31,20 @@ private:
 private slots:
     void init() {
         static int folder = 0;
-        m_hive =
-            std::make_unique<InitHive>([] { return std::optional<qint64>(17); }, [this] { return m_now; });
-        QVERIFY(m_hive->open(m_dir.filePath(QString::number(++folder))));
-        m_controller = std::make_unique<HomeController>(*m_hive);
+        m_store =
+            std::make_unique<LocalStore>([] { return std::optional<qint64>(17); }, [this] { return m_now; });
+        QVERIFY(m_store->open(m_dir.filePath(QString::number(++folder))));
+        m_controller = std::make_unique<HomeController>(*m_store);
     }
 
     void cleanup() {
         m_controller.reset();
-        m_hive.reset();
+        m_store.reset();
     }
 
     void recordingACallListsAllCallsAgain() {
-        m_hive->addCall(call(MyCall::kOutgoing, m_now - hours(30), QStringLiteral("out")));
-        m_hive->addCall(call(MyCall::kCancelled, m_now - hours(2), QStringLiteral("missed")));
+        m_store->addCall(call(MyCall::kOutgoing, m_now - hours(30), QStringLiteral("out")));
+        m_store->addCall(call(MyCall::kCancelled, m_now - hours(2), QStringLiteral("missed")));
         CallHistoryModel* model = m_controller->callHistory();
         QSignalSpy resets(model, &QAbstractItemModel::modelReset);
 
@@ -73,16 +75,16 @@ private slots:
     void getCallsWithoutANumberLiftsTheFilter() {
         QFETCH(QVariant, status);
         QFETCH(int, rows);
-        m_hive->addCall(call(MyCall::kOutgoing, m_now - hours(1)));
-        m_hive->addCall(call(MyCall::kAnswered, m_now - hours(1)));
+        m_store->addCall(call(MyCall::kOutgoing, m_now - hours(1)));
+        m_store->addCall(call(MyCall::kAnswered, m_now - hours(1)));
         m_controller->getCalls(status);
         QCOMPARE(m_controller->callHistory()->rowCount(), rows);
     }
 
     void historyNamesComeFromTheContactCache() {
-        m_hive->addContacts({{1, "Ann", "Smith", std::nullopt, 0, "202", "17"}});
-        m_hive->addCall(call(MyCall::kAnswered, m_now - hours(1)));
-        m_hive->addCall(call(MyCall::kAnswered, m_now - hours(2), QStringLiteral("303")));
+        m_store->addContacts({{1, "Ann", "Smith", std::nullopt, 0, "202", "17"}});
+        m_store->addCall(call(MyCall::kAnswered, m_now - hours(1)));
+        m_store->addCall(call(MyCall::kAnswered, m_now - hours(2), QStringLiteral("303")));
         m_controller->getCalls();
         CallHistoryModel* model = m_controller->callHistory();
         QCOMPARE(model->data(model->index(0), CallHistoryModel::DisplayNameRole),
@@ -100,6 +102,7 @@ private slots:
     }
 
     void qmlSeesTheProcessInstance() {
+        LocalStore::install(&m_processStore);
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(&engine);

@@ -5,7 +5,7 @@ import Merovox.Components
 TestCase {
     id: testCase
 
-    name: "MainTextFailed"
+    name: "MainTextField"
     width: 400
     height: 200
     visible: true
@@ -14,7 +14,7 @@ TestCase {
     Component {
         id: fieldComponent
 
-        MainTextFailed {
+        MainTextField {
             width: 320
         }
     }

@@ -1,7 +1,6 @@
-#include "inithive.h"
+#include "localstore.h"
 
 #include "daylabeler.h"
-#include "initsharedpreferences.h"
 #include "owneronly.h"
 
 #include <QDebug>
@@ -86,33 +85,36 @@ microseconds wholeDays(int count) {
     return days(count);
 }
 
+LocalStore* g_installed = nullptr;
+
 } // namespace
 
-InitHive& InitHive::init() {
-    static InitHive instance([]() -> std::optional<qint64> {
-        const auto user = InitSharedPreferences::init().getUser();
-        return user ? user->member_id : std::nullopt;
-    });
-    return instance;
+LocalStore& LocalStore::instance() {
+    Q_ASSERT_X(g_installed, "LocalStore::instance", "no store installed");
+    return *g_installed;
 }
 
-QString InitHive::defaultFolder() {
+void LocalStore::install(LocalStore* store) {
+    g_installed = store;
+}
+
+QString LocalStore::defaultFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
            QStringLiteral("/userprofile/appdata");
 }
 
-InitHive::InitHive(OwnerLookup owner, Clock clock)
+LocalStore::LocalStore(OwnerLookup owner, Clock clock)
     : m_owner(std::move(owner))
     , m_clock(std::move(clock)) {
     static std::atomic_int instances = 0;
     m_connectionName = QStringLiteral("merovox-boxes-%1").arg(++instances);
 }
 
-InitHive::~InitHive() {
+LocalStore::~LocalStore() {
     close();
 }
 
-void InitHive::close() {
+void LocalStore::close() {
     if (!m_open)
         return;
     m_open = false;
@@ -120,7 +122,7 @@ void InitHive::close() {
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
-bool InitHive::open(const QString& folder, QString* error) {
+bool LocalStore::open(const QString& folder, QString* error) {
     if (m_open)
         return true;
     QString cause;
@@ -136,7 +138,7 @@ bool InitHive::open(const QString& folder, QString* error) {
     return m_open;
 }
 
-void InitHive::addCall(const MyCall& call) {
+void LocalStore::addCall(const MyCall& call) {
     if (!m_open)
         return;
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
@@ -151,7 +153,7 @@ void InitHive::addCall(const MyCall& call) {
         qWarning().noquote() << "A call-history entry cannot be written:" << query.lastError().text();
 }
 
-QList<Contact> InitHive::contacts() const {
+QList<Contact> LocalStore::contacts() const {
     QList<Contact> contacts;
     if (!m_open)
         return contacts;
@@ -166,7 +168,7 @@ QList<Contact> InitHive::contacts() const {
     return contacts;
 }
 
-void InitHive::addContacts(const QList<Contact>& contacts) {
+void LocalStore::addContacts(const QList<Contact>& contacts) {
     if (!m_open)
         return;
     QSqlDatabase database = QSqlDatabase::database(m_connectionName, false);
@@ -195,7 +197,7 @@ void InitHive::addContacts(const QList<Contact>& contacts) {
     }
 }
 
-void InitHive::purgeExpiredCalls(const QString& owner) {
+void LocalStore::purgeExpiredCalls(const QString& owner) {
     // Whole days of age, rounded towards zero, above 90: at least 91 full days old.
     const Instant oldestKept = m_clock() - wholeDays(kRetentionDays + 1);
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
@@ -206,7 +208,7 @@ void InitHive::purgeExpiredCalls(const QString& owner) {
         qWarning().noquote() << "Expired call-history entries cannot be deleted:" << query.lastError().text();
 }
 
-CallHistoryGroups InitHive::getAllCallHistory(std::optional<qint64> status) {
+CallHistoryGroups LocalStore::getAllCallHistory(std::optional<qint64> status) {
     CallHistoryGroups groups;
     const auto memberId = m_owner();
     if (!m_open || !memberId)

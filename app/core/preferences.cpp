@@ -1,4 +1,4 @@
-#include "initsharedpreferences.h"
+#include "preferences.h"
 
 #include "owneronly.h"
 
@@ -15,31 +15,29 @@ QString PreferencesError::message() const {
     return QStringLiteral("Merovox cannot open its preferences file %1: %2.").arg(fileName, cause);
 }
 
-InitSharedPreferences& InitSharedPreferences::init() {
-    static InitSharedPreferences instance(defaultFileName(), QCoreApplication::applicationName());
+Preferences& Preferences::instance() {
+    static Preferences instance(defaultFileName(), QCoreApplication::applicationName());
     return instance;
 }
 
-QString InitSharedPreferences::defaultFileName() {
+QString Preferences::defaultFileName() {
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
            QStringLiteral("/preferences.ini");
 }
 
-InitSharedPreferences::InitSharedPreferences(QString fileName, const QString& credentialService,
-                                             QObject* parent)
+Preferences::Preferences(QString fileName, const QString& credentialService, QObject* parent)
     : QObject(parent)
     , m_fileName(std::move(fileName))
     , m_secrets(credentialService)
     , m_ready(QtFuture::makeReadyFuture()) {}
 
-InitSharedPreferences::InitSharedPreferences(QString fileName, const UserSecrets::VaultFactory& makeVault,
-                                             QObject* parent)
+Preferences::Preferences(QString fileName, const UserSecrets::VaultFactory& makeVault, QObject* parent)
     : QObject(parent)
     , m_fileName(std::move(fileName))
     , m_secrets(makeVault)
     , m_ready(QtFuture::makeReadyFuture()) {}
 
-std::optional<PreferencesError> InitSharedPreferences::initSP() {
+std::optional<PreferencesError> Preferences::open() {
     const QFileInfo file(m_fileName);
     if (!OwnerOnly::makeFolder(file.absolutePath()))
         return PreferencesError{m_fileName, QStringLiteral("its folder cannot be created")};
@@ -55,12 +53,12 @@ std::optional<PreferencesError> InitSharedPreferences::initSP() {
         return PreferencesError{m_fileName, QStringLiteral("it is not a valid INI file")};
     if (!settings->isWritable())
         return PreferencesError{m_fileName, QStringLiteral("it cannot be written")};
-    _sharedPreferences = std::move(settings);
+    m_settings = std::move(settings);
     lookUpSecrets();
     return std::nullopt;
 }
 
-void InitSharedPreferences::lookUpSecrets() {
+void Preferences::lookUpSecrets() {
     QJsonObject stored = storedUserObject(nullptr).value_or(QJsonObject());
     if (stored.isEmpty()) {
         m_ready = QtFuture::makeReadyFuture();
@@ -79,12 +77,12 @@ void InitSharedPreferences::lookUpSecrets() {
     store().sync();
 }
 
-QSettings& InitSharedPreferences::store() const {
-    Q_ASSERT_X(_sharedPreferences, "InitSharedPreferences", "initSP() has not opened the store yet");
-    return *_sharedPreferences;
+QSettings& Preferences::store() const {
+    Q_ASSERT_X(m_settings, "Preferences", "open() has not opened the store yet");
+    return *m_settings;
 }
 
-std::optional<QJsonObject> InitSharedPreferences::storedUserObject(QString* error) const {
+std::optional<QJsonObject> Preferences::storedUserObject(QString* error) const {
     const QVariant text = store().value(PreferenceKey::user);
     if (!text.isValid())
         return std::nullopt;
@@ -97,14 +95,14 @@ std::optional<QJsonObject> InitSharedPreferences::storedUserObject(QString* erro
     return document.object();
 }
 
-void InitSharedPreferences::writeUser(const User& user) {
+void Preferences::writeUser(const User& user) {
     User withoutSecrets = user;
     withoutSecrets.password.reset();
     withoutSecrets.token.reset();
     store().setValue(PreferenceKey::user, QString::fromUtf8(withoutSecrets.toJson().toJson()));
 }
 
-std::optional<User> InitSharedPreferences::getUser(QString* error) const {
+std::optional<User> Preferences::getUser(QString* error) const {
     const auto stored = storedUserObject(error);
     if (!stored)
         return std::nullopt;
@@ -120,13 +118,17 @@ std::optional<User> InitSharedPreferences::getUser(QString* error) const {
     return user;
 }
 
-std::optional<QString> InitSharedPreferences::getToken() const {
+std::optional<QString> Preferences::getToken() const {
     const auto user = getUser();
     return user ? user->token : std::nullopt;
 }
 
-QFuture<bool> InitSharedPreferences::setUser(const QJsonObject& data, const QString& password,
-                                             const QString& email) {
+std::optional<qint64> Preferences::signedInMember() const {
+    const auto user = getUser();
+    return user ? user->member_id : std::nullopt;
+}
+
+QFuture<bool> Preferences::setUser(const QJsonObject& data, const QString& password, const QString& email) {
     QString error;
     auto user = User::fromJson(data, &error);
     if (!user) {
@@ -139,89 +141,89 @@ QFuture<bool> InitSharedPreferences::setUser(const QJsonObject& data, const QStr
     return m_secrets.store(password, user->token).then([] { return true; });
 }
 
-QFuture<void> InitSharedPreferences::removeUser() {
+QFuture<void> Preferences::removeUser() {
     setRemember(false);
     store().remove(PreferenceKey::user);
     return m_secrets.forget();
 }
 
-void InitSharedPreferences::setRemember(bool remember) {
+void Preferences::setRemember(bool remember) {
     store().setValue(PreferenceKey::remember, remember);
 }
 
-bool InitSharedPreferences::remember() const {
+bool Preferences::remember() const {
     return flag(PreferenceKey::remember).value_or(false);
 }
 
-void InitSharedPreferences::setTimeBlocked(Instant instant) {
+void Preferences::setTimeBlocked(Instant instant) {
     store().setValue(PreferenceKey::timeBlock, formatLocalDateTime(instant));
 }
 
-QString InitSharedPreferences::timeBlocked() const {
+QString Preferences::timeBlocked() const {
     return text(PreferenceKey::timeBlock).value_or(QString());
 }
 
-std::optional<bool> InitSharedPreferences::getDND() const {
+std::optional<bool> Preferences::getDND() const {
     return flag(PreferenceKey::dnd);
 }
 
-void InitSharedPreferences::setDND(bool on) {
+void Preferences::setDND(bool on) {
     store().setValue(PreferenceKey::dnd, on);
 }
 
-std::optional<bool> InitSharedPreferences::getcallwaiting() const {
+std::optional<bool> Preferences::callWaiting() const {
     return flag(PreferenceKey::callWaiting);
 }
 
-void InitSharedPreferences::setcallwaiting(bool on) {
+void Preferences::setCallWaiting(bool on) {
     store().setValue(PreferenceKey::callWaiting, on);
 }
 
-std::optional<QString> InitSharedPreferences::getcuruntringtones() const {
+std::optional<QString> Preferences::ringtone() const {
     return text(PreferenceKey::ringtones);
 }
 
-void InitSharedPreferences::setcuruntringtones(const QString& name) {
+void Preferences::setRingtone(const QString& name) {
     store().setValue(PreferenceKey::ringtones, name);
 }
 
-bool InitSharedPreferences::addAudioInput(const QString& deviceId, const QString& label) {
+bool Preferences::addAudioInput(const QString& deviceId, const QString& label) {
     store().setValue(PreferenceKey::deviceIdAudioInput, deviceId);
     store().setValue(PreferenceKey::labelAudioInput, label);
     return true;
 }
 
-OrderedMap InitSharedPreferences::getAudioInput() const {
+OrderedMap Preferences::getAudioInput() const {
     return {{QStringLiteral("deviceIdAudioInput"), nullable(text(PreferenceKey::deviceIdAudioInput))},
             {QStringLiteral("typeAudioInput"), nullable(text(PreferenceKey::labelAudioInput))}};
 }
 
-bool InitSharedPreferences::addAudioOutput(const QString& deviceId, const QString& label) {
+bool Preferences::addAudioOutput(const QString& deviceId, const QString& label) {
     store().setValue(PreferenceKey::deviceIdAudioOutput, deviceId);
     store().setValue(PreferenceKey::labelAudioOutput, label);
     return true;
 }
 
-OrderedMap InitSharedPreferences::getAudioOutput() const {
+OrderedMap Preferences::getAudioOutput() const {
     return {{QStringLiteral("deviceIdAudioOutput"), nullable(text(PreferenceKey::deviceIdAudioOutput))},
             {QStringLiteral("lapelAudioOutput"), nullable(text(PreferenceKey::labelAudioOutput))}};
 }
 
-std::optional<QString> InitSharedPreferences::getTokenFCM() const {
+std::optional<QString> Preferences::getTokenFCM() const {
     return text(PreferenceKey::pushToken);
 }
 
-void InitSharedPreferences::clearCallHandOver() {
+void Preferences::clearCallHandOver() {
     store().setValue(PreferenceKey::acceptedFromNotification, false);
     store().remove(PreferenceKey::acceptedCallId);
 }
 
-std::optional<QString> InitSharedPreferences::text(QLatin1String key) const {
+std::optional<QString> Preferences::text(QLatin1String key) const {
     const QVariant value = store().value(key);
     return value.isValid() ? std::optional(value.toString()) : std::nullopt;
 }
 
-std::optional<bool> InitSharedPreferences::flag(QLatin1String key) const {
+std::optional<bool> Preferences::flag(QLatin1String key) const {
     const QVariant value = store().value(key);
     return value.isValid() ? std::optional(value.toBool()) : std::nullopt;
 }

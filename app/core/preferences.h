@@ -44,23 +44,22 @@ struct PreferencesError {
 // chosen audio devices. Reads are served from the loaded file at once; writes reach the disk shortly after.
 // The stored user's password and token never go into the file (they are null there): they live in the
 // credential store and are put back into the record when it is read.
-class InitSharedPreferences : public QObject {
+class Preferences : public QObject {
     Q_OBJECT
 
 public:
     // The process's wrapper, over the user's preferences file and credential store.
-    static InitSharedPreferences& init();
+    static Preferences& instance();
     static QString defaultFileName();
 
-    InitSharedPreferences(QString fileName, const QString& credentialService, QObject* parent = nullptr);
-    InitSharedPreferences(QString fileName, const UserSecrets::VaultFactory& makeVault,
-                          QObject* parent = nullptr);
+    Preferences(QString fileName, const QString& credentialService, QObject* parent = nullptr);
+    Preferences(QString fileName, const UserSecrets::VaultFactory& makeVault, QObject* parent = nullptr);
 
     // Opens the file (again, refreshing the handle) and starts looking up the stored password and token;
     // a secret still found in the file is moved to the credential store. Nothing else may be called before
     // this succeeds.
-    std::optional<PreferencesError> initSP();
-    // Finishes once the stored secrets have been looked up after the last initSP(). A sign-in made before
+    std::optional<PreferencesError> open();
+    // Finishes once the stored secrets have been looked up after the last open(). A sign-in made before
     // then keeps its own password and token.
     QFuture<void> whenReady() const { return m_ready; }
 
@@ -69,6 +68,8 @@ public:
     // and `error` says why.
     std::optional<User> getUser(QString* error = nullptr) const;
     std::optional<QString> getToken() const;
+    // The stored user's member id; none when nobody is signed in.
+    std::optional<qint64> signedInMember() const;
     // Stores the user of a login answer's `data` object with the typed password and e-mail. The future
     // says whether `data` could be read as a user; it finishes once the credential store has answered.
     QFuture<bool> setUser(const QJsonObject& data, const QString& password, const QString& email);
@@ -83,10 +84,10 @@ public:
 
     std::optional<bool> getDND() const;
     void setDND(bool on);
-    std::optional<bool> getcallwaiting() const;
-    void setcallwaiting(bool on);
-    std::optional<QString> getcuruntringtones() const;
-    void setcuruntringtones(const QString& name);
+    std::optional<bool> callWaiting() const;
+    void setCallWaiting(bool on);
+    std::optional<QString> ringtone() const;
+    void setRingtone(const QString& name);
 
     bool addAudioInput(const QString& deviceId, const QString& label);
     // {"deviceIdAudioInput": id, "typeAudioInput": label}, in that order; values may be null.
@@ -108,7 +109,7 @@ private:
     std::optional<bool> flag(QLatin1String key) const;
 
     QString m_fileName;
-    std::unique_ptr<QSettings> _sharedPreferences;
+    std::unique_ptr<QSettings> m_settings;
     UserSecrets m_secrets;
     QFuture<void> m_ready;
 };

@@ -16,7 +16,7 @@ namespace merovox {
 // contacts. Both boxes are tables of one SQLite file whose integer keys follow the order of appending (a
 // new key is above every key ever used). The history listing rules live here: 90-day retention, the
 // signed-in account's view, newest first, the status filter and the day labels.
-class InitHive {
+class LocalStore {
 public:
     using Clock = std::function<Instant()>;
     // The signed-in account's member id, or none when nobody is signed in.
@@ -24,15 +24,16 @@ public:
 
     static constexpr int kRetentionDays = 90;
 
-    // The process's store, owned by the stored user of InitSharedPreferences::init().
-    static InitHive& init();
+    // The process's store; install() names it at start-up, before anything asks for it.
+    static LocalStore& instance();
+    static void install(LocalStore* store);
     // "<application data>/userprofile/appdata"
     static QString defaultFolder();
 
-    explicit InitHive(OwnerLookup owner, Clock clock = currentInstant);
-    ~InitHive();
-    InitHive(const InitHive&) = delete;
-    InitHive& operator=(const InitHive&) = delete;
+    explicit LocalStore(OwnerLookup owner, Clock clock = currentInstant);
+    ~LocalStore();
+    LocalStore(const LocalStore&) = delete;
+    LocalStore& operator=(const LocalStore&) = delete;
 
     // Opens the boxes "call_history" and then "contact" in `folder`, creating what is missing. Operations
     // before a successful open do nothing and list nothing.

@@ -1,4 +1,4 @@
-#include "core/inithive.h"
+#include "core/localstore.h"
 
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -21,14 +21,14 @@ const microseconds kDay = days(1);
 } // namespace
 
 // The box store on a real SQLite file, with a clock and a signed-in account that each case sets.
-class InitHiveTest : public QObject {
+class LocalStoreTest : public QObject {
     Q_OBJECT
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     Instant m_now;
     std::optional<qint64> m_member = 17;
-    std::unique_ptr<InitHive> m_hive;
+    std::unique_ptr<LocalStore> m_store;
 
     MyCall call(Instant time, qint64 status = MyCall::kOutgoing, QString owner = QStringLiteral("17"),
                 QString number = QStringLiteral("202")) {
@@ -65,13 +65,13 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         m_now = localInstant(QDate(2024, 12, 10), QTime(15, 30));
         m_member = 17;
-        m_hive = std::make_unique<InitHive>([this] { return m_member; }, [this] { return m_now; });
-        QVERIFY(m_hive->open(m_dir->filePath(QStringLiteral("boxes"))));
+        m_store = std::make_unique<LocalStore>([this] { return m_member; }, [this] { return m_now; });
+        QVERIFY(m_store->open(m_dir->filePath(QStringLiteral("boxes"))));
     }
 
-    void cleanup() { m_hive.reset(); }
+    void cleanup() { m_store.reset(); }
 
-    void emptyHistoryGivesEmptyMap() { QVERIFY(m_hive->getAllCallHistory().isEmpty()); }
+    void emptyHistoryGivesEmptyMap() { QVERIFY(m_store->getAllCallHistory().isEmpty()); }
 
     void retention_data() {
         QTest::addColumn<microseconds>("age");
@@ -94,17 +94,17 @@ private slots:
         QFETCH(bool, listed);
         QFETCH(bool, kept);
 
-        m_hive->addCall(call(m_now - age));
-        const auto groups = m_hive->getAllCallHistory();
+        m_store->addCall(call(m_now - age));
+        const auto groups = m_store->getAllCallHistory();
         QCOMPARE(!groups.isEmpty(), listed);
         QCOMPARE(storedCalls().size(), kept ? 1 : 0);
     }
 
     void otherAccountsAreNeitherListedNorPurged() {
-        m_hive->addCall(call(m_now - 100 * kDay, 2, QStringLiteral("99")));
-        m_hive->addCall(call(m_now - kDay, 2, QStringLiteral("99")));
-        m_hive->addCall(call(m_now - 100 * kDay, 2, QStringLiteral("17")));
-        QVERIFY(m_hive->getAllCallHistory().isEmpty());
+        m_store->addCall(call(m_now - 100 * kDay, 2, QStringLiteral("99")));
+        m_store->addCall(call(m_now - kDay, 2, QStringLiteral("99")));
+        m_store->addCall(call(m_now - 100 * kDay, 2, QStringLiteral("17")));
+        QVERIFY(m_store->getAllCallHistory().isEmpty());
         const auto rows = storedCalls();
         QCOMPARE(rows.size(), 2);
         QCOMPARE(std::get<0>(rows[0]), QStringLiteral("99"));
@@ -113,8 +113,8 @@ private slots:
 
     void nobodySignedInListsAndPurgesNothing() {
         m_member.reset();
-        m_hive->addCall(call(m_now - 100 * kDay));
-        QVERIFY(m_hive->getAllCallHistory().isEmpty());
+        m_store->addCall(call(m_now - 100 * kDay));
+        QVERIFY(m_store->getAllCallHistory().isEmpty());
         QCOMPARE(storedCalls().size(), 1);
     }
 
@@ -147,21 +147,21 @@ private slots:
         QFETCH(QString, label);
 
         m_now = Instant(milliseconds(now.toMSecsSinceEpoch()));
-        m_hive->addCall(call(Instant(milliseconds(recorded.toMSecsSinceEpoch()))));
-        const auto groups = m_hive->getAllCallHistory();
+        m_store->addCall(call(Instant(milliseconds(recorded.toMSecsSinceEpoch()))));
+        const auto groups = m_store->getAllCallHistory();
         QCOMPARE(labels(groups), QStringList{label});
     }
 
     void newestFirstGroupedByDay() {
         const QDate today(2024, 12, 10);
         // Appended out of time order on purpose.
-        m_hive->addCall(call(localInstant(today.addDays(-1), QTime(8, 0)), 2, "17", "a"));
-        m_hive->addCall(call(localInstant(today, QTime(9, 0)), 2, "17", "b"));
-        m_hive->addCall(call(localInstant(today.addDays(-5), QTime(10, 0)), 2, "17", "c"));
-        m_hive->addCall(call(localInstant(today, QTime(14, 0)), 2, "17", "d"));
-        m_hive->addCall(call(localInstant(today.addDays(-1), QTime(20, 0)), 2, "17", "e"));
+        m_store->addCall(call(localInstant(today.addDays(-1), QTime(8, 0)), 2, "17", "a"));
+        m_store->addCall(call(localInstant(today, QTime(9, 0)), 2, "17", "b"));
+        m_store->addCall(call(localInstant(today.addDays(-5), QTime(10, 0)), 2, "17", "c"));
+        m_store->addCall(call(localInstant(today, QTime(14, 0)), 2, "17", "d"));
+        m_store->addCall(call(localInstant(today.addDays(-1), QTime(20, 0)), 2, "17", "e"));
 
-        const auto groups = m_hive->getAllCallHistory();
+        const auto groups = m_store->getAllCallHistory();
         QCOMPARE(labels(groups), QStringList({"Today", "yesterday", "Dec 5, 2024"}));
         QStringList numbers;
         for (const auto& day : groups) {
@@ -184,9 +184,9 @@ private slots:
         QFETCH(QVariant, status);
         QFETCH(int, count);
         for (const qint64 code : {1, 1, 2, 3, 6})
-            m_hive->addCall(call(m_now - hours(1), code));
+            m_store->addCall(call(m_now - hours(1), code));
         const auto groups =
-            m_hive->getAllCallHistory(status.isValid() ? std::optional(status.toLongLong()) : std::nullopt);
+            m_store->getAllCallHistory(status.isValid() ? std::optional(status.toLongLong()) : std::nullopt);
         qsizetype listed = 0;
         for (const auto& day : groups) {
             listed += day.calls.size();
@@ -199,28 +199,28 @@ private slots:
     void appendIsListedAtOnceWithItsMicroseconds() {
         const MyCall entry{QStringLiteral("17"), QStringLiteral("Kim Lee"), QStringLiteral("203"),
                            MyCall::kAnswered, m_now - microseconds(123457)};
-        m_hive->addCall(entry);
-        const auto groups = m_hive->getAllCallHistory();
+        m_store->addCall(entry);
+        const auto groups = m_store->getAllCallHistory();
         QCOMPARE(groups.size(), 1);
         QCOMPARE(groups[0].calls, QList<MyCall>{entry});
     }
 
     void keysKeepGrowingAfterDeletes() {
-        m_hive->addCall(call(m_now - 200 * kDay));
-        m_hive->addCall(call(m_now - 150 * kDay));
-        m_hive->getAllCallHistory(); // purges both
+        m_store->addCall(call(m_now - 200 * kDay));
+        m_store->addCall(call(m_now - 150 * kDay));
+        m_store->getAllCallHistory(); // purges both
         QVERIFY(storedCalls().isEmpty());
-        m_hive->addCall(call(m_now));
+        m_store->addCall(call(m_now));
         const auto rows = storedCalls();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(std::get<2>(rows[0]), 3);
     }
 
     void historySurvivesReopening() {
-        m_hive->addCall(call(m_now - hours(2)));
-        m_hive = std::make_unique<InitHive>([this] { return m_member; }, [this] { return m_now; });
-        QVERIFY(m_hive->open(m_dir->filePath(QStringLiteral("boxes"))));
-        QCOMPARE(m_hive->getAllCallHistory().size(), 1);
+        m_store->addCall(call(m_now - hours(2)));
+        m_store = std::make_unique<LocalStore>([this] { return m_member; }, [this] { return m_now; });
+        QVERIFY(m_store->open(m_dir->filePath(QStringLiteral("boxes"))));
+        QCOMPARE(m_store->getAllCallHistory().size(), 1);
     }
 
     void contactCacheIsReplacedWhole() {
@@ -228,28 +228,28 @@ private slots:
                           3,  QStringLiteral("203"), QStringLiteral("9")};
         const Contact sam{12, QStringLiteral("Sam"),    {}, QStringLiteral("Acme"),
                           1,  QStringLiteral("+1 555"), {}};
-        m_hive->addContacts({kim, sam});
-        QCOMPARE(m_hive->contacts(), QList<Contact>({kim, sam}));
-        m_hive->addContacts({sam});
-        QCOMPARE(m_hive->contacts(), QList<Contact>({sam}));
-        m_hive->addContacts({});
-        QVERIFY(m_hive->contacts().isEmpty());
+        m_store->addContacts({kim, sam});
+        QCOMPARE(m_store->contacts(), QList<Contact>({kim, sam}));
+        m_store->addContacts({sam});
+        QCOMPARE(m_store->contacts(), QList<Contact>({sam}));
+        m_store->addContacts({});
+        QVERIFY(m_store->contacts().isEmpty());
     }
 
     void unusableFolderIsReported() {
         QFile blocker(m_dir->filePath(QStringLiteral("blocker")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
-        InitHive hive([] { return std::optional<qint64>(17); });
+        LocalStore store([] { return std::optional<qint64>(17); });
         QString error;
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("^The local store cannot be opened")));
-        QVERIFY(!hive.open(blocker.fileName() + QStringLiteral("/boxes"), &error));
+        QVERIFY(!store.open(blocker.fileName() + QStringLiteral("/boxes"), &error));
         QVERIFY(!error.isEmpty());
-        QVERIFY(!hive.isOpen());
+        QVERIFY(!store.isOpen());
     }
 
     void closedStoreDoesNothing() {
-        InitHive closed([] { return std::optional<qint64>(17); });
+        LocalStore closed([] { return std::optional<qint64>(17); });
         closed.addCall(call(m_now));
         closed.addContacts({Contact{}});
         QVERIFY(closed.getAllCallHistory().isEmpty());
@@ -257,5 +257,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(InitHiveTest)
-#include "tst_inithive.moc"
+QTEST_GUILESS_MAIN(LocalStoreTest)
+#include "tst_localstore.moc"
