@@ -388,6 +388,8 @@ class ContactsPagesTest(unittest.TestCase):
         self.assertEqual(len(imported), IMPORTED)
         self.assertEqual(len(self.service.contacts(email)), before + IMPORTED)
 
+        # The message bar lies over the bottom bar until it goes.
+        app.wait_gone("operation accomplished successfully", timeout=10)
         self.open_contacts(app)
         self.search(app, "contact 250")
         self.wait_cards(app, lambda cards: cards == [("Bulk Contact 250", "+1 555 3250, Imported Ltd")],
