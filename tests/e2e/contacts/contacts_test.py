@@ -26,7 +26,6 @@ ARGS = None
 ALEX = ("alex@demo.merovox.test", "Alex Morgan")
 KIM = ("kim@demo.merovox.test", "Kim Lee")
 API = "/public/api/mobile"
-BACKSPACE, END = 0xff08, 0xff57
 IMPORTED = 500
 
 
@@ -82,6 +81,9 @@ def extents(node):
 
 
 class ContactsPagesTest(unittest.TestCase):
+    """Controls are found in the tree and clicked where they sit, as a person does; the filter entry and the
+    switch are pressed through their accessibility actions, as a screen reader does."""
+
     @classmethod
     def setUpClass(cls):
         cls.stack = Stack(ARGS.stack)
@@ -121,32 +123,37 @@ class ContactsPagesTest(unittest.TestCase):
         email, full_name = member
         app = self.program(name).start()
         app.wait_for("Sign in", role="push button", timeout=30)
-        app.fill("Email Address", email)
-        app.fill("Password", self.password, role="password text")
+        self.replace_text(app, app.wait_for("Email Address", role="text"), email)
+        self.replace_text(app, app.wait_for("Password", role="password text"), self.password, check=False)
         if remember:
-            app.press(app.wait_for("Remember me", role="check box"))
-        app.press(app.find("Sign in", role="push button"))
+            app.click(app.wait_for("Remember me", role="check box"))
+        app.click(app.find("Sign in", role="push button"))
         app.wait_for(f"Online - {full_name}", timeout=30)
         return app
 
     def open_contacts(self, app):
-        app.press(app.wait_for("Contacts", role="push button"))
-        app.wait_for("Contacts", role="heading")
+        app.click(app.wait_for("Contacts", role="push button"))
+        app.wait_for("Contacts", role="heading", timeout=60)
         return app.wait_for("Search by name, company or number", role="text")
 
     def search(self, app, text):
         field = app.wait_for("Search by name, company or number", role="text")
         self.replace_text(app, field, text)
 
-    def replace_text(self, app, field, text):
+    @staticmethod
+    def keys(*arguments):
+        """Keys through XTest, as a keyboard sends them."""
+        subprocess.run(["xdotool", *arguments], check=True, timeout=30)
+
+    def replace_text(self, app, field, text, check=True):
+        """Selects all in the field and types over it."""
         app.click(field)
-        pyatspi.Registry.generateKeyboardEvent(END, None, pyatspi.KEY_SYM)
-        for _ in range(len(text_of(field))):
-            pyatspi.Registry.generateKeyboardEvent(BACKSPACE, None, pyatspi.KEY_SYM)
+        self.keys("key", "--delay", "20", "ctrl+a", "BackSpace")
         if text:
-            app.type_text(text)
-        wait_until(lambda: text_of(field) == text, timeout=5,
-                   message=f"the field {field.name!r} shows {text_of(field)!r}, not {text!r}")
+            self.keys("type", "--delay", "20", text)
+        if check:
+            until(lambda: text_of(field) == text,
+                  lambda: f"the field {field.name!r} shows {text_of(field)!r}, not {text!r}", timeout=10)
 
     @staticmethod
     def card_names(app):
@@ -189,19 +196,19 @@ class ContactsPagesTest(unittest.TestCase):
     def pick_file(self, app, path, screenshot=None):
         """Chooses a file in the picker (Qt's own dialog, in the window) as a person does who knows where it
         is: Ctrl+L, the location typed, Enter."""
-        app.press(app.wait_for("Select a file", role="push button"))
+        app.click(app.wait_for("Select a file", role="push button"))
         picker = app.wait_for("Select a file", role="dialog", timeout=10)
         app.wait_for("Open", role="push button")
         if screenshot:
             app.screenshot(screenshot)
         # Keys go to the window under the pointer (there is no window manager).
         app.click(picker)
-        subprocess.run(["xdotool", "key", "ctrl+l"], check=True, timeout=10)
+        self.keys("key", "ctrl+l")
         location = until(lambda: next((node for node in app.nodes() if node.getRoleName() == "text"
                                        and text_of(node).startswith("/")), None),
                          lambda: f"the picker shows no location field: {app.names()!r}", timeout=5)
         self.replace_text(app, location, str(path))
-        app.press_enter()
+        self.keys("key", "Return")
         app.wait_gone("Open", timeout=10)
 
     # Cases.
@@ -235,7 +242,7 @@ class ContactsPagesTest(unittest.TestCase):
         self.search(app, "")
         self.wait_cards(app, lambda shown: shown == cards, "clearing the search does not list everyone again")
 
-        app.press(app.find("Add contacts", role="push button"))
+        app.click(app.find("Add contacts", role="push button"))
         app.wait_for("Bulk Import", role="menu item")
         app.wait_for("Add new", role="menu item")
         app.screenshot("contacts-menu")
@@ -244,13 +251,13 @@ class ContactsPagesTest(unittest.TestCase):
         email, _ = KIM
         app = self.signed_in("editor", KIM, remember=True)
         self.open_contacts(app)
-        app.press(app.wait_for("Add contacts", role="push button"))
-        choose(app.wait_for("Add new", role="menu item"))
+        app.click(app.wait_for("Add contacts", role="push button"))
+        app.click(app.wait_for("Add new", role="menu item"))
         app.wait_for("Create a Contact", role="heading")
         app.screenshot("create-contact")
         # Nothing typed: both required fields are marked and nothing is sent.
         self.stack.command("clear-requests")
-        app.press(app.find("Save", role="push button"))
+        app.click(app.find("Save", role="push button"))
         until(lambda: len([n for n in app.nodes() if n.name == "Required"]) == 2,
               lambda: f"the required marks do not show: {app.names()!r}", timeout=5)
         app.screenshot("create-contact-required")
@@ -260,7 +267,7 @@ class ContactsPagesTest(unittest.TestCase):
                            ("Phone number", "+44 161 555 0199")):
             self.replace_text(app, app.wait_for(hint, role="text"), text)
         app.screenshot("create-contact-filled")
-        app.press(app.find("Save", role="push button"))
+        app.click(app.find("Save", role="push button"))
         app.wait_for("Contacts", role="heading")
         sent = self.stack.requests(f"{API}/contacts")
         posted = [urllib.parse.parse_qs(r["body"]) for r in sent if r["method"] == "POST"]
@@ -286,8 +293,8 @@ class ContactsPagesTest(unittest.TestCase):
                         "the saved contact is not listed after a restart")
 
         # Edited: another last name, shared with the team.
-        app.press(app.wait_for("Bianca Quinn", role="push button"))
-        app.press(app.wait_for("Edit", role="push button"))
+        app.click(app.wait_for("Bianca Quinn", role="push button"))
+        app.click(app.wait_for("Edit", role="push button"))
         app.wait_for("Edit Contact", role="heading")
         self.assertEqual(text_of(app.wait_for("First Name", role="text")), "Bianca")
         self.assertEqual(text_of(app.wait_for("Phone number", role="text")), "+44 161 555 0199")
@@ -296,7 +303,7 @@ class ContactsPagesTest(unittest.TestCase):
         app.press(app.wait_for("Shared with team", role="check box"))
         app.screenshot("edit-contact")
         self.stack.command("clear-requests")
-        app.press(app.find("Save", role="push button"))
+        app.click(app.find("Save", role="push button"))
         app.wait_for("Contacts", role="heading")
         self.wait_cards(app, lambda cards: cards == [("Bianca Quinn-Hart",
                                                        "+44 161 555 0199, Quinn Tools, Shared")],
@@ -309,22 +316,22 @@ class ContactsPagesTest(unittest.TestCase):
         self.assertEqual([(c["last_name"], c["shared"]) for c in stored], [("Quinn-Hart", 1)])
 
         # Deleted, after the question; closing the question first keeps it.
-        app.press(app.wait_for("Bianca Quinn-Hart", role="push button"))
-        app.press(app.wait_for("Edit", role="push button"))
+        app.click(app.wait_for("Bianca Quinn-Hart", role="push button"))
+        app.click(app.wait_for("Edit", role="push button"))
         app.wait_for("Edit Contact", role="heading")
-        app.press(app.wait_for("Delete", role="push button"))
+        app.click(app.wait_for("Delete", role="push button"))
         question = app.wait_for("Are you sure you want delete this contact?", role="dialog")
         app.screenshot("delete-contact-dialog")
         # The dialog's cross, not the window's own Close button.
-        app.press(until(lambda: next((node for node in app.nodes() if node.name == "Close"
+        app.click(until(lambda: next((node for node in app.nodes() if node.name == "Close"
                                       and node.getRoleName() == "push button" and inside(node, question)), None),
                         lambda: f"the question has no close cross: {app.names()!r}"))
         app.wait_gone(question.name)
         app.wait_for("Edit Contact", role="heading")
         self.assertEqual(len(self.service.contact_named(email, "Bianca")), 1)
-        app.press(app.wait_for("Delete", role="push button"))
+        app.click(app.wait_for("Delete", role="push button"))
         app.wait_for("Are you sure you want delete this contact?", role="dialog")
-        app.press(app.wait_for("Yes", role="push button"))
+        app.click(app.wait_for("Yes", role="push button"))
         app.wait_for("Contacts", role="heading")
         app.wait_for("No suggested contacts to display")
         self.assertEqual(self.service.contact_named(email, "Bianca"), [])
@@ -346,8 +353,8 @@ class ContactsPagesTest(unittest.TestCase):
 
         app = self.signed_in("import", KIM)
         self.open_contacts(app)
-        app.press(app.wait_for("Add contacts", role="push button"))
-        choose(app.wait_for("Bulk Import", role="menu item"))
+        app.click(app.wait_for("Add contacts", role="push button"))
+        app.click(app.wait_for("Bulk Import", role="menu item"))
         app.wait_for("Bulk Import", role="heading")
         app.wait_for("Drag and Drop your files here")
         app.screenshot("import-start")
@@ -368,7 +375,7 @@ class ContactsPagesTest(unittest.TestCase):
         app.screenshot("import-ready")
         self.stack.command("clear-requests")
         self.stack.fault(path=f"{API}/contacts/bulks", delay_ms=2000)
-        app.press(app.find("Upload", role="push button"))
+        app.click(app.find("Upload", role="push button"))
         app.wait_for("Importing  your contacts", timeout=5)
         app.screenshot("import-importing")
         app.wait_for("operation accomplished successfully", exact=False, timeout=20)
@@ -381,6 +388,8 @@ class ContactsPagesTest(unittest.TestCase):
         self.assertEqual(len(imported), IMPORTED)
         self.assertEqual(len(self.service.contacts(email)), before + IMPORTED)
 
+        # The message bar lies over the bottom bar until it goes.
+        app.wait_gone("operation accomplished successfully", timeout=10)
         self.open_contacts(app)
         self.search(app, "contact 250")
         self.wait_cards(app, lambda cards: cards == [("Bulk Contact 250", "+1 555 3250, Imported Ltd")],
@@ -392,42 +401,42 @@ class ContactsPagesTest(unittest.TestCase):
 
     def test_callFromACardThenTodaysHistory(self):
         app = self.signed_in("history", ALEX)
-        app.press(app.wait_for("Call History", role="push button"))
-        app.wait_for("Call History", role="heading")
+        app.click(app.wait_for("Call History", role="push button"))
+        app.wait_for("Call History", role="heading", timeout=60)
         app.wait_for("No calls to display")
         app.screenshot("history-empty")
 
         # Echo called from its card: the bot is reached and answers.
         self.open_contacts(app)
         self.search(app, "echo")
-        app.press(app.wait_for("Echo ", role="push button"))
+        app.click(app.wait_for("Echo ", role="push button"))
         app.wait_for("Call", role="push button")
         self.assertIsNone(app.find("Edit", role="push button"), "a company member's card offers Edit")
         app.screenshot("contacts-card-expanded")
         self.bot_events("901")
-        app.press(app.find("Call", role="push button"))
+        app.click(app.find("Call", role="push button"))
         self.wait_bot_event("901", "initiation")
         self.wait_bot_event("901", "confirmed")
-        app.press(app.wait_for("Hang up", role="push button", timeout=10))
+        app.click(app.wait_for("Hang up", role="push button", timeout=10))
         app.wait_gone("Call screen", timeout=10)
 
         # Tone calls and is answered; Sam calls and is declined; Tone calls and gives up.
         self.stack.command("bot 902 call 201")
-        app.press(app.wait_for("Answer", role="push button", timeout=15))
+        app.click(app.wait_for("Answer", role="push button", timeout=15))
         app.wait_for("Hold", role="push button", timeout=10)
-        app.press(app.wait_for("Hang up", role="push button", timeout=10))
+        app.click(app.wait_for("Hang up", role="push button", timeout=10))
         app.wait_gone("Call screen", timeout=10)
         self.stack.command("bot 202 call 201")
         app.wait_for("Incoming Call", timeout=15)
-        app.press(app.wait_for("Decline", role="push button", timeout=15))
+        app.click(app.wait_for("Decline", role="push button", timeout=15))
         app.wait_gone("Call screen", timeout=10)
         self.stack.command("bot 902 call 201")
         app.wait_for("Incoming Call", timeout=15)
         self.stack.command("bot 902 hangup")
         app.wait_gone("Call screen", timeout=10)
 
-        app.press(app.wait_for("Call History", role="push button"))
-        app.wait_for("Call History", role="heading")
+        app.click(app.wait_for("Call History", role="push button"))
+        app.wait_for("Call History", role="heading", timeout=60)
         app.wait_for("Today", role="heading")
         expected = [("Tone ", "Missed call"), ("Sam Rivera", "Missed call, BUSY"), ("Tone ", "Incoming call"),
                     ("Echo ", "Outgoing call")]
@@ -437,7 +446,7 @@ class ContactsPagesTest(unittest.TestCase):
         self.assertEqual(headings, {"Today"})
         app.screenshot("history-today")
 
-        app.press(app.find("All  Calls", role="push button"))
+        app.click(app.find("All  Calls", role="push button"))
         app.wait_for("Received", role="menu item")
         app.screenshot("history-filter-menu")
         choose(app.find("Missed Calls", role="menu item"))
@@ -446,7 +455,7 @@ class ContactsPagesTest(unittest.TestCase):
               lambda: f"the missed filter lists {self.history_cards(app)!r}")
         app.screenshot("history-missed")
         # A number that a contact has offers Call only.
-        app.press(app.find("Sam Rivera", role="push button", exact=False))
+        app.click(app.find("Sam Rivera", role="push button", exact=False))
         app.wait_for("Call", role="push button")
         self.assertIsNone(app.find("Add", role="push button"))
         app.screenshot("history-card-expanded")
