@@ -19,6 +19,11 @@ Rectangle {
     signal callClicked
     signal editClicked
 
+    // Two parts of the card's description for a screen reader, either of which may be empty.
+    function describedWith(first: string, second: string): string {
+        return first.length === 0 ? second : (second.length === 0 ? first : first + ", " + second);
+    }
+
     implicitWidth: 360
     implicitHeight: 64 + (expanded ? actions.height : 0)
     radius: Theme.radius
@@ -35,8 +40,8 @@ Rectangle {
         width: parent.width
         height: 64
         accessibleName: card.displayName
-        accessibleDescription: [card.phoneNumber, company.text, tag.visible ? tagText.text : ""]
-                                   .filter(part => part.length > 0).join(", ")
+        accessibleDescription: card.describedWith(card.describedWith(card.phoneNumber, company.text),
+                                                  tag.visible ? tagText.text : "")
         onTapped: card.tapped()
 
         Image {

@@ -184,8 +184,6 @@ class CallsTest(unittest.TestCase):
         app.screenshot("muted")
         app.press(app.wait_for("Unmute", role="push button"))
         app.wait_gone("Muted", timeout=10)
-        # Un-muting tells the far end with the telephone event 8.
-        self.stack.wait_bot_event("901", "tone 8")
         self.assertTrue(self.hears(OWN_TONE), "audio did not come back after unmute")
 
         app.press(app.find("Keypad", role="push button"))

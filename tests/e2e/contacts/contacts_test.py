@@ -201,8 +201,11 @@ class ContactsPagesTest(unittest.TestCase):
         app.wait_for("Open", role="push button")
         if screenshot:
             app.screenshot(screenshot)
-        # Keys go to the window under the pointer (there is no window manager).
-        app.click(picker)
+        # Keys go to the window under the pointer (there is no window manager); the pointer goes to the
+        # picker's title, away from the file rows a click would choose.
+        box = picker.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        pyatspi.Registry.generateMouseEvent(box.x + box.width // 2, box.y + 12, pyatspi.MOUSE_B1C)
+        time.sleep(0.15)
         self.keys("key", "ctrl+l")
         location = until(lambda: next((node for node in app.nodes() if node.getRoleName() == "text"
                                        and text_of(node).startswith("/")), None),
