@@ -63,11 +63,6 @@ def until(predicate, describe, timeout=15):
         raise AssertionError(describe()) from None
 
 
-def text_of(node):
-    text = node.queryText()
-    return text.getText(0, text.characterCount)
-
-
 def choose(menu_item):
     """A menu entry's Press action (its first action is SetFocus)."""
     action = menu_item.queryAction()
@@ -89,7 +84,6 @@ class ContactsPagesTest(unittest.TestCase):
         cls.stack = Stack(ARGS.stack)
         cls.password = cls.stack.addresses["password"]
         cls.service = AccountService(cls.stack.addresses["accounts"], cls.password)
-        cls.seen = {}
         for bot, mode in (("901", "echo"), ("902", "tone 1000"), ("202", "tone 1300")):
             cls.stack.command(f"start-bot {bot} {mode}", timeout=60)
 
@@ -152,8 +146,8 @@ class ContactsPagesTest(unittest.TestCase):
         if text:
             self.keys("type", "--delay", "20", text)
         if check:
-            until(lambda: text_of(field) == text,
-                  lambda: f"the field {field.name!r} shows {text_of(field)!r}, not {text!r}", timeout=10)
+            until(lambda: app.text_of(field) == text,
+                  lambda: f"the field {field.name!r} shows {app.text_of(field)!r}, not {text!r}", timeout=10)
 
     @staticmethod
     def card_names(app):
@@ -179,20 +173,6 @@ class ContactsPagesTest(unittest.TestCase):
             result.append((match.group(1), node.description))
         return result
 
-    def bot_events(self, bot):
-        events = json.loads(self.stack.command(f"bot-events {bot}"))
-        new = events[self.seen.get(bot, 0):]
-        self.seen[bot] = len(events)
-        return new
-
-    def wait_bot_event(self, bot, prefix, timeout=15):
-        seen = []
-
-        def arrived():
-            seen.extend(self.bot_events(bot))
-            return any(event.startswith(prefix) for event in seen)
-        wait_until(arrived, timeout=timeout, message=f"bot {bot} never reported {prefix!r}: {seen!r}")
-
     def pick_file(self, app, path, screenshot=None):
         """Chooses a file in the picker (Qt's own dialog, in the window) as a person does who knows where it
         is: Ctrl+L, the location typed, Enter."""
@@ -208,7 +188,7 @@ class ContactsPagesTest(unittest.TestCase):
         time.sleep(0.15)
         self.keys("key", "ctrl+l")
         location = until(lambda: next((node for node in app.nodes() if node.getRoleName() == "text"
-                                       and text_of(node).startswith("/")), None),
+                                       and (app.text_of(node) or "").startswith("/")), None),
                          lambda: f"the picker shows no location field: {app.names()!r}", timeout=5)
         self.replace_text(app, location, str(path))
         self.keys("key", "Return")
@@ -299,8 +279,8 @@ class ContactsPagesTest(unittest.TestCase):
         app.click(app.wait_for("Bianca Quinn", role="push button"))
         app.click(app.wait_for("Edit", role="push button"))
         app.wait_for("Edit Contact", role="heading")
-        self.assertEqual(text_of(app.wait_for("First Name", role="text")), "Bianca")
-        self.assertEqual(text_of(app.wait_for("Phone number", role="text")), "+44 161 555 0199")
+        self.assertEqual(app.text_of(app.wait_for("First Name", role="text")), "Bianca")
+        self.assertEqual(app.text_of(app.wait_for("Phone number", role="text")), "+44 161 555 0199")
         self.replace_text(app, app.wait_for("Last Name", role="text"), "Quinn-Hart")
         # A screen reader's first action on the switch is Toggle.
         app.press(app.wait_for("Shared with team", role="check box"))
@@ -416,10 +396,10 @@ class ContactsPagesTest(unittest.TestCase):
         app.wait_for("Call", role="push button")
         self.assertIsNone(app.find("Edit", role="push button"), "a company member's card offers Edit")
         app.screenshot("contacts-card-expanded")
-        self.bot_events("901")
+        self.stack.bot_events("901")
         app.click(app.find("Call", role="push button"))
-        self.wait_bot_event("901", "initiation")
-        self.wait_bot_event("901", "confirmed")
+        self.stack.wait_bot_event("901", "initiation", timeout=15)
+        self.stack.wait_bot_event("901", "confirmed", timeout=15)
         app.click(app.wait_for("Hang up", role="push button", timeout=10))
         app.wait_gone("Call screen", timeout=10)
 
