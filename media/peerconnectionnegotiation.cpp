@@ -112,17 +112,22 @@ void PeerConnection::Private::onDescriptionCreated(bool offer, GstWebRTCSessionD
     }
     GstWebRTCSessionDescription* local = description;
     GstWebRTCSessionDescription* munged = nullptr;
-    if (!offer) {
-        const QString answer = descriptionText(description);
-        QString completed = sdp::withTelephoneEvent(answer, remoteOffer);
+    const QString created = descriptionText(description);
+    QString completed;
+    if (offer) {
+        // Offered again, webrtcbin names only the codec it agreed on: the telephone events agreed with it stay.
+        completed = sdp::withTelephoneEvent(created, descriptionProperty(webrtc, "current-local-description"));
+    } else {
+        completed = sdp::withTelephoneEvent(created, remoteOffer);
         if (!dtlsRole.isEmpty())
             completed = sdp::withSetupRole(completed, dtlsRole);
-        GstSDPMessage* message = nullptr;
-        if (completed != answer &&
-            gst_sdp_message_new_from_text(completed.toUtf8().constData(), &message) == GST_SDP_OK) {
-            munged = gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_ANSWER, message);
-            local = munged;
-        }
+    }
+    GstSDPMessage* message = nullptr;
+    if (completed != created &&
+        gst_sdp_message_new_from_text(completed.toUtf8().constData(), &message) == GST_SDP_OK) {
+        munged = gst_webrtc_session_description_new(offer ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER,
+                                                    message);
+        local = munged;
     }
     gathering.settingLocal();
     g_signal_emit_by_name(webrtc, "set-local-description", local,

@@ -236,31 +236,31 @@ QString withSetupRole(const QString& text, const QString& role) {
     return withAudioAttribute(text, "setup", role.toUtf8(), {"setup"});
 }
 
-QString withTelephoneEvent(const QString& answer, const QString& offer) {
-    Message answerMessage = parse(answer);
-    const Message offerMessage = parse(offer);
-    if (!answerMessage || !offerMessage)
-        return answer;
-    const GstSDPMedia* offered = firstAudio(offerMessage.get());
-    const GstSDPMedia* answered = firstAudio(answerMessage.get());
-    const auto codec = negotiatedCodec(answer);
-    if (!offered || !answered || !codec || codec->telephoneEventPayloadType)
-        return answer;
-    const auto event = telephoneEvent(offered, codec->clockRate);
+QString withTelephoneEvent(const QString& description, const QString& source) {
+    Message descriptionMessage = parse(description);
+    const Message sourceMessage = parse(source);
+    if (!descriptionMessage || !sourceMessage)
+        return description;
+    const GstSDPMedia* sourceAudio = firstAudio(sourceMessage.get());
+    const GstSDPMedia* audio = firstAudio(descriptionMessage.get());
+    const auto codec = negotiatedCodec(description);
+    if (!sourceAudio || !audio || !codec || codec->telephoneEventPayloadType)
+        return description;
+    const auto event = telephoneEvent(sourceAudio, codec->clockRate);
     if (!event)
-        return answer;
+        return description;
 
-    for (guint i = 0; i < gst_sdp_message_medias_len(answerMessage.get()); ++i) {
-        auto* media = const_cast<GstSDPMedia*>(gst_sdp_message_get_media(answerMessage.get(), i));
-        if (media != answered)
+    for (guint i = 0; i < gst_sdp_message_medias_len(descriptionMessage.get()); ++i) {
+        auto* media = const_cast<GstSDPMedia*>(gst_sdp_message_get_media(descriptionMessage.get(), i));
+        if (media != audio)
             continue;
         gst_sdp_media_add_format(media, QByteArray::number(event->payloadType).constData());
         gst_sdp_media_add_attribute(media, "rtpmap", event->line.toUtf8().constData());
         const QString fmtp =
-            fmtpOf(offered, event->payloadType).value_or(QStringLiteral("%1 0-15").arg(event->payloadType));
+            fmtpOf(sourceAudio, event->payloadType).value_or(QStringLiteral("%1 0-15").arg(event->payloadType));
         gst_sdp_media_add_attribute(media, "fmtp", fmtp.toUtf8().constData());
     }
-    return toText(answerMessage.get());
+    return toText(descriptionMessage.get());
 }
 
 QString withCandidates(const QString& text, const QList<LocalCandidate>& candidates) {

@@ -42,8 +42,9 @@ QString withDirection(const QString& sdp, MediaDirection direction);
 QString setupRole(const QString& sdp);
 QString withSetupRole(const QString& sdp, const QString& role);
 
-// webrtcbin answers with one codec only: adds the offer's telephone-event at the answer codec's clock rate.
-QString withTelephoneEvent(const QString& answer, const QString& offer);
+// webrtcbin answers with one codec only, and offers again only the codec agreed: adds the telephone-event of
+// `source` (the offer answered, or the description agreed before) at the description codec's clock rate.
+QString withTelephoneEvent(const QString& description, const QString& source);
 
 // Adds the candidates that an m-line does not carry yet (a renegotiation reuses the gathered ones).
 QString withCandidates(const QString& sdp, const QList<LocalCandidate>& candidates);

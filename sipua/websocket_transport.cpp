@@ -72,8 +72,12 @@ void WebSocketTransport::close() {
 }
 
 void WebSocketTransport::sendText(const QByteArray& frame) {
-    if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState)
-        m_socket->sendTextMessage(QString::fromUtf8(frame));
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    m_socket->sendTextMessage(QString::fromUtf8(frame));
+    // The socket would write on the next turn of the event loop, after whatever the UI does with this turn
+    // (a call screen takes tens of milliseconds to build): the request leaves now instead.
+    m_socket->flush();
 }
 
 void WebSocketTransport::dropSocket() {

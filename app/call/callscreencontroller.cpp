@@ -101,6 +101,12 @@ void CallScreenController::open() {
         QTimer::singleShot(0, this, &CallScreenController::accept);
     m_services.calls->setCallScreenOpen(true);
     connect(m_call, &sipua::Call::event, this, &CallScreenController::onEvent);
+    // A dialled call's screen opens after its INVITE has left; a far end that answered first is shown connected.
+    if (m_call->isEstablished()) {
+        sipua::CallEvent answered;
+        answered.kind = sipua::CallEvent::Accepted;
+        onEvent(answered);
+    }
     QTimer::singleShot(0, this, &CallScreenController::applyStoredDevices);
 }
 

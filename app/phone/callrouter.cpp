@@ -2,6 +2,7 @@
 
 #include "callcontroller.h"
 
+#include <QTimer>
 #include <sipua/call.h>
 #include <sipua/user_agent.h>
 
@@ -22,7 +23,8 @@ void CallRouter::handle(sipua::Call* call, const sipua::CallEvent& event) {
     input.failureCause = event.cause;
     input.doNotDisturb = m_hooks.doNotDisturb();
     input.callWaiting = m_hooks.callWaiting();
-    input.route = m_hooks.route();
+    // A dialled call whose screen is on its way already owns the screen.
+    input.route = m_screenAfterInvite ? CallRoute::CallScreen : m_hooks.route();
     input.waitingCalls = m_calls.count();
     input.callEnded = call->isEnded();
     const CallRoutingSteps steps = routeCallEvent(input);
@@ -40,12 +42,36 @@ void CallRouter::handle(sipua::Call* call, const sipua::CallEvent& event) {
         call->hangup();
     if (steps.sound != CallSound::None)
         m_hooks.sound(steps.sound);
-    if (steps.openCallScreen)
-        emit callScreenRequested(call);
+    if (steps.openCallScreen) {
+        if (input.incoming)
+            emit callScreenRequested(call);
+        else
+            m_screenAfterInvite = call;
+    }
+    if (call == m_screenAfterInvite && event.kind != sipua::CallEvent::CallInitiation)
+        openScreenAfterInvite(call, event.kind);
     if (steps.addToWaitingCalls)
         m_calls.addCallToQueuefromList(WaitingCall::of(call));
     if (steps.removeFromWaitingCalls)
         m_calls.removeCallToQueuefromList(call->id());
+}
+
+// Building a call screen takes longer than making the offer, so a dialled call's screen is built once its
+// INVITE has left: the INVITE goes out on the event that announces it, the screen on the next turn of the loop.
+// A call that ends before then has nothing to show.
+void CallRouter::openScreenAfterInvite(sipua::Call* call, int kind) {
+    if (kind == sipua::CallEvent::Ended || kind == sipua::CallEvent::Failed) {
+        m_screenAfterInvite = nullptr;
+        return;
+    }
+    if (kind != sipua::CallEvent::Connecting)
+        return;
+    QTimer::singleShot(0, this, [this, call = QPointer<sipua::Call>(call)] {
+        if (!call || call != m_screenAfterInvite)
+            return;
+        m_screenAfterInvite = nullptr;
+        emit callScreenRequested(call);
+    });
 }
 
 void CallRouter::saveCall(sipua::Call* call, qint64 status) {

@@ -4,6 +4,7 @@
 #include "core/mycall.h"
 
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <optional>
 
@@ -41,16 +42,18 @@ public:
     void handle(sipua::Call* call, const sipua::CallEvent& event);
 
 signals:
-    // A new call is to be shown on its own call screen.
+    // A new call is to be shown on its own call screen (a dialled one once its INVITE has left).
     void callScreenRequested(sipua::Call* call);
     // A second call was refused because call waiting is off.
     void waitingCallRefused(const QString& displayName);
 
 private:
+    void openScreenAfterInvite(sipua::Call* call, int kind);
     void saveCall(sipua::Call* call, qint64 status);
 
     CallController& m_calls;
     CallRouterHooks m_hooks;
+    QPointer<sipua::Call> m_screenAfterInvite;
 };
 
 } // namespace merovox

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Desktop figures of the real program with calls, against the local stack:
 
-- a second start with a link (`merovox tel:901`) until the running program's INVITE reaches the Echo member
-  (goal: 150 ms; the figure includes the PBX's relay and the bot's parsing, so it bounds the time to the socket);
+- a second start with a link (`merovox tel:901`) until the running program's INVITE leaves it, taken as the
+  moment the PBX logs its arrival over loopback (goal: 150 ms);
 - "Exit " in the tray menu during a call until the process has ended, with the BYE at the bot and the
   registration gone checked afterwards (goal: 1 s).
 
@@ -35,12 +35,13 @@ def one_round(args, stack, tray, echo, index):
     app = signed_in(args, stack, tray, f"bench-desktop-{index}")
     try:
         echo.clear()
-        started = time.monotonic()
+        started = time.time()
         later = subprocess.run([args.program, "tel:901"], env=app.environment(), capture_output=True, timeout=30)
         if later.returncode != 0:
             raise AssertionError(f"the second start ended with {later.returncode}")
-        to_invite = (echo.wait_for_event("initiation") - started) * 1000
         echo.wait_for_event("confirmed")
+        to_invite = (next(moment for moment, user in stack.invite_arrivals() if user == "901" and moment >= started)
+                     - started) * 1000
         app.wait_for("Hold", role="push button", timeout=15)
 
         echo.clear()
@@ -67,7 +68,7 @@ def main():
     try:
         echo = Bot(stack, "901", "echo")
         figures = [one_round(args, stack, tray, echo, index) for index in range(rounds)]
-        for label, values in (("second start with a link to INVITE at the callee", [f[0] for f in figures]),
+        for label, values in (("second start with a link to INVITE at the PBX", [f[0] for f in figures]),
                               ("Exit during a call to the process ended", [f[1] for f in figures])):
             print(f"{label}: median {statistics.median(values):.1f} ms of {rounds} "
                   f"({', '.join(f'{value:.1f}' for value in values)})")

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Dialling figure of the real program against the local stack: from pressing the round dial button (its
-accessibility press action) with 901 in the dialer to the INVITE at the Echo member (goal: the INVITE leaves
-within 30 ms). The callee's event includes the PBX's relay and the bot's own parsing, so the figure is an
-upper bound of the time to the socket. The microphone is already known: one call is placed before timing.
+accessibility press action) with 901 in the dialer to the INVITE leaving the program (goal: within 30 ms),
+taken as the moment the PBX logs its arrival over loopback. The arrival of the call at the Echo member is
+printed beside it; it adds the PBX's challenge and relay and the bot's own work. The microphone is already
+known: one call is placed before timing.
 
 Median of MEROVOX_BENCH_ROUNDS rounds (default 3).
 
@@ -19,16 +20,23 @@ from merovox_e2e import Program, Stack, wait_until
 EMAIL, NAME = "alex@demo.merovox.test", "Alex Morgan"
 
 
-def call_once(app, echo, dial_button):
+def call_once(stack, app, echo, dial_button):
+    """Milliseconds from the press to the INVITE at the PBX and to the call at the callee."""
     echo.clear()
-    pressed = time.monotonic()
+    pressed_wall, pressed = time.time(), time.monotonic()
     app.press(dial_button)
-    arrived = echo.wait_for_event("initiation")
+    at_callee = echo.wait_for_event("initiation")
     echo.wait_for_event("confirmed")
     echo.hang_up()
     echo.wait_for_event("ended")
+    at_pbx = next(moment for moment, user in stack.invite_arrivals() if user == "901" and moment >= pressed_wall)
     time.sleep(0.5)
-    return (arrived - pressed) * 1000
+    return (at_pbx - pressed_wall) * 1000, (at_callee - pressed) * 1000
+
+
+def report(what, figures):
+    print(f"dial press to {what}: median {statistics.median(figures):.1f} ms of {len(figures)} "
+          f"({', '.join(f'{figure:.1f}' for figure in figures)})")
 
 
 def main():
@@ -53,10 +61,10 @@ def main():
         app.type_text("901")
         wait_until(lambda: field.queryText().getText(0, -1) == "901", timeout=5)
         dial_button = app.find("Dial", role="push button")
-        call_once(app, echo, dial_button)
-        figures = [call_once(app, echo, dial_button) for _ in range(rounds)]
-        print(f"dial press to INVITE at the callee: median {statistics.median(figures):.1f} ms "
-              f"of {rounds} ({', '.join(f'{figure:.1f}' for figure in figures)})")
+        call_once(stack, app, echo, dial_button)
+        figures = [call_once(stack, app, echo, dial_button) for _ in range(rounds)]
+        report("INVITE at the PBX", [pbx for pbx, _ in figures])
+        report("the call at the callee", [callee for _, callee in figures])
     finally:
         if app:
             app.remove()

@@ -185,6 +185,8 @@ class CallsTest(unittest.TestCase):
         app.press(app.wait_for("Unmute", role="push button"))
         app.wait_gone("Muted", timeout=10)
         self.assertTrue(self.hears(OWN_TONE), "audio did not come back after unmute")
+        # Un-muting tells the far end with the telephone event 8, after the hold's two renegotiations.
+        self.stack.wait_bot_event("901", "tone 8")
 
         app.press(app.find("Keypad", role="push button"))
         app.press(app.wait_for("5", role="push button"))
@@ -264,7 +266,9 @@ class CallsTest(unittest.TestCase):
             self.assertTrue(any("sip:902@" in event for event in events), events)
             self.stack.wait_bot_event("902", "confirmed")
             app.wait_gone("Call screen", timeout=10)
-            self.stack.wait_bot_event("901", "ended remote")
+            # The hang-up may already have come with the REFER's report.
+            if not any(event.startswith("ended remote") for event in events):
+                self.stack.wait_bot_event("901", "ended remote")
         finally:
             self.stack.command("bot 901 transfers decline")
 

@@ -19,6 +19,7 @@ import json
 import os
 import pathlib
 import queue
+import re
 import shutil
 import subprocess
 import tempfile
@@ -99,6 +100,12 @@ class Stack:
 
     def registered(self, user, pbx="primary"):
         return self.command(f"registered {user} {pbx}") == "yes"
+
+    def invite_arrivals(self, pbx="primary"):
+        """When each new INVITE reached the PBX, as (wall-clock seconds, called user), oldest first."""
+        with open(self.command(f"pbx-log {pbx}"), encoding="utf-8", errors="replace") as log:
+            return [(float(match.group(2)), match.group(1))
+                    for match in re.finditer(r"new INVITE for (\S*) arrived at (\d+\.\d+)", log.read())]
 
     def fault(self, **fault):
         self.command("fault " + json.dumps(fault))

@@ -6,6 +6,7 @@
 //   stop-pbx primary|failover         start-pbx primary|failover
 //   kill-pbx primary|failover         SIGKILL to the PBX and its processes
 //   registered <user> primary|failover
+//   pbx-log primary|failover          the path of the PBX's log file
 //   fault <json>                      the account service answers the next matching request so
 //   requests                          what the account service received since the last clear (JSON)
 //   clear-requests
@@ -153,6 +154,8 @@ QString run(Stack& stack, const QStringList& words, const QString& line) {
     if (command == QLatin1String("registered"))
         return stack.isRegistered(words.value(1), pbxNamed(words.value(2))) ? QStringLiteral("yes")
                                                                               : QStringLiteral("no");
+    if (command == QLatin1String("pbx-log"))
+        return stack.pbx(pbxNamed(words.value(1))).runDir() + QStringLiteral("/kamailio.log");
     if (command == QLatin1String("fault")) {
         const QJsonObject fault = QJsonDocument::fromJson(line.section(' ', 1).toUtf8()).object();
         return stack.accounts().addFault(fault) ? QStringLiteral("ok") : QStringLiteral("error fault refused");

@@ -158,6 +158,11 @@ void CallAudioTest::holdStopsBothWaysAndResumeRestores() {
     QVERIFY(negotiate(*m_a, *m_b));
     QVERIFY2(m_heardByB->waitForTone(ToneA), "B does not hear A after resuming");
     QVERIFY2(m_heardByA->waitForTone(ToneB), "A does not hear B after resuming");
+    // Telephone events still reach the far end after the two renegotiations.
+    QSignalSpy received(m_b.get(), &PeerConnection::dtmfReceived);
+    QVERIFY(m_a->sendTone(u'8', 100));
+    QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 5000);
+    QCOMPARE(received.first().at(0).toChar(), u'8');
 }
 
 void CallAudioTest::runningCallFollowsTheSelectedDevices() {

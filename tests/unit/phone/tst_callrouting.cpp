@@ -270,6 +270,27 @@ private slots:
         QVERIFY(m_screens.isEmpty());
     }
 
+    // A dialled call's screen is built after its INVITE has left; an incoming call in between finds the screen
+    // taken and waits rather than opening a second one.
+    void dialledCallGetsItsScreenOnceTheInviteHasLeft() {
+        sipua::Call* call = m_harness->agent.call(QStringLiteral("901"), std::make_shared<sipua::testing::FakeStream>());
+        QVERIFY(call);
+        QVERIFY(m_screens.isEmpty());
+        QVERIFY(m_harness->next("INVITE"));
+        m_harness->peer().sendMessage(inviteFrom("902", "in-meanwhile"));
+        QCOMPARE(m_calls->count(), 1);
+        QTRY_COMPARE(m_screens, QList<sipua::Call*>{call});
+        QCOMPARE(statuses().first(), MyCall::kOutgoing);
+    }
+
+    void dialledCallWithoutAnOfferGetsNoScreen() {
+        m_harness->media.setFailing(true);
+        m_harness->agent.call(QStringLiteral("901"), std::make_shared<sipua::testing::FakeStream>());
+        QVERIFY(!m_harness->next("INVITE"));
+        QTest::qWait(20);
+        QVERIFY(m_screens.isEmpty());
+    }
+
     void secondCallWithoutCallWaitingIsRefusedWithTheBar() {
         m_harness->peer().sendMessage(inviteFrom("902", "in-first"));
         m_route = CallRoute::CallScreen;
