@@ -10,14 +10,22 @@ void ensureGStreamer() {
     std::call_once(once, [] { gst_init(nullptr, nullptr); });
 }
 
-void prepareDtlsCertificate() {
+void prepareForCalls() {
     ensureGStreamer();
     static std::once_flag once;
     std::call_once(once, [] {
-        // The DTLS elements share one certificate per process, generated when the first of them is made.
         std::thread([] {
-            if (GstElement* decoder = makeElement("dtlsdec"))
-                gst_object_unref(decoder);
+            // The DTLS elements share one certificate per process, generated when the first of them is made;
+            // the others load their plugins on first use (webrtcbin makes its transport's when it first offers).
+            for (const char* factory :
+                 {"dtlsdec", "webrtcbin", "dtlssrtpenc", "dtlssrtpdec", "srtpenc", "srtpdec", "nicesrc", "nicesink",
+                  "rtpbin", "rtpjitterbuffer", "rtpstorage", "rtprtxsend", "rtprtxreceive", "rtpulpfecdec",
+                  "rtpredenc", "rtpreddec", "rtpfunnel", "opusenc", "opusdec", "rtpopuspay", "rtpopusdepay", "rtpdtmfsrc",
+                  "rtpdtmfmux", "rtpdtmfdepay", "webrtcdsp", "webrtcechoprobe", "audioconvert", "audioresample",
+                  "volume", "valve", "appsrc", "appsink", "tee", "queue", "capsfilter"}) {
+                if (GstElement* element = gst_element_factory_make(factory, nullptr))
+                    gst_object_unref(gst_object_ref_sink(element));
+            }
         }).detach();
     });
 }

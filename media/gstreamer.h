@@ -14,8 +14,9 @@ namespace merovox::media {
 // Initialises GStreamer once per process; safe to call from any thread.
 void ensureGStreamer();
 
-// Makes the process-wide DTLS certificate on a worker thread so that the first call does not pay for it.
-void prepareDtlsCertificate();
+// On a worker thread, makes the process-wide DTLS certificate and loads the plugins of every element a call
+// uses, so that the first call pays for neither.
+void prepareForCalls();
 
 struct GstObjectUnref {
     void operator()(gpointer object) const { gst_object_unref(object); }

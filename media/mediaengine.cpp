@@ -13,7 +13,7 @@ MediaEngine::MediaEngine(MediaSettings settings, QObject* parent)
     qRegisterMetaType<MediaStreamPtr>();
     qRegisterMetaType<CallStats>();
     ensureGStreamer();
-    prepareDtlsCertificate();
+    prepareForCalls();
     m_monitor = new DeviceMonitor(this);
     connect(m_monitor, &DeviceMonitor::devicesChanged, this, &MediaEngine::devicesChanged);
 }
