@@ -1,7 +1,7 @@
 #include "gstreamer.h"
 
 #include <QtCore/QDebug>
-#include <thread>
+#include <future>
 
 namespace merovox::media {
 
@@ -10,24 +10,39 @@ void ensureGStreamer() {
     std::call_once(once, [] { gst_init(nullptr, nullptr); });
 }
 
+namespace {
+
+// The preparation's end; it runs once per process.
+std::shared_future<void>& preparation() {
+    static std::shared_future<void> done;
+    return done;
+}
+
+} // namespace
+
 void prepareForCalls() {
     ensureGStreamer();
     static std::once_flag once;
     std::call_once(once, [] {
-        std::thread([] {
+        preparation() = std::async(std::launch::async, [] {
             // The DTLS elements share one certificate per process, generated when the first of them is made;
             // the others load their plugins on first use (webrtcbin makes its transport's when it first offers).
             for (const char* factory :
                  {"dtlsdec", "webrtcbin", "dtlssrtpenc", "dtlssrtpdec", "srtpenc", "srtpdec", "nicesrc", "nicesink",
                   "rtpbin", "rtpjitterbuffer", "rtpstorage", "rtprtxsend", "rtprtxreceive", "rtpulpfecdec",
-                  "rtpredenc", "rtpreddec", "rtpfunnel", "opusenc", "opusdec", "rtpopuspay", "rtpopusdepay", "rtpdtmfsrc",
-                  "rtpdtmfmux", "rtpdtmfdepay", "webrtcdsp", "webrtcechoprobe", "audioconvert", "audioresample",
-                  "volume", "valve", "appsrc", "appsink", "tee", "queue", "capsfilter"}) {
+                  "rtpredenc", "rtpreddec", "rtpfunnel", "opusenc", "opusdec", "rtpopuspay", "rtpopusdepay",
+                  "rtpdtmfsrc", "rtpdtmfmux", "rtpdtmfdepay", "webrtcdsp", "webrtcechoprobe", "audioconvert",
+                  "audioresample", "volume", "valve", "appsrc", "appsink", "tee", "queue", "capsfilter"}) {
                 if (GstElement* element = gst_element_factory_make(factory, nullptr))
                     gst_object_unref(gst_object_ref_sink(element));
             }
-        }).detach();
+        }).share();
     });
+}
+
+void waitUntilPreparedForCalls() {
+    prepareForCalls();
+    preparation().wait();
 }
 
 GstClockTime runningTimeNow(GstElement* element) {

@@ -17,6 +17,8 @@ void ensureGStreamer();
 // On a worker thread, makes the process-wide DTLS certificate and loads the plugins of every element a call
 // uses, so that the first call pays for neither.
 void prepareForCalls();
+// A call's pipeline is built only after that preparation (waiting for what is left of it), never beside it.
+void waitUntilPreparedForCalls();
 
 struct GstObjectUnref {
     void operator()(gpointer object) const { gst_object_unref(object); }

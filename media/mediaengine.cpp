@@ -66,6 +66,7 @@ bool MediaEngine::selectAudioOutput(const QString& deviceId) {
 }
 
 std::unique_ptr<PeerConnection> MediaEngine::createPeerConnection(QObject* parent) {
+    waitUntilPreparedForCalls();
     return std::unique_ptr<PeerConnection>(new PeerConnection(*this, parent));
 }
 

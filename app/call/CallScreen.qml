@@ -256,31 +256,40 @@ FocusScope {
         controller: controller
     }
 
-    InCallKeypad {
+    // The sheets and dialogs are made when first opened: the screen opens sooner without them.
+    LazyPopup {
         id: keypad
 
-        controller: controller
+        sourceComponent: InCallKeypad {
+            controller: controller
+        }
     }
 
-    InCallAudioDialog {
+    LazyPopup {
         id: audioDialog
 
-        controller: controller
+        sourceComponent: InCallAudioDialog {
+            controller: controller
+        }
     }
 
-    TransferDialog {
+    LazyPopup {
         id: transferDialog
 
-        onExtensionChosen: transferConfirm.open()
-        onNumberChosen: number => controller.transferTo(number)
-        onClosed: TransferSearch.defaultValue()
+        sourceComponent: TransferDialog {
+            onExtensionChosen: transferConfirm.open()
+            onNumberChosen: number => controller.transferTo(number)
+            onClosed: TransferSearch.defaultValue()
+        }
     }
 
     // Closing the confirmation, whichever way, closes the search too.
-    TransferConfirmDialog {
+    LazyPopup {
         id: transferConfirm
 
-        onConfirmed: extension => controller.transferTo(extension)
-        onClosed: transferDialog.close()
+        sourceComponent: TransferConfirmDialog {
+            onConfirmed: extension => controller.transferTo(extension)
+            onClosed: transferDialog.close()
+        }
     }
 }

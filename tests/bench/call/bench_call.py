@@ -4,7 +4,8 @@ session's speaker (merovox_speaker), where the program plays every call:
 
 - from dialling Echo (901) to the call screen on screen (goal: 50 ms);
 - from dialling Echo to the first of our own tone heard back (goal: 300 ms);
-- from the Tone bot's INVITE to the window showing the incoming call with the ringtone playing (goal: 150 ms);
+- from the Tone bot's INVITE (its arrival at the PBX, as the PBX logs it) to the window showing the incoming
+  call with the ringtone playing (goal: 150 ms);
 - from pressing "Answer" to the bot's tone heard (goal: 150 ms);
 - resident memory during a call (goal: 120 MB).
 
@@ -80,10 +81,12 @@ def main(args):
             app.wait_gone("Call screen", timeout=10)
             stack.command(f"silent {SPEAKER} 440 5000")
 
-            started = time.monotonic()
+            asked = time.time()
             stack.command("bot 902 call 201")
             poll(lambda: app.find("Incoming Call") is not None and loud(stack))
-            to_ring.append((time.monotonic() - started) * 1000)
+            ringing = time.time()
+            arrived = next(moment for moment, user in stack.invite_arrivals() if user == "201" and moment >= asked)
+            to_ring.append((ringing - arrived) * 1000)
             answer = app.wait_for("Answer", role="push button")
             started = time.monotonic()
             answer.queryAction().doAction(0)
