@@ -3,7 +3,7 @@
 #include "callcontroller.h"
 
 #include <sipua/call.h>
-#include <sipua/user_agent.h>
+#include <sipua/useragent.h>
 
 namespace merovox {
 
