@@ -1,6 +1,6 @@
 #include "fakemedia.h"
 
-namespace sipua::testing {
+namespace merovox::sipua::testing {
 
 namespace {
 
@@ -89,4 +89,4 @@ QByteArray FakeMediaFactory::sdp(MediaDirection direction, bool video) {
     return text;
 }
 
-} // namespace sipua::testing
+} // namespace merovox::sipua::testing
