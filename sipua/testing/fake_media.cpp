@@ -6,10 +6,12 @@ namespace {
 
 class FakeMediaSession final : public MediaSession {
 public:
-    FakeMediaSession(std::shared_ptr<FakeMediaRecord> record, const Clock* clock, const bool& failing)
+    FakeMediaSession(std::shared_ptr<FakeMediaRecord> record, const Clock* clock, const bool& failing,
+                     QByteArray offer)
         : m_record(std::move(record))
         , m_clock(clock)
-        , m_failing(failing) {}
+        , m_failing(failing)
+        , m_offer(std::move(offer)) {}
     ~FakeMediaSession() override {
         m_record->alive = false;
         m_record->failure = nullptr;
@@ -18,7 +20,8 @@ public:
 
     void createOffer(MediaDirection direction, SdpCallback done) override {
         m_record->offeredDirections.append(direction);
-        done(m_failing ? std::nullopt : std::optional<QByteArray>(FakeMediaFactory::sdp(direction)));
+        const QByteArray offer = m_offer.isEmpty() ? FakeMediaFactory::sdp(direction) : m_offer;
+        done(m_failing ? std::nullopt : std::optional<QByteArray>(offer));
         ++m_record->descriptionsDelivered;
     }
 
@@ -50,6 +53,7 @@ private:
     std::shared_ptr<FakeMediaRecord> m_record;
     const Clock* m_clock;
     const bool& m_failing;
+    const QByteArray m_offer;
     StreamCallback m_streams;
 };
 
@@ -75,7 +79,7 @@ std::unique_ptr<MediaSession> FakeMediaFactory::createSession(const MediaStreamP
     record->localStream = localStream;
     record->options = options;
     m_sessions.append(record);
-    return std::make_unique<FakeMediaSession>(record, m_clock, m_failing);
+    return std::make_unique<FakeMediaSession>(record, m_clock, m_failing, m_offer);
 }
 
 QByteArray FakeMediaFactory::sdp(MediaDirection direction, bool video) {

@@ -55,12 +55,15 @@ public:
     }
     // The next offers and answers fail (the engine reports nothing usable).
     void setFailing(bool failing) { m_failing = failing; }
+    // Sessions made from now on offer this text as it is (empty: the usual small offer).
+    void setOffer(QByteArray sdp) { m_offer = std::move(sdp); }
 
     static QByteArray sdp(MediaDirection direction, bool video = false);
 
 private:
     const Clock* m_clock;
     bool m_failing = false;
+    QByteArray m_offer;
     QList<std::shared_ptr<FakeMediaRecord>> m_sessions;
 };
 

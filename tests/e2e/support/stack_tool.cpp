@@ -7,6 +7,9 @@
 //   kill-pbx primary|failover         SIGKILL to the PBX and its processes
 //   registered <user> primary|failover
 //   pbx-log primary|failover          the path of the PBX's log file
+//   hostile-call <user> <target> <offer>   a call from the member (no bot of its own) with one of the
+//                                     hostile offers of tests/support (g722, port0, ...)
+//   hostile-status <user>             "ok <status>": the callee's final answer to that call (0: none in 15 s)
 //   fault <json>                      the account service answers the next matching request so
 //   requests                          what the account service received since the last clear (JSON)
 //   clear-requests
@@ -18,6 +21,8 @@
 //   level <source>                    the loudness of the source's last 100 ms
 
 #include "commandlines.h"
+#include "hostilecaller.h"
+#include "hostileoffers.h"
 #include "stack.h"
 #include "tonemeter.h"
 
@@ -27,6 +32,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -109,6 +115,35 @@ QString runMeter(const QStringList& words) {
     return held ? QStringLiteral("yes") : QStringLiteral("no");
 }
 
+// Members registered here to place calls with hostile offers; they end with the tool.
+std::map<QString, std::unique_ptr<HostileCaller>>& hostileCallers() {
+    static std::map<QString, std::unique_ptr<HostileCaller>> callers;
+    return callers;
+}
+
+QString placeHostileCall(Stack& stack, const QStringList& words) {
+    const auto offers = hostileOffers();
+    const auto offer = std::find_if(offers.cbegin(), offers.cend(), [&](const HostileOffer& hostile) {
+        return hostile.name == words.value(3).toUtf8();
+    });
+    if (offer == offers.cend())
+        return QStringLiteral("error no such offer");
+    auto& caller = hostileCallers()[words.value(1)];
+    if (!caller)
+        caller = std::make_unique<HostileCaller>(stack.pbx().wsUrl(), words.value(1),
+                                                 QString::fromLatin1(Stack::kRealm), Stack::password());
+    if (!caller->isRegistered())
+        return QStringLiteral("error the member could not register");
+    return caller->call(words.value(2), offer->sdp) ? QStringLiteral("ok") : QStringLiteral("error no call placed");
+}
+
+QString hostileCallStatus(const QString& user) {
+    const auto caller = hostileCallers().find(user);
+    if (caller == hostileCallers().end())
+        return QStringLiteral("error no such caller");
+    return QStringLiteral("ok %1").arg(caller->second->finalStatus(15000));
+}
+
 QString run(Stack& stack, const QStringList& words, const QString& line) {
     const QString command = words.value(0);
     if (command == QLatin1String("start-bot")) {
@@ -154,6 +189,10 @@ QString run(Stack& stack, const QStringList& words, const QString& line) {
     if (command == QLatin1String("registered"))
         return stack.isRegistered(words.value(1), pbxNamed(words.value(2))) ? QStringLiteral("yes")
                                                                               : QStringLiteral("no");
+    if (command == QLatin1String("hostile-call"))
+        return placeHostileCall(stack, words);
+    if (command == QLatin1String("hostile-status"))
+        return hostileCallStatus(words.value(1));
     if (command == QLatin1String("pbx-log"))
         return stack.pbx(pbxNamed(words.value(1))).runDir() + QStringLiteral("/kamailio.log");
     if (command == QLatin1String("fault")) {
@@ -197,6 +236,7 @@ int main(int argc, char** argv) {
                               : run(stack, line.split(QLatin1Char(' '), Qt::SkipEmptyParts), line);
     });
     const int code = app.exec();
+    hostileCallers().clear();
     bots().clear();
     return code;
 }

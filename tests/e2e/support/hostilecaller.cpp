@@ -1,0 +1,58 @@
+#include "hostilecaller.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <sipua/call.h>
+#include <sipua/settings.h>
+
+HostileCaller::HostileCaller(const QUrl& pbx, const QString& user, const QString& realm, const QString& password) {
+    m_agent.setMediaFactory(&m_media);
+    sipua::UaSettings settings;
+    settings.webSocketUrl = pbx;
+    settings.uri = user + QLatin1Char('@') + realm;
+    settings.authorizationUser = user;
+    settings.password = password;
+    settings.displayName = QStringLiteral("Hostile");
+    if (!m_agent.start(settings))
+        return;
+    QEventLoop registering;
+    QObject::connect(&m_agent, &sipua::UserAgent::registrationEvent, &registering,
+                     [&](const sipua::RegistrationEvent& event) {
+                         m_registered = event.kind == sipua::RegistrationEvent::Registered;
+                         registering.quit();
+                     });
+    QTimer::singleShot(10000, &registering, &QEventLoop::quit);
+    registering.exec();
+}
+
+bool HostileCaller::call(const QString& target, const QByteArray& offer) {
+    m_media.setOffer(offer);
+    m_finalStatus = 0;
+    sipua::Call* call = m_agent.call(target, std::make_shared<sipua::testing::FakeStream>());
+    if (!call)
+        return false;
+    QObject::connect(call, &sipua::Call::event, call, [this, call](const sipua::CallEvent& event) {
+        if (event.kind == sipua::CallEvent::Accepted) {
+            m_finalStatus = 200;
+            call->hangup();
+        } else if ((event.kind == sipua::CallEvent::Failed || event.kind == sipua::CallEvent::Ended) &&
+                   !m_finalStatus) {
+            m_finalStatus = event.statusCode;
+        }
+    });
+    return true;
+}
+
+int HostileCaller::finalStatus(int timeoutMs) {
+    QEventLoop waiting;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &waiting, [&] {
+        if (m_finalStatus)
+            waiting.quit();
+    });
+    poll.start(10);
+    QTimer::singleShot(timeoutMs, &waiting, &QEventLoop::quit);
+    if (!m_finalStatus)
+        waiting.exec();
+    return m_finalStatus;
+}

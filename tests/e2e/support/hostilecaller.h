@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QUrl>
+#include <sipua/testing/fake_media.h>
+#include <sipua/user_agent.h>
+
+// A member whose calls carry whatever offer a test gives them, as an attacker behind the PBX could send:
+// registered on first use, it places one call at a time and reports the final status the callee sent.
+class HostileCaller {
+public:
+    HostileCaller(const QUrl& pbx, const QString& user, const QString& realm, const QString& password);
+
+    bool isRegistered() const { return m_registered; }
+    // Places a call with this offer; false when none could be placed.
+    bool call(const QString& target, const QByteArray& offer);
+    // The callee's final status for the last call (200 for one that was answered, which is hung up at once);
+    // 0 when none came within the time.
+    int finalStatus(int timeoutMs);
+
+private:
+    sipua::testing::FakeMediaFactory m_media;
+    sipua::UserAgent m_agent;
+    bool m_registered = false;
+    int m_finalStatus = 0;
+};

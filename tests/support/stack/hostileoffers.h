@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+// Offers an attacker behind the PBX could send that no WebRTC audio engine of ours can serve, each with a
+// short name ("g722", "telephone-event", "pt99999", "video", "no-media", "port0").
+struct HostileOffer {
+    QByteArray name;
+    QByteArray sdp;
+};
+
+QList<HostileOffer> hostileOffers();
