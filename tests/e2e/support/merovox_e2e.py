@@ -175,7 +175,10 @@ class Program:
 
     def _find_application(self):
         if self.process.poll() is not None:
-            raise AssertionError(f"{self.name}: the program ended with {self.process.returncode}")
+            time.sleep(0.2)  # the last lines are still on their way through the pipe
+            last = "\n".join(self.output_lines()[-40:])
+            raise AssertionError(f"{self.name}: the program ended with {self.process.returncode}; its last "
+                                 f"lines:\n{last}")
         desktop = pyatspi.Registry.getDesktop(0)
         for index in range(desktop.childCount):
             application = desktop.getChildAtIndex(index)
