@@ -266,9 +266,7 @@ class CallsTest(unittest.TestCase):
             self.assertTrue(any("sip:902@" in event for event in events), events)
             self.stack.wait_bot_event("902", "confirmed")
             app.wait_gone("Call screen", timeout=10)
-            # The hang-up may already have come with the REFER's report.
-            if not any(event.startswith("ended remote") for event in events):
-                self.stack.wait_bot_event("901", "ended remote")
+            self.stack.wait_bot_event("901", "ended remote")
         finally:
             self.stack.command("bot 901 transfers decline")
 

@@ -67,6 +67,7 @@ class Stack:
         self.process = subprocess.Popen([tool], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         self.lines = _Lines(self.process.stdout)
         self.seen_events = {}
+        self.unread_events = {}
         while True:
             line = self.lines.next(timeout=60)
             if line.startswith("ready "):
@@ -81,22 +82,30 @@ class Stack:
             raise AssertionError(f"stack: {line!r} failed: {reply}")
         return reply
 
+    def _read_bot_events(self, bot):
+        """The bot's events not yet handed to the test, with those that came since the last read."""
+        events = json.loads(self.command(f"bot-events {bot}"))
+        unread = self.unread_events.setdefault(bot, [])
+        unread.extend(events[self.seen_events.get(bot, 0):])
+        self.seen_events[bot] = len(events)
+        return unread
+
     def bot_events(self, bot):
         """The events of a bot started here since the last look (e.g. "confirmed local", "ended remote")."""
-        events = json.loads(self.command(f"bot-events {bot}"))
-        new = events[self.seen_events.get(bot, 0):]
-        self.seen_events[bot] = len(events)
-        return new
+        unread = self._read_bot_events(bot)
+        events = list(unread)
+        unread.clear()
+        return events
 
     def wait_bot_event(self, bot, prefix, timeout=10):
-        """The bot's events up to the first that starts with `prefix`."""
-        seen = []
-
-        def arrived():
-            seen.extend(self.bot_events(bot))
-            return any(event.startswith(prefix) for event in seen)
-        wait_until(arrived, timeout=timeout, message=f"bot {bot} never reported {prefix!r}: {seen!r}")
-        return seen
+        """The bot's events up to the first that starts with `prefix`; later ones stay for the next look."""
+        wait_until(lambda: any(event.startswith(prefix) for event in self._read_bot_events(bot)), timeout=timeout,
+                   message=f"bot {bot} never reported {prefix!r}")
+        unread = self.unread_events[bot]
+        end = next(index for index, event in enumerate(unread) if event.startswith(prefix)) + 1
+        events = unread[:end]
+        del unread[:end]
+        return events
 
     def registered(self, user, pbx="primary"):
         return self.command(f"registered {user} {pbx}") == "yes"
