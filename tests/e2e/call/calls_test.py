@@ -7,9 +7,7 @@ it hears, 902 plays 1000 Hz, 202 and 203 play other tones. Screenshots of each l
     calls_test.py --program PATH --stack PATH --out DIR
 """
 import argparse
-import glob
 import os
-import sqlite3
 import sys
 import time
 import unittest
@@ -67,17 +65,9 @@ class CallsTest(unittest.TestCase):
                    message=f"{name}: not signed in: {app.names()!r}")
         return app
 
-    def history(self, app):
-        files = glob.glob(str(app.home / "data" / "**" / "boxes.sqlite"), recursive=True)
-        if not files:
-            return []
-        with sqlite3.connect(files[0]) as db:
-            return [(row[0], row[1]) for row in db.execute(
-                "SELECT phone_number, call_status FROM call_history ORDER BY entry_key")]
-
     def wait_history(self, app, expected):
-        wait_until(lambda: self.history(app) == expected, timeout=10,
-                   message=f"history {self.history(app)!r}, expected {expected!r}")
+        wait_until(lambda: app.call_history() == expected, timeout=10,
+                   message=f"history {app.call_history()!r}, expected {expected!r}")
 
     def hears(self, frequency, timeout_ms=5000, source=SPEAKER):
         return self.stack.command(f"tone {source} {frequency} {timeout_ms}") == "yes"

@@ -7,8 +7,6 @@ hears its own tone back.
     hostile_test.py --program PATH --stack PATH --out DIR
 """
 import argparse
-import glob
-import sqlite3
 import sys
 import unittest
 
@@ -33,14 +31,6 @@ class HostileOffersTest(unittest.TestCase):
         self.app.remove()
         self.stack.stop()
 
-    def history(self):
-        files = glob.glob(str(self.app.home / "data" / "**" / "boxes.sqlite"), recursive=True)
-        if not files:
-            return []
-        with sqlite3.connect(files[0]) as db:
-            return [(row[0], row[1]) for row in db.execute(
-                "SELECT phone_number, call_status FROM call_history ORDER BY entry_key")]
-
     def test_unservableOffersAreRefusedAndTheProgramGoesOn(self):
         app = self.app
         for offer in OFFERS:
@@ -49,8 +39,8 @@ class HostileOffersTest(unittest.TestCase):
                 app.press(app.wait_for("Answer", role="push button", timeout=15))
                 self.assertEqual(self.stack.command("hostile-status 202", timeout=30), "ok 488")
                 app.wait_gone("Call screen", timeout=10)
-        wait_until(lambda: self.history() == [("202", 1)] * len(OFFERS), timeout=10,
-                   message=f"history {self.history()!r}")
+        wait_until(lambda: app.call_history() == [("202", 1)] * len(OFFERS), timeout=10,
+                   message=f"history {app.call_history()!r}")
 
         app.dial("901")
         app.wait_for("Hold", role="push button", timeout=15)

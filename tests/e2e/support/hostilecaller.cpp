@@ -29,6 +29,7 @@ bool HostileCaller::call(const QString& target, const QByteArray& offer) {
     m_media.setOffer(offer);
     m_finalStatus = 0;
     sipua::Call* call = m_agent.call(target, std::make_shared<sipua::testing::FakeStream>());
+    m_call = call;
     if (!call)
         return false;
     QObject::connect(call, &sipua::Call::event, call, [this, call](const sipua::CallEvent& event) {
@@ -44,15 +45,15 @@ bool HostileCaller::call(const QString& target, const QByteArray& offer) {
 }
 
 int HostileCaller::finalStatus(int timeoutMs) {
+    if (m_finalStatus || !m_call)
+        return m_finalStatus;
+    // Connected after the call's own handler, this one sees the status that handler has just taken.
     QEventLoop waiting;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &waiting, [&] {
+    QObject::connect(m_call, &sipua::Call::event, &waiting, [&] {
         if (m_finalStatus)
             waiting.quit();
     });
-    poll.start(10);
     QTimer::singleShot(timeoutMs, &waiting, &QEventLoop::quit);
-    if (!m_finalStatus)
-        waiting.exec();
+    waiting.exec();
     return m_finalStatus;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPointer>
 #include <QUrl>
+#include <sipua/call.h>
 #include <sipua/testing/fake_media.h>
 #include <sipua/user_agent.h>
 
@@ -21,5 +23,6 @@ private:
     sipua::testing::FakeMediaFactory m_media;
     sipua::UserAgent m_agent;
     bool m_registered = false;
+    QPointer<sipua::Call> m_call;
     int m_finalStatus = 0;
 };

@@ -15,12 +15,14 @@ action runs `Accessible.onPressAction`; text fields take focus from a click (the
 Xvfb), so typing goes to the field last clicked; a password field is a "password text" whose hint is its
 description.
 """
+import glob
 import json
 import os
 import pathlib
 import queue
 import re
 import shutil
+import sqlite3
 import subprocess
 import tempfile
 import threading
@@ -198,6 +200,15 @@ class Program:
             except Exception:
                 continue
         return None
+
+    def call_history(self):
+        """The call history in the program's store, oldest first, as (number, status) pairs."""
+        files = glob.glob(str(self.home / "data" / "**" / "boxes.sqlite"), recursive=True)
+        if not files:
+            return []
+        with sqlite3.connect(files[0]) as db:
+            return [(row[0], row[1]) for row in db.execute(
+                "SELECT phone_number, call_status FROM call_history ORDER BY entry_key")]
 
     def output_lines(self):
         """What the program has printed so far (its debug lines and errors)."""
