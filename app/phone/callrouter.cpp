@@ -59,7 +59,7 @@ void CallRouter::handle(sipua::Call* call, const sipua::CallEvent& event) {
 // Building a call screen takes longer than making the offer, so a dialled call's screen is built once its
 // INVITE has left: the INVITE goes out on the event that announces it, the screen on the next turn of the loop.
 // A call that ends before then has nothing to show.
-void CallRouter::openScreenAfterInvite(sipua::Call* call, int kind) {
+void CallRouter::openScreenAfterInvite(sipua::Call* call, sipua::CallEvent::Kind kind) {
     if (kind == sipua::CallEvent::Ended || kind == sipua::CallEvent::Failed) {
         m_screenAfterInvite = nullptr;
         return;

@@ -48,7 +48,7 @@ signals:
     void waitingCallRefused(const QString& displayName);
 
 private:
-    void openScreenAfterInvite(sipua::Call* call, int kind);
+    void openScreenAfterInvite(sipua::Call* call, sipua::CallEvent::Kind kind);
     void saveCall(sipua::Call* call, qint64 status);
 
     CallController& m_calls;
