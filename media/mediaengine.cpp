@@ -18,7 +18,11 @@ MediaEngine::MediaEngine(MediaSettings settings, QObject* parent)
     connect(m_monitor, &DeviceMonitor::devicesChanged, this, &MediaEngine::devicesChanged);
 }
 
-MediaEngine::~MediaEngine() = default;
+MediaEngine::~MediaEngine() {
+    // The preparation's thread must not outlive the libraries it uses: a process that ends right after
+    // making an engine would tear OpenSSL down under a certificate being made.
+    waitUntilPreparedForCalls();
+}
 
 MediaDeviceList MediaEngine::devices() const {
     MediaDeviceList ordered;
