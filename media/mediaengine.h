@@ -7,7 +7,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QVariantMap>
 #include <memory>
-#include <telephony/qt_clock.h>
+#include <telephony/qtclock.h>
 
 namespace merovox::media {
 

@@ -7,7 +7,7 @@
 #include <QtCore/QString>
 #include <functional>
 #include <memory>
-#include <telephony/media_direction.h>
+#include <telephony/mediadirection.h>
 
 namespace merovox::media {
 

@@ -5,7 +5,7 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <optional>
-#include <telephony/media_direction.h>
+#include <telephony/mediadirection.h>
 
 namespace merovox::media {
 using telephony::MediaDirection;

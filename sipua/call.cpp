@@ -1,9 +1,9 @@
 #include "call.h"
 
 #include "identity.h"
-#include "sdp_facts.h"
-#include "server_transaction.h"
-#include "transaction_layer.h"
+#include "sdpfacts.h"
+#include "servertransaction.h"
+#include "transactionlayer.h"
 
 #include <QDebug>
 #include <QPointer>

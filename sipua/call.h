@@ -1,6 +1,6 @@
 #pragma once
 
-#include "call_event.h"
+#include "callevent.h"
 #include "clock.h"
 #include "dialog.h"
 #include "digest.h"
@@ -28,8 +28,8 @@ struct CallContext {
 
 // One INVITE session (RFC 3261 sections 13-15, RFC 4028 session timers, RFC 3515 REFER) and its events. The
 // operations answer false, and change nothing, when the call's state does not allow them. The session's parts
-// live in call_connect.cpp (outgoing), call_accept.cpp (incoming), call_modify.cpp (hold, re-INVITE, UPDATE,
-// session timer), call_info.cpp (INFO, DTMF), call_refer.cpp (REFER and its NOTIFYs) and call.cpp (events,
+// live in callconnect.cpp (outgoing), callaccept.cpp (incoming), callmodify.cpp (hold, re-INVITE, UPDATE,
+// session timer), callinfo.cpp (INFO, DTMF), callrefer.cpp (REFER and its NOTIFYs) and call.cpp (events,
 // in-dialog requests, ending).
 class Call final : public QObject {
     Q_OBJECT
@@ -111,7 +111,7 @@ private:
 
     Call(CallContext& context, Direction direction, QObject* parent);
 
-    // Outgoing (call_connect.cpp).
+    // Outgoing (callconnect.cpp).
     static Call* placeCall(CallContext& context, const SipUri& target, const MediaStreamPtr& localStream,
                            const CallOptions& options, QObject* parent);
     // Announces the call, then asks the media for the offer and sends the INVITE.
@@ -122,7 +122,7 @@ private:
     void sendCancel();
     void acknowledge(const SipMessage& response);
 
-    // Incoming (call_accept.cpp).
+    // Incoming (callaccept.cpp).
     static Call* receiveCall(CallContext& context, const std::shared_ptr<ServerTransaction>& invite,
                              QObject* parent);
     // Rings (180) and announces the call.
@@ -133,7 +133,7 @@ private:
     void onCanceled();
     void onNoAnswer();
 
-    // Modification (call_modify.cpp).
+    // Modification (callmodify.cpp).
     bool changeHold(bool hold);
     void sendReinvite(const QByteArray& sdp, bool hold);
     void onReinviteResponse(const SipMessage& response, bool hold);
@@ -146,7 +146,7 @@ private:
     void restartSessionTimer();
     void refreshSession();
 
-    // INFO and REFER (call_info.cpp, call_refer.cpp).
+    // INFO and REFER (callinfo.cpp, callrefer.cpp).
     void sendNextDtmf();
     void receiveRefer(const std::shared_ptr<ServerTransaction>& transaction);
     void receiveNotify(const std::shared_ptr<ServerTransaction>& transaction);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "name_addr.h"
+#include "nameaddr.h"
 #include "message.h"
 
 #include <QList>

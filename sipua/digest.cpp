@@ -1,7 +1,7 @@
 #include "digest.h"
 
-#include "auth_params.h"
-#include "header_text.h"
+#include "authparams.h"
+#include "headertext.h"
 #include "tokens.h"
 
 #include <QCryptographicHash>

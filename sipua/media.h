@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <telephony/media_direction.h>
+#include <telephony/mediadirection.h>
 
 namespace sipua {
 

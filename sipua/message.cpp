@@ -1,7 +1,7 @@
 #include "message.h"
 
-#include "header_text.h"
-#include "name_addr.h"
+#include "headertext.h"
+#include "nameaddr.h"
 #include "via.h"
 
 namespace sipua {

@@ -12,7 +12,7 @@ struct HeaderField {
 };
 
 // A SIP request or response (RFC 3261 section 7). Header values are kept as they arrived; NameAddr, Via,
-// HeaderParams, AuthParams and the helpers of header_text.h read their structure.
+// HeaderParams, AuthParams and the helpers of headertext.h read their structure.
 class SipMessage {
 public:
     static SipMessage request(const QByteArray& method, const QByteArray& requestUri);

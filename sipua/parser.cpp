@@ -1,8 +1,8 @@
 #include "parser.h"
 
-#include "name_addr.h"
+#include "nameaddr.h"
 #include "via.h"
-#include "header_text.h"
+#include "headertext.h"
 
 #include <array>
 #include <string_view>

@@ -1,8 +1,8 @@
 #include "registrator.h"
 
-#include "header_text.h"
+#include "headertext.h"
 #include "tokens.h"
-#include "transaction_layer.h"
+#include "transactionlayer.h"
 
 namespace sipua {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "param_list.h"
+#include "paramlist.h"
 
 #include <QByteArray>
 #include <QList>

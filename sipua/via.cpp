@@ -1,6 +1,6 @@
 #include "via.h"
 
-#include "header_text.h"
+#include "headertext.h"
 
 namespace sipua {
 

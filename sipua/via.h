@@ -1,6 +1,6 @@
 #pragma once
 
-#include "header_params.h"
+#include "headerparams.h"
 
 #include <optional>
 

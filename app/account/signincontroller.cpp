@@ -9,7 +9,7 @@
 #include "userservice.h"
 
 #include <QDesktopServices>
-#include <sipua/user_agent.h>
+#include <sipua/useragent.h>
 
 namespace merovox {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <QJSEngine>
 #include <sipua/message.h>
-#include <sipua/user_agent.h>
+#include <sipua/useragent.h>
 
 namespace merovox {
 namespace {

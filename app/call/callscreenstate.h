@@ -2,7 +2,7 @@
 
 #include <QString>
 #include <optional>
-#include <sipua/call_event.h>
+#include <sipua/callevent.h>
 
 namespace merovox {
 

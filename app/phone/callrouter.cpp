@@ -4,7 +4,7 @@
 
 #include <QTimer>
 #include <sipua/call.h>
-#include <sipua/user_agent.h>
+#include <sipua/useragent.h>
 
 namespace merovox {
 

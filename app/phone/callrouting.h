@@ -3,7 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <optional>
-#include <sipua/call_event.h>
+#include <sipua/callevent.h>
 
 namespace merovox {
 

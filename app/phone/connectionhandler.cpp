@@ -5,7 +5,7 @@
 
 #include <sipua/events.h>
 #include <sipua/transport.h>
-#include <sipua/user_agent.h>
+#include <sipua/useragent.h>
 
 namespace merovox {
 

@@ -8,7 +8,7 @@
 #include <callmedia/enginemediafactory.h>
 #include <callmedia/enginestream.h>
 #include <media/mediaengine.h>
-#include <sipua/user_agent.h>
+#include <sipua/useragent.h>
 
 namespace merovox {
 

@@ -5,7 +5,7 @@
 #include "sipaccount.h"
 
 #include <QPointer>
-#include <sipua/user_agent.h>
+#include <sipua/useragent.h>
 
 namespace merovox {
 

@@ -7,7 +7,7 @@
 #include <QPromise>
 #include <memory>
 #include <sipua/call.h>
-#include <sipua/user_agent.h>
+#include <sipua/useragent.h>
 
 namespace merovox {
 namespace {

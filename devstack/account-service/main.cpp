@@ -1,7 +1,7 @@
 // merovox-account-service: the account web API of the local stack, on SQLite, for the demo and the tests.
-#include "account_api.h"
+#include "accountapi.h"
 #include "credentials.h"
-#include "pbx_logout.h"
+#include "pbxlogout.h"
 #include "store.h"
 
 #include <QCommandLineParser>

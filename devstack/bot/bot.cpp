@@ -2,7 +2,7 @@
 
 #include <callmedia/enginestream.h>
 #include <media/mediaengine.h>
-#include <sipua/user_agent.h>
+#include <sipua/useragent.h>
 
 using merovox::callmedia::EngineStream;
 using sipua::Call;

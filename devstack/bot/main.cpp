@@ -13,7 +13,7 @@
 #include <callmedia/enginemediafactory.h>
 #include <cstdio>
 #include <media/mediaengine.h>
-#include <sipua/user_agent.h>
+#include <sipua/useragent.h>
 
 namespace {
 

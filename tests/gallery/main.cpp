@@ -4,10 +4,10 @@
 //
 // --screenshot grabs the window once the animations have run for a moment and the popups have opened;
 // --report writes, as JSON, every control and open popup of the view with its place in the window and any
-// visible part of it drawn outside its bounds (layout_report.h);
+// visible part of it drawn outside its bounds (layoutreport.h);
 // --quit ends the program after that. Every action of a control is printed to stdout as "<control>: <what>".
 #include "assets/fonts.h"
-#include "layout_report.h"
+#include "layoutreport.h"
 
 #include <QCommandLineParser>
 #include <QFile>

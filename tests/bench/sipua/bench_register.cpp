@@ -8,9 +8,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
-#include <pbx_process.h>
-#include <service_process.h>
-#include <sipua/user_agent.h>
+#include <pbxprocess.h>
+#include <serviceprocess.h>
+#include <sipua/useragent.h>
 
 using merovox::testing::median;
 

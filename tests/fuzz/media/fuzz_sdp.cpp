@@ -4,7 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <sipua/sdp_facts.h>
+#include <sipua/sdpfacts.h>
 
 namespace sdp = merovox::media::sdp;
 using merovox::media::MediaDirection;

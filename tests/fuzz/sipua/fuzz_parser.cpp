@@ -2,10 +2,10 @@
 // serialise into text that parses again; a request refused only for its From or To must make a 400.
 #include <cstdint>
 #include <cstdlib>
-#include <sipua/auth_params.h>
-#include <sipua/name_addr.h>
+#include <sipua/authparams.h>
+#include <sipua/nameaddr.h>
 #include <sipua/via.h>
-#include <sipua/header_text.h>
+#include <sipua/headertext.h>
 #include <sipua/parser.h>
 
 namespace {

@@ -4,7 +4,7 @@
 #include "account/userservice.h"
 #include "core/localstore.h"
 #include "core/preferences.h"
-#include "service_process.h"
+#include "serviceprocess.h"
 
 #include <QEventLoop>
 #include <QFuture>

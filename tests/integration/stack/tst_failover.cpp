@@ -4,7 +4,7 @@
 // at the failover.
 
 #include "stack.h"
-#include "test_agent.h"
+#include "testagent.h"
 
 #include <QTest>
 

@@ -2,10 +2,10 @@
 
 #include <QJsonObject>
 #include <QString>
-#include <bot_process.h>
+#include <botprocess.h>
 #include <memory>
-#include <pbx_process.h>
-#include <service_process.h>
+#include <pbxprocess.h>
+#include <serviceprocess.h>
 
 // The local stack of a test, on free loopback ports: the account service, a primary PBX and (on request) a
 // failover PBX on the service's database, and bots started on demand. The service hands out both WebSocket

@@ -6,7 +6,7 @@
 #include "call/calldevices.h"
 #include "call/callscreencontroller.h"
 #include "call/callscreenstate.h"
-#include "call_harness.h"
+#include "callharness.h"
 #include "core/preferences.h"
 #include "phone/callcontroller.h"
 

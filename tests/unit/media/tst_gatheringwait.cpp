@@ -1,6 +1,6 @@
 #include <QtTest/QTest>
 #include <media/gatheringwait.h>
-#include <telephony/testing/manual_clock.h>
+#include <telephony/testing/manualclock.h>
 
 using merovox::media::GatheringWait;
 using merovox::telephony::testing::ManualClock;

@@ -2,7 +2,7 @@
 // waiting calls → sound, screen, waiting list, record, red dot), the waiting list's own rules, and the
 // handler over an agent with a scripted far end (refusals really reach the wire, each call leaves one record).
 
-#include "call_harness.h"
+#include "callharness.h"
 #include "phone/callcontroller.h"
 #include "phone/callrouter.h"
 #include "phone/callrouting.h"

@@ -3,7 +3,7 @@
 // reachability watch, and the forced logout of a device whose session was taken over.
 
 #include "account/singledeviceguard.h"
-#include "agent_harness.h"
+#include "agentharness.h"
 #include "core/preferences.h"
 #include "phone/connectionhandler.h"
 #include "phone/connectionindicator.h"
@@ -17,7 +17,7 @@
 #include <merovox/version.h>
 #include <sipua/call.h>
 #include <sipua/parser.h>
-#include <sipua/testing/fake_media.h>
+#include <sipua/testing/fakemedia.h>
 
 using namespace merovox;
 using sipua::testing::answer;

@@ -1,6 +1,6 @@
-#include "call_harness.h"
+#include "callharness.h"
 
-#include <sipua/target_uri.h>
+#include <sipua/targeturi.h>
 
 #include <QSignalSpy>
 

@@ -1,4 +1,4 @@
-#include "agent_harness.h"
+#include "agentharness.h"
 
 #include <QTest>
 #include <sipua/backoff.h>

@@ -1,6 +1,6 @@
 #include <QTest>
 #include <sipua/digest.h>
-#include <sipua/auth_params.h>
+#include <sipua/authparams.h>
 
 using namespace sipua;
 

@@ -1,8 +1,8 @@
 #include <QTest>
-#include <sipua/auth_params.h>
-#include <sipua/name_addr.h>
+#include <sipua/authparams.h>
+#include <sipua/nameaddr.h>
 #include <sipua/via.h>
-#include <sipua/header_text.h>
+#include <sipua/headertext.h>
 #include <sipua/parser.h>
 
 using namespace sipua;

@@ -1,8 +1,8 @@
-#include "agent_harness.h"
+#include "agentharness.h"
 
 #include <QTest>
 #include <merovox/version.h>
-#include <sipua/auth_params.h>
+#include <sipua/authparams.h>
 #include <sipua/via.h>
 
 using namespace sipua;

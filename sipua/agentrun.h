@@ -1,0 +1,82 @@
+#pragma once
+
+#include "call.h"
+#include "connection.h"
+#include "identity.h"
+#include "registrator.h"
+#include "settings.h"
+#include "transactionlayer.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+namespace sipua {
+
+// Everything one start of the agent builds: the connection, the transaction layer, the registrator, and the
+// routing of requests to the live calls. A stop ends the live calls, un-registers when registered, waits for
+// pending transactions for at most 2 s, closes and reports finished(). Call objects belong to `callOwner`
+// (the agent), so that they outlive the run.
+class AgentRun final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 kStopGraceMs = 2000;
+
+    AgentRun(const UaSettings& settings, const QByteArray& instanceId, std::unique_ptr<Transport> transport,
+             Clock& clock, ReconnectBackoff backoff, SipConnection::ReceiveHook hook, MediaFactory* media,
+             QObject* callOwner, QObject* parent = nullptr);
+
+    // Starts connecting; false when the settings cannot make an agent (the URL is not ws:// or wss://, the
+    // SIP URI does not parse).
+    bool begin();
+    void stop();
+
+    bool isConnecting() const { return m_connection.isConnecting(); }
+    bool isConnected() const { return m_connection.isConnected(); }
+    bool isRegistered() const { return m_registrator.isRegistered(); }
+    bool isStopping() const { return m_stopping; }
+
+    // A new outgoing call (announced through callCreated before its INVITE goes out); nullptr when the
+    // target is unusable or there is no media engine.
+    Call* placeCall(const QString& target, const MediaStreamPtr& localStream, const CallOptions& options);
+
+signals:
+    void transportEvent(const sipua::TransportEvent& event);
+    void registrationEvent(const sipua::RegistrationEvent& event);
+    // A MESSAGE outside a dialog (already answered with 200).
+    void requestReceived(const sipua::SipMessage& request);
+    // A NOTIFY outside a dialog of an accepted event package (already answered with 200).
+    void notifyReceived(const QByteArray& eventPackage, const sipua::SipMessage& request);
+    void finished();
+    // A call was made (incoming or outgoing); its events follow.
+    void callCreated(sipua::Call* call);
+
+private:
+    void onTransportEvent(const TransportEvent& event);
+    void onMessage(const SipMessage& message);
+    void onRequest(const std::shared_ptr<ServerTransaction>& transaction);
+    void receiveNotify(const std::shared_ptr<ServerTransaction>& transaction);
+    int liveCalls() const;
+    void onAck(const SipMessage& ack);
+    void onStraySuccess(const SipMessage& response);
+    void adopt(Call* call);
+    Call* findCall(const std::function<bool(Call*)>& predicate) const;
+    void finishWhenIdle();
+    void finish();
+
+    Clock& m_clock;
+    UaSettings m_settings;
+    LocalIdentity m_identity;
+    SipConnection m_connection;
+    TransactionLayer m_transactions;
+    Registrator m_registrator;
+    MediaFactory* m_media;
+    QObject* m_callOwner;
+    std::optional<CallContext> m_callContext;
+    QList<QPointer<Call>> m_calls; // live calls
+    Timer m_stopDeadline;
+    bool m_stopping = false;
+    bool m_finished = false;
+};
+
+} // namespace sipua

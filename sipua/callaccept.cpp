@@ -1,0 +1,128 @@
+// The callee's side of a session: ringing, answering with our answer, rejecting, CANCEL, the no-answer limit.
+#include "call.h"
+#include "identity.h"
+#include "sdpfacts.h"
+#include "servertransaction.h"
+#include "transactionlayer.h"
+
+#include <QPointer>
+#include <algorithm>
+
+namespace sipua {
+
+Call* Call::receiveCall(CallContext& context, const std::shared_ptr<ServerTransaction>& invite,
+                        QObject* parent) {
+    auto* call = new Call(context, Direction::Incoming, parent);
+    const SipMessage& request = invite->request();
+    call->m_inviteTransaction = invite;
+    call->m_initialRequest = request;
+    call->m_id = QString::fromUtf8(request.callId() + request.fromTag());
+    if (const auto from = NameAddr::parse(request.header("From"))) {
+        call->m_remoteIdentity = QString::fromUtf8(QByteArray::fromPercentEncoding(from->uri.user));
+        call->m_remoteDisplayName = from->displayName;
+    }
+    call->m_dialog = Dialog::asCallee(request, invite->localTag());
+    call->m_state = State::Ringing;
+    invite->setCancelHandler([guard = QPointer<Call>(call)] {
+        if (guard)
+            guard->onCanceled();
+    });
+    return call;
+}
+
+void Call::startIncoming() {
+    m_inviteTransaction->respond(100);
+    SipMessage ringing = m_inviteTransaction->makeResponse(180);
+    ringing.addHeader("Contact", m_context->identity.contactHeader());
+    m_inviteTransaction->respond(std::move(ringing));
+    m_noAnswerTimer.start(kNoAnswerTimeoutMs, [this] { onNoAnswer(); });
+    emitEvent(CallEvent::CallInitiation, Originator::Remote);
+}
+
+bool Call::answer(const MediaStreamPtr& localStream, const CallOptions& options) {
+    if (m_direction != Direction::Incoming || m_state != State::Ringing || !m_context)
+        return false;
+    m_state = State::Answering;
+    attachMedia(localStream, options);
+    const QByteArray offer = m_initialRequest.body();
+    auto onAnswer = [guard = QPointer<Call>(this)](std::optional<QByteArray> sdp) {
+        if (!guard || guard->m_state != State::Answering)
+            return;
+        if (!sdp) {
+            guard->m_inviteTransaction->respond(488);
+            guard->finish(CallEvent::Failed, Originator::Local, CallCause::WebRtcError, 488);
+            return;
+        }
+        guard->sendAnswer(*sdp);
+    };
+    if (offer.isEmpty()) {
+        // An INVITE without an offer: ours goes in the 200, the answer comes with the ACK.
+        m_media->createOffer(MediaDirection::SendRecv, onAnswer);
+        return true;
+    }
+    applyRemoteHold(audioDirection(offer));
+    if (m_state != State::Answering)
+        return true; // ended by a listener of the hold event
+    m_media->setRemoteDescription(offer, true, [guard = QPointer<Call>(this), onAnswer](bool ok) {
+        if (!guard || guard->m_state != State::Answering)
+            return;
+        if (!ok) {
+            onAnswer(std::nullopt);
+            return;
+        }
+        guard->m_media->createAnswer(answerDirection(audioDirection(guard->m_initialRequest.body()), false),
+                                     onAnswer);
+    });
+    return true;
+}
+
+void Call::sendAnswer(const QByteArray& sdp) {
+    SipMessage ok = m_inviteTransaction->makeResponse(200);
+    ok.addHeader("Contact", m_context->identity.contactHeader());
+    ok.addHeader("Allow", kAllowedMethods.toByteArray());
+    ok.addHeader("Supported", "timer");
+    readSessionTimer(m_initialRequest, false);
+    addSessionTimer(ok, true);
+    ok.addHeader("User-Agent", m_context->identity.userAgent);
+    ok.setBody(sdp, "application/sdp");
+    m_noAnswerTimer.stop();
+    m_state = State::WaitingForAck;
+    m_sentAnswer = ok;
+    m_inviteTransaction->respond(std::move(ok));
+    m_inviteTransaction.reset();
+    retransmitAnswer(kT1Ms);
+    m_ackTimer.start(kAckTimeoutMs, [this] {
+        // No ACK: the session cannot be confirmed (RFC 3261 section 13.3.1.4).
+        sendBye();
+        finish(CallEvent::Ended, Originator::Local, CallCause::NoAck);
+    });
+    emitEvent(CallEvent::Accepted, Originator::Local);
+    if (m_state == State::WaitingForAck)
+        restartSessionTimer();
+}
+
+void Call::retransmitAnswer(qint64 intervalMs) {
+    // The 2xx is repeated end to end even over a reliable transport: a proxy may have lost it.
+    m_answerRetransmitTimer.start(intervalMs, [this, intervalMs] {
+        if (m_state != State::WaitingForAck || !m_context)
+            return;
+        m_context->transactions.sendStateless(m_sentAnswer);
+        retransmitAnswer(std::min(intervalMs * 2, kT2Ms));
+    });
+}
+
+void Call::onCanceled() {
+    if (m_state != State::Ringing && m_state != State::Answering)
+        return;
+    m_inviteTransaction->respond(487);
+    finish(CallEvent::Failed, Originator::Remote, CallCause::Canceled, 487);
+}
+
+void Call::onNoAnswer() {
+    if (m_state != State::Ringing && m_state != State::Answering)
+        return;
+    m_inviteTransaction->respond(408);
+    finish(CallEvent::Failed, Originator::Local, CallCause::NoAnswer, 408);
+}
+
+} // namespace sipua

@@ -1,0 +1,96 @@
+#include "fakemedia.h"
+
+namespace sipua::testing {
+
+namespace {
+
+class FakeMediaSession final : public MediaSession {
+public:
+    FakeMediaSession(std::shared_ptr<FakeMediaRecord> record, const Clock* clock, const bool& failing,
+                     QByteArray offer)
+        : m_record(std::move(record))
+        , m_clock(clock)
+        , m_failing(failing)
+        , m_offer(std::move(offer)) {}
+    ~FakeMediaSession() override {
+        m_record->alive = false;
+        m_record->failure = nullptr;
+        m_record->toneReceived = nullptr;
+    }
+
+    void createOffer(MediaDirection direction, SdpCallback done) override {
+        m_record->offeredDirections.append(direction);
+        const QByteArray offer = m_offer.isEmpty() ? FakeMediaFactory::sdp(direction) : m_offer;
+        done(m_failing ? std::nullopt : std::optional<QByteArray>(offer));
+        ++m_record->descriptionsDelivered;
+    }
+
+    void createAnswer(MediaDirection direction, SdpCallback done) override {
+        m_record->answeredDirections.append(direction);
+        done(m_failing ? std::nullopt : std::optional<QByteArray>(FakeMediaFactory::sdp(direction)));
+        ++m_record->descriptionsDelivered;
+    }
+
+    void setRemoteDescription(const QByteArray& sdp, bool, DoneCallback done) override {
+        m_record->remoteDescriptions.append(sdp);
+        const bool first = m_record->remoteDescriptions.size() == 1;
+        done(!m_failing);
+        if (first && m_streams)
+            m_streams(Originator::Remote, std::make_shared<FakeStream>());
+    }
+
+    void setMuted(bool muted) override { m_record->muted = muted; }
+
+    void sendDtmf(char tone, int durationMs) override {
+        m_record->tones.append({tone, durationMs, m_clock ? m_clock->now() : 0});
+    }
+
+    void setStreamCallback(StreamCallback callback) override { m_streams = std::move(callback); }
+    void setFailureCallback(FailureCallback callback) override { m_record->failure = std::move(callback); }
+    void setToneCallback(ToneCallback callback) override { m_record->toneReceived = std::move(callback); }
+
+private:
+    std::shared_ptr<FakeMediaRecord> m_record;
+    const Clock* m_clock;
+    const bool& m_failing;
+    const QByteArray m_offer;
+    StreamCallback m_streams;
+};
+
+QByteArray directionAttribute(MediaDirection direction) {
+    switch (direction) {
+    case MediaDirection::SendRecv:
+        return "a=sendrecv";
+    case MediaDirection::SendOnly:
+        return "a=sendonly";
+    case MediaDirection::RecvOnly:
+        return "a=recvonly";
+    case MediaDirection::Inactive:
+        return "a=inactive";
+    }
+    return {};
+}
+
+} // namespace
+
+std::unique_ptr<MediaSession> FakeMediaFactory::createSession(const MediaStreamPtr& localStream,
+                                                              const CallOptions& options) {
+    auto record = std::make_shared<FakeMediaRecord>();
+    record->localStream = localStream;
+    record->options = options;
+    m_sessions.append(record);
+    return std::make_unique<FakeMediaSession>(record, m_clock, m_failing, m_offer);
+}
+
+QByteArray FakeMediaFactory::sdp(MediaDirection direction, bool video) {
+    QByteArray text =
+        "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\n"
+        "m=audio 9 UDP/TLS/RTP/SAVPF 111 101\r\nc=IN IP4 0.0.0.0\r\na=rtpmap:111 opus/48000/2\r\n"
+        "a=rtpmap:101 telephone-event/48000\r\n" +
+        directionAttribute(direction) + "\r\n";
+    if (video)
+        text += "m=video 9 UDP/TLS/RTP/SAVPF 96\r\nc=IN IP4 0.0.0.0\r\na=rtpmap:96 VP8/90000\r\n";
+    return text;
+}
+
+} // namespace sipua::testing

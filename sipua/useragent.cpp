@@ -1,0 +1,98 @@
+#include "useragent.h"
+
+#include "agentrun.h"
+#include <telephony/qtclock.h>
+#include "tokens.h"
+#include "websockettransport.h"
+
+namespace sipua {
+
+UserAgent::UserAgent(QObject* parent)
+    : QObject(parent)
+    , m_ownClock(std::make_unique<merovox::telephony::QtClock>())
+    , m_clock(*m_ownClock)
+    , m_transports([](const UaSettings& settings) {
+        return std::make_unique<WebSocketTransport>(settings.extraCaCertificates);
+    })
+    , m_instanceId(newInstanceUrn()) {}
+
+UserAgent::UserAgent(Clock& clock, TransportFactory transports, ReconnectBackoff::RandomSource random,
+                     QObject* parent)
+    : QObject(parent)
+    , m_clock(clock)
+    , m_transports(std::move(transports))
+    , m_random(std::move(random))
+    , m_instanceId(newInstanceUrn()) {}
+
+UserAgent::~UserAgent() {
+    // Calls and runs are children of this object; they go before the clock their timers use.
+    qDeleteAll(findChildren<Call*>(Qt::FindDirectChildrenOnly));
+    qDeleteAll(findChildren<AgentRun*>(Qt::FindDirectChildrenOnly));
+}
+
+bool UserAgent::start(const UaSettings& settings) {
+    stop();
+    m_settings = settings;
+    if (!settings.instanceId.isEmpty())
+        m_instanceId = settings.instanceId;
+
+    auto hook = [this](const QByteArray& frame) {
+        if (m_receiveHook)
+            m_receiveHook(frame);
+    };
+    auto* run = new AgentRun(settings, m_instanceId, m_transports(settings), m_clock,
+                             ReconnectBackoff(m_random), hook, m_media, this, this);
+    connect(run, &AgentRun::transportEvent, this, &UserAgent::transportEvent);
+    connect(run, &AgentRun::registrationEvent, this, &UserAgent::registrationEvent);
+    connect(run, &AgentRun::requestReceived, this, &UserAgent::requestReceived);
+    connect(run, &AgentRun::notifyReceived, this, &UserAgent::notifyReceived);
+    connect(run, &AgentRun::finished, run, &QObject::deleteLater);
+    connect(run, &AgentRun::callCreated, this, &UserAgent::adopt);
+    m_run = run;
+    if (!run->begin()) {
+        m_run = nullptr;
+        run->deleteLater();
+        return false;
+    }
+    return true;
+}
+
+Call* UserAgent::call(const QString& target, const MediaStreamPtr& localStream, const CallOptions& options) {
+    if (!m_run || !m_run->isConnected()) {
+        const QString message = QStringLiteral("Not connected, you will need to register.");
+        qDebug().noquote() << "sipua:" << message;
+        emit agentError(message);
+        return nullptr;
+    }
+    return m_run->placeCall(target, localStream, options);
+}
+
+void UserAgent::adopt(Call* call) {
+    connect(call, &Call::event, this, [this, call](const CallEvent& event) { emit callEvent(call, event); });
+    connect(call, &Call::terminated, this, [this, call] {
+        m_endedCalls.append(call);
+        while (m_endedCalls.size() > kKeptEndedCalls)
+            m_endedCalls.takeFirst()->deleteLater();
+    });
+}
+
+void UserAgent::stop() {
+    AgentRun* run = m_run;
+    m_run = nullptr;
+    if (run)
+        run->stop();
+}
+
+bool UserAgent::isConnecting() const {
+    return m_run && m_run->isConnecting();
+}
+
+bool UserAgent::isConnected() const {
+    return m_run && m_run->isConnected();
+}
+
+bool UserAgent::isRegistered() const {
+    return m_run && m_run->isRegistered();
+}
+
+} // namespace sipua

@@ -1,0 +1,164 @@
+// The program's phone stack (agent, call-media adapter and engine, as TestAgent wires them) against a SIP
+// server that behaves as an attacker behind the PBX could: offers the engine cannot serve, and a flood of
+// INVITEs. Every call is answered at once, as a user who picks up would. Run in the sanitizer build, a
+// use-after-free anywhere on these paths fails the test.
+
+#include "hostileoffers.h"
+#include "sipserverpeer.h"
+#include "testagent.h"
+
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+#include <loopbackcall.h>
+#include <media/peerconnection.h>
+
+using merovox::media::PeerConnection;
+using sipua::SipMessage;
+
+class HostilePeerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void unservableOffersAreRefused_data();
+    void unservableOffersAreRefused();
+    void floodOfInvites();
+    void cleanupTestCase();
+
+private:
+    // OPTIONS answered 200, then a call from a real WebRTC peer that is answered, carries audio and ends.
+    void agentStillServes(const QByteArray& tag);
+
+    std::unique_ptr<SipServerPeer> m_peer;
+    std::unique_ptr<TestAgent> m_agent;
+    std::unique_ptr<merovox::media::MediaEngine> m_farEngine;
+};
+
+void HostilePeerTest::initTestCase() {
+    m_peer = std::make_unique<SipServerPeer>();
+    QVERIFY(m_peer->listen());
+    m_agent = std::make_unique<TestAgent>();
+    QObject::connect(&m_agent->agent(), &sipua::UserAgent::callEvent,
+                     [this](sipua::Call* call, const sipua::CallEvent& event) {
+                         if (event.kind == sipua::CallEvent::CallInitiation &&
+                             call->direction() == sipua::Call::Direction::Incoming)
+                             call->answer(m_agent->capture());
+                     });
+    const QJsonObject identity{{QStringLiteral("server_url"), m_peer->url().toString()},
+                               {QStringLiteral("username"), QStringLiteral("201")},
+                               {QStringLiteral("realm"), QStringLiteral("demo.merovox.test")},
+                               {QStringLiteral("full_name"), QStringLiteral("Alex Morgan")}};
+    QVERIFY(m_agent->start(identity, QStringLiteral("unused")));
+    QVERIFY(m_peer->waitForRegistration());
+    m_farEngine = std::make_unique<merovox::media::MediaEngine>(merovox::media::testing::loopbackSettings());
+}
+
+void HostilePeerTest::cleanupTestCase() {
+    m_agent.reset();
+    m_farEngine.reset();
+    m_peer.reset();
+}
+
+void HostilePeerTest::unservableOffersAreRefused_data() {
+    QTest::addColumn<QByteArray>("sdp");
+    for (const HostileOffer& hostile : hostileOffers())
+        QTest::newRow(hostile.name.constData()) << hostile.sdp;
+}
+
+void HostilePeerTest::unservableOffersAreRefused() {
+    QFETCH(QByteArray, sdp);
+    const QByteArray callId = "hostile-" + QByteArray(QTest::currentDataTag()).toPercentEncoding();
+    m_peer->send(m_peer->invite(callId, sdp));
+    const auto final = m_peer->waitForFinal(callId, 15000);
+    QVERIFY2(final, "no final answer");
+    QCOMPARE(final->statusCode(), 488);
+    QVERIFY(m_agent->lastCall() && m_agent->lastCall()->isEnded());
+    agentStillServes(callId);
+}
+
+void HostilePeerTest::floodOfInvites() {
+    // A sound offer, so that every INVITE that finds room is answered with real media.
+    auto far = m_farEngine->createPeerConnection();
+    QString sound;
+    far->createOffer([&](const PeerConnection::Description& description) { sound = description.sdp; });
+    QTRY_VERIFY_WITH_TIMEOUT(!sound.isEmpty(), 10000);
+
+    QHash<int, int> statuses;
+    QHash<QByteArray, SipMessage> invites;
+    int answers = 0;
+    connect(m_peer.get(), &SipServerPeer::finalReceived, this, [&](const SipMessage& response) {
+        if (!invites.contains(response.callId()))
+            return;
+        ++answers;
+        ++statuses[response.statusCode()];
+        // Answered ones are taken and dropped at once, so that places free up during the flood.
+        if (response.statusCode() == 200) {
+            const SipMessage& invite = invites[response.callId()];
+            m_peer->send(SipServerPeer::inDialog("ACK", invite, response));
+            m_peer->send(SipServerPeer::inDialog("BYE", invite, response));
+        }
+    });
+    constexpr int kInvites = 1000;
+    for (int n = 0; n < kInvites; ++n) {
+        const QByteArray callId = "flood-" + QByteArray::number(n);
+        invites.insert(callId, m_peer->invite(callId, sound.toUtf8()));
+        m_peer->send(invites[callId]);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(answers, kInvites, 120000);
+    disconnect(m_peer.get(), &SipServerPeer::finalReceived, this, nullptr);
+    for (auto status = statuses.cbegin(); status != statuses.cend(); ++status)
+        qInfo("flood of %d INVITEs: %d answered %d", kInvites, status.value(), status.key());
+    QVERIFY(statuses.value(200) > 0);
+    QVERIFY(statuses.value(486) > 0);
+    QCOMPARE(statuses.value(200) + statuses.value(486), kInvites);
+
+    // Every flood call has ended, and the agent keeps no more of them than its ended-call history.
+    const auto calls = [this] {
+        return m_agent->agent().findChildren<sipua::Call*>(Qt::FindDirectChildrenOnly);
+    };
+    const auto allEnded = [&] {
+        const auto known = calls();
+        return std::all_of(known.cbegin(), known.cend(), [](sipua::Call* call) { return call->isEnded(); });
+    };
+    QTRY_VERIFY(allEnded());
+    QTRY_VERIFY(calls().size() <= sipua::UserAgent::kKeptEndedCalls);
+    far->close();
+    agentStillServes("after-flood");
+}
+
+void HostilePeerTest::agentStillServes(const QByteArray& tag) {
+    const QByteArray optionsId = "options-" + tag;
+    m_peer->send(m_peer->options(optionsId));
+    const auto options = m_peer->waitForFinal(optionsId);
+    QVERIFY2(options, "OPTIONS not answered");
+    QCOMPARE(options->statusCode(), 200);
+
+    auto far = m_farEngine->createPeerConnection();
+    QString offered;
+    far->createOffer([&](const PeerConnection::Description& description) { offered = description.sdp; });
+    QTRY_VERIFY_WITH_TIMEOUT(!offered.isEmpty(), 10000);
+    const QByteArray callId = "normal-" + tag;
+    const SipMessage invite = m_peer->invite(callId, offered.toUtf8());
+    m_agent->clearEvents();
+    m_peer->send(invite);
+    const auto ok = m_peer->waitForFinal(callId, 15000);
+    QVERIFY2(ok, "the normal call was not answered");
+    QCOMPARE(ok->statusCode(), 200);
+    QSignalSpy audioStarted(far.get(), &PeerConnection::remoteAudioStarted);
+    QString remoteError = QStringLiteral("pending");
+    far->setRemoteDescription(PeerConnection::SdpType::Answer, QString::fromUtf8(ok->body()),
+                              [&](const QString& error) { remoteError = error; });
+    QTRY_VERIFY(remoteError != QLatin1String("pending"));
+    QCOMPARE(remoteError, QString());
+    m_peer->send(SipServerPeer::inDialog("ACK", invite, *ok));
+    QVERIFY(m_agent->waitForEvent(sipua::CallEvent::Confirmed));
+    QVERIFY2(audioStarted.wait(10000), "no audio from the agent");
+
+    m_peer->send(SipServerPeer::inDialog("BYE", invite, *ok));
+    QVERIFY(m_agent->waitForEvent(sipua::CallEvent::Ended));
+    far->close();
+}
+
+QTEST_GUILESS_MAIN(HostilePeerTest)
+#include "tst_hostilepeer.moc"

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QList>
+#include <QSslCertificate>
+#include <QTest>
+#include <telephony/qtclock.h>
+#include <sipua/testing/fakemedia.h>
+#include <sipua/useragent.h>
+#include <sipua/websockettransport.h>
+
+// A real user agent (Qt timers, WebSocket) with its events recorded, for tests against the local PBX.
+class AgentProbe {
+public:
+    merovox::telephony::QtClock clock;
+    sipua::UserAgent agent{clock,
+                           [](const sipua::UaSettings& settings) {
+                               return std::make_unique<sipua::WebSocketTransport>(
+                                   settings.extraCaCertificates);
+                           },
+                           [] { return 0.0; }}; // the shortest back-off: 2 s
+    QList<sipua::TransportEvent> transportEvents;
+    QList<sipua::RegistrationEvent> registrationEvents;
+    sipua::testing::FakeMediaFactory media{&clock};
+    QList<std::pair<sipua::Call*, sipua::CallEvent>> callEvents;
+    QList<QByteArray> frames;
+
+    AgentProbe() {
+        QObject::connect(&agent, &sipua::UserAgent::transportEvent,
+                         [this](const sipua::TransportEvent& event) { transportEvents.append(event); });
+        QObject::connect(&agent, &sipua::UserAgent::registrationEvent,
+                         [this](const sipua::RegistrationEvent& event) { registrationEvents.append(event); });
+        QObject::connect(&agent, &sipua::UserAgent::callEvent,
+                         [this](sipua::Call* call, const sipua::CallEvent& event) {
+                             callEvents.append({call, event});
+                         });
+        agent.setMediaFactory(&media);
+        agent.setReceiveHook([this](const QByteArray& frame) { frames.append(frame); });
+    }
+
+    static sipua::UaSettings settings(const QUrl& url, const QString& user, const QString& password,
+                                      const QString& caFile = {}) {
+        sipua::UaSettings settings;
+        settings.webSocketUrl = url;
+        settings.uri = user + QStringLiteral("@demo.merovox.test");
+        settings.authorizationUser = user;
+        settings.password = password;
+        settings.displayName = QStringLiteral("Member ") + user;
+        if (!caFile.isEmpty())
+            settings.extraCaCertificates = QSslCertificate::fromPath(caFile);
+        return settings;
+    }
+
+    bool waitForRegistration(sipua::RegistrationEvent::Kind kind, int timeoutMs = 10000) {
+        return QTest::qWaitFor(
+            [&] { return !registrationEvents.isEmpty() && registrationEvents.last().kind == kind; },
+            timeoutMs);
+    }
+
+    // Waits for an event of that kind (of any call); returns its call, or nullptr.
+    sipua::Call* waitForCallEvent(sipua::CallEvent::Kind kind, int timeoutMs = 10000) {
+        sipua::Call* found = nullptr;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (const auto& [call, event] : callEvents)
+                    if (event.kind == kind)
+                        found = call;
+                return found != nullptr;
+            },
+            timeoutMs);
+        return found;
+    }
+
+    const sipua::CallEvent* lastEvent(sipua::CallEvent::Kind kind) const {
+        for (auto it = callEvents.crbegin(); it != callEvents.crend(); ++it)
+            if (it->second.kind == kind)
+                return &it->second;
+        return nullptr;
+    }
+
+    bool waitForDisconnect(int timeoutMs = 10000) {
+        return QTest::qWaitFor(
+            [&] {
+                return !transportEvents.isEmpty() &&
+                       transportEvents.last().kind == sipua::TransportEvent::Disconnected;
+            },
+            timeoutMs);
+    }
+};
