@@ -7,7 +7,7 @@
 #include <QDebug>
 #include <algorithm>
 
-namespace sipua {
+namespace merovox::sipua {
 
 namespace {
 
@@ -224,4 +224,4 @@ void AgentRun::finish() {
     emit finished();
 }
 
-} // namespace sipua
+} // namespace merovox::sipua

@@ -11,7 +11,7 @@
 #include <QObject>
 #include <QPointer>
 
-namespace sipua {
+namespace merovox::sipua {
 
 // Everything one start of the agent builds: the connection, the transaction layer, the registrator, and the
 // routing of requests to the live calls. A stop ends the live calls, un-registers when registered, waits for
@@ -79,4 +79,4 @@ private:
     bool m_finished = false;
 };
 
-} // namespace sipua
+} // namespace merovox::sipua

@@ -3,7 +3,7 @@
 #include "headerscan.h"
 #include "headertext.h"
 
-namespace sipua {
+namespace merovox::sipua {
 
 std::optional<AuthParams> AuthParams::parse(QByteArrayView value) {
     value = value.trimmed();
@@ -33,4 +33,4 @@ std::optional<AuthParams> AuthParams::parse(QByteArrayView value) {
     return result;
 }
 
-} // namespace sipua
+} // namespace merovox::sipua

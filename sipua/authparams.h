@@ -4,7 +4,7 @@
 
 #include <optional>
 
-namespace sipua {
+namespace merovox::sipua {
 
 // "Digest a=b, c=\"d\"" style credentials and challenges (RFC 3261 section 25.1): the scheme and its
 // comma-separated parameters, their values unquoted.
@@ -16,4 +16,4 @@ struct AuthParams {
     QByteArray value(QByteArrayView name) const { return params.value(name); }
 };
 
-} // namespace sipua
+} // namespace merovox::sipua

@@ -3,7 +3,7 @@
 #include <QRandomGenerator>
 #include <cmath>
 
-namespace sipua {
+namespace merovox::sipua {
 
 ReconnectBackoff::ReconnectBackoff(RandomSource random)
     : m_random(random ? std::move(random)
@@ -21,4 +21,4 @@ qint64 ReconnectBackoff::delayMs(int attempt, double random) {
     return seconds * 1000;
 }
 
-} // namespace sipua
+} // namespace merovox::sipua

@@ -3,7 +3,7 @@
 #include <QtGlobal>
 #include <functional>
 
-namespace sipua {
+namespace merovox::sipua {
 
 // Waiting times between reconnection attempts: attempt n (from 1) waits floor(r * 2^n + 1) seconds, r random
 // in [0, 1), clamped to 2..30 seconds. A successful connection resets the count.
@@ -28,4 +28,4 @@ private:
     int m_attempt = 0;
 };
 
-} // namespace sipua
+} // namespace merovox::sipua

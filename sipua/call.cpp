@@ -8,7 +8,7 @@
 #include <QDebug>
 #include <QPointer>
 
-namespace sipua {
+namespace merovox::sipua {
 
 Call::Call(CallContext& context, Direction direction, QObject* parent)
     : QObject(parent)
@@ -275,4 +275,4 @@ void Call::onMediaFailed(const QString& reason) {
     }
 }
 
-} // namespace sipua
+} // namespace merovox::sipua

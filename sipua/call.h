@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-namespace sipua {
+namespace merovox::sipua {
 
 struct LocalIdentity;
 class ServerTransaction;
@@ -212,4 +212,4 @@ private:
     Timer m_cancelTimer;
 };
 
-} // namespace sipua
+} // namespace merovox::sipua

@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <algorithm>
 
-namespace sipua {
+namespace merovox::sipua {
 
 Call* Call::receiveCall(CallContext& context, const std::shared_ptr<ServerTransaction>& invite,
                         QObject* parent) {
@@ -125,4 +125,4 @@ void Call::onNoAnswer() {
     finish(CallEvent::Failed, Originator::Local, CallCause::NoAnswer, 408);
 }
 
-} // namespace sipua
+} // namespace merovox::sipua

@@ -6,7 +6,7 @@
 
 #include <QPointer>
 
-namespace sipua {
+namespace merovox::sipua {
 
 Call* Call::placeCall(CallContext& context, const SipUri& target, const MediaStreamPtr& localStream,
                       const CallOptions& options, QObject* parent) {
@@ -166,4 +166,4 @@ void Call::sendCancel() {
     });
 }
 
-} // namespace sipua
+} // namespace merovox::sipua

@@ -1,6 +1,6 @@
 #include "callevent.h"
 
-namespace sipua {
+namespace merovox::sipua {
 
 QString causeText(CallCause cause) {
     switch (cause) {
@@ -90,4 +90,4 @@ CallCause causeForStatus(int statusCode) {
     }
 }
 
-} // namespace sipua
+} // namespace merovox::sipua

@@ -5,7 +5,7 @@
 #include <QMetaType>
 #include <QString>
 
-namespace sipua {
+namespace merovox::sipua {
 
 // Why a call failed or ended.
 enum class CallCause {
@@ -69,7 +69,7 @@ struct CallEvent {
     QString originatorText() const { return sipua::originatorText(originator); }
 };
 
-} // namespace sipua
+} // namespace merovox::sipua
 
-Q_DECLARE_METATYPE(sipua::CallCause)
-Q_DECLARE_METATYPE(sipua::Originator)
+Q_DECLARE_METATYPE(merovox::sipua::CallCause)
+Q_DECLARE_METATYPE(merovox::sipua::Originator)

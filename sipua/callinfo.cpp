@@ -4,7 +4,7 @@
 #include <QDebug>
 #include <telephony/dtmf.h>
 
-namespace sipua {
+namespace merovox::sipua {
 
 bool Call::sendInfo(const QByteArray& contentType, const QByteArray& body) {
     if (m_state != State::Established || !m_context) {
@@ -45,4 +45,4 @@ void Call::sendNextDtmf() {
     m_dtmfTimer.start(m_dtmfDurationMs + kDtmfGapMs, [this] { sendNextDtmf(); });
 }
 
-} // namespace sipua
+} // namespace merovox::sipua

@@ -11,7 +11,7 @@
 #include <QPointer>
 #include <QRandomGenerator>
 
-namespace sipua {
+namespace merovox::sipua {
 
 bool Call::hold() {
     return changeHold(true);
@@ -224,4 +224,4 @@ void Call::refreshSession() {
     });
 }
 
-} // namespace sipua
+} // namespace merovox::sipua

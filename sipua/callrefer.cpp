@@ -10,7 +10,7 @@
 #include <QDebug>
 #include <QPointer>
 
-namespace sipua {
+namespace merovox::sipua {
 
 namespace {
 
@@ -99,4 +99,4 @@ void Call::reportTransfer(int statusCode, const QByteArray& reasonPhrase) {
     sendInDialog(std::move(notify), {});
 }
 
-} // namespace sipua
+} // namespace merovox::sipua

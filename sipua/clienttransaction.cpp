@@ -2,7 +2,7 @@
 
 #include "connection.h"
 
-namespace sipua {
+namespace merovox::sipua {
 
 ClientTransaction::ClientTransaction(SipConnection& connection, Clock& clock, SipMessage request,
                                      ResponseHandler handler, std::function<void()> onTerminated)
@@ -58,4 +58,4 @@ void ClientTransaction::sendAckFor(const SipMessage& response) {
     m_connection.send(makeInviteCompanion(m_request, "ACK", response.header("To")));
 }
 
-} // namespace sipua
+} // namespace merovox::sipua

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace sipua {
+namespace merovox::sipua {
 
 class SipConnection;
 
@@ -43,4 +43,4 @@ private:
     bool m_terminated = false;
 };
 
-} // namespace sipua
+} // namespace merovox::sipua

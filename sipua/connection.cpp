@@ -5,7 +5,7 @@
 
 #include <QDebug>
 
-namespace sipua {
+namespace merovox::sipua {
 
 namespace {
 constexpr QByteArrayView kKeepAliveAnswer = "\r\n";
@@ -119,4 +119,4 @@ void SipConnection::deliver(const QByteArray& frame) {
     emit messageReceived(*message);
 }
 
-} // namespace sipua
+} // namespace merovox::sipua

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-namespace sipua {
+namespace merovox::sipua {
 
 // The agent's link to its SIP server: opens the transport, reconnects after an unrequested disconnect with
 // the back-off, answers keep-alives, hands text frames to the receive hook and parses every frame.
@@ -65,4 +65,4 @@ private:
     QByteArray m_viaHost;
 };
 
-} // namespace sipua
+} // namespace merovox::sipua

@@ -1,6 +1,6 @@
 #include "dialog.h"
 
-namespace sipua {
+namespace merovox::sipua {
 
 namespace {
 
@@ -88,4 +88,4 @@ bool Dialog::matchesRequest(const SipMessage& request) const {
     return request.callId() == m_callId && request.toTag() == m_localTag && request.fromTag() == m_remoteTag;
 }
 
-} // namespace sipua
+} // namespace merovox::sipua

@@ -5,7 +5,7 @@
 
 #include <QList>
 
-namespace sipua {
+namespace merovox::sipua {
 
 // A dialog (RFC 3261 section 12): the identifiers, the remote target and the route set that in-dialog
 // requests are built from, and the two CSeq spaces.
@@ -45,4 +45,4 @@ private:
     quint32 m_remoteCseq = 0;
 };
 
-} // namespace sipua
+} // namespace merovox::sipua

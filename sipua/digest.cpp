@@ -6,7 +6,7 @@
 
 #include <QCryptographicHash>
 
-namespace sipua {
+namespace merovox::sipua {
 
 namespace {
 
@@ -119,4 +119,4 @@ QByteArray DigestAuthenticator::response(QByteArrayView algorithm, QByteArrayVie
                    hash);
 }
 
-} // namespace sipua
+} // namespace merovox::sipua

@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <functional>
 
-namespace sipua {
+namespace merovox::sipua {
 
 // Digest access authentication for requests of one user (RFC 2617, RFC 7616; MD5, MD5-sess, SHA-256,
 // qop "auth"). It answers a 401 or 407 once; a further challenge for the same request is answered only when
@@ -50,4 +50,4 @@ private:
     int m_answeredChallenges = 0;
 };
 
-} // namespace sipua
+} // namespace merovox::sipua

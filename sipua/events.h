@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QMetaType>
 
-namespace sipua {
+namespace merovox::sipua {
 
 struct TransportEvent {
     enum Kind { Connecting, Connected, Disconnected };
@@ -22,7 +22,7 @@ struct RegistrationEvent {
     QByteArray reasonPhrase;
 };
 
-} // namespace sipua
+} // namespace merovox::sipua
 
-Q_DECLARE_METATYPE(sipua::TransportEvent)
-Q_DECLARE_METATYPE(sipua::RegistrationEvent)
+Q_DECLARE_METATYPE(merovox::sipua::TransportEvent)
+Q_DECLARE_METATYPE(merovox::sipua::RegistrationEvent)

@@ -3,7 +3,7 @@
 #include "headerscan.h"
 #include "headertext.h"
 
-namespace sipua {
+namespace merovox::sipua {
 
 HeaderParams HeaderParams::parse(QByteArrayView text) {
     HeaderParams params;
@@ -28,4 +28,4 @@ QByteArray HeaderParams::value(QByteArrayView name) const {
     return unquote(m_params.value(name));
 }
 
-} // namespace sipua
+} // namespace merovox::sipua

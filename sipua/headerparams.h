@@ -2,7 +2,7 @@
 
 #include "paramlist.h"
 
-namespace sipua {
+namespace merovox::sipua {
 
 // The ";name=value" parameters of a header value (From, To, Contact, Via, ...); values are read unquoted.
 class HeaderParams {
@@ -21,4 +21,4 @@ private:
     ParamList m_params;
 };
 
-} // namespace sipua
+} // namespace merovox::sipua

@@ -5,7 +5,7 @@
 
 #include <QByteArrayView>
 
-namespace sipua {
+namespace merovox::sipua {
 
 // The index of the next `separator` outside quoted strings and angle brackets from `from` on, or -1.
 inline qsizetype indexOutside(QByteArrayView text, char separator, qsizetype from) {
@@ -65,4 +65,4 @@ inline qsizetype indexOutsideQuotes(QByteArrayView text, char c, qsizetype from 
     return -1;
 }
 
-} // namespace sipua
+} // namespace merovox::sipua

@@ -2,7 +2,7 @@
 
 #include "headerscan.h"
 
-namespace sipua {
+namespace merovox::sipua {
 
 QList<QByteArray> splitHeaderList(QByteArrayView value) {
     QList<QByteArray> items;
@@ -66,4 +66,4 @@ QByteArray eventPackage(QByteArrayView value) {
     return (semicolon < 0 ? value : value.first(semicolon)).trimmed().toByteArray();
 }
 
-} // namespace sipua
+} // namespace merovox::sipua

@@ -4,7 +4,7 @@
 #include <QList>
 #include <optional>
 
-namespace sipua {
+namespace merovox::sipua {
 
 // The text of header values (RFC 3261 section 25.1): lists, quoted strings, numbers.
 
@@ -27,4 +27,4 @@ QByteArray eventPackage(QByteArrayView value);
 // A positive decimal number that fits an int, or nullopt.
 std::optional<int> parseNumber(QByteArrayView text);
 
-} // namespace sipua
+} // namespace merovox::sipua

@@ -1,6 +1,6 @@
 #include "identity.h"
 
-namespace sipua {
+namespace merovox::sipua {
 
 NameAddr LocalIdentity::localAddress() const {
     NameAddr address;
@@ -24,4 +24,4 @@ SipUri LocalIdentity::registrarUri() const {
     return uri;
 }
 
-} // namespace sipua
+} // namespace merovox::sipua

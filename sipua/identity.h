@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace sipua {
+namespace merovox::sipua {
 
 // Who the agent is on the wire during one start: address of record, display name, contact and credentials.
 struct LocalIdentity {
@@ -30,4 +30,4 @@ struct LocalIdentity {
 inline constexpr QByteArrayView kAllowedMethods =
     "INVITE, ACK, CANCEL, BYE, OPTIONS, INFO, NOTIFY, MESSAGE, REFER, UPDATE";
 
-} // namespace sipua
+} // namespace merovox::sipua

@@ -7,7 +7,7 @@
 #include <optional>
 #include <telephony/mediadirection.h>
 
-namespace sipua {
+namespace merovox::sipua {
 
 // What the agent needs from the media engine. The program wires its WebRTC engine in; tests use a fake. Every
 // callback may come later on the same (UI) thread, or at once. A callback may end the call; the agent lets go
@@ -64,4 +64,4 @@ public:
                                                         const CallOptions& options) = 0;
 };
 
-} // namespace sipua
+} // namespace merovox::sipua

@@ -4,7 +4,7 @@
 #include "nameaddr.h"
 #include "via.h"
 
-namespace sipua {
+namespace merovox::sipua {
 
 namespace {
 
@@ -241,4 +241,4 @@ SipMessage makeInviteCompanion(const SipMessage& invite, const QByteArray& metho
     return request;
 }
 
-} // namespace sipua
+} // namespace merovox::sipua

@@ -4,7 +4,7 @@
 #include <QList>
 #include <optional>
 
-namespace sipua {
+namespace merovox::sipua {
 
 struct HeaderField {
     QByteArray name;  // canonical spelling (compact forms expanded)
@@ -77,4 +77,4 @@ SipMessage makeResponse(const SipMessage& request, int statusCode, const QByteAr
 // (the INVITE's own for CANCEL, the answer's for ACK).
 SipMessage makeInviteCompanion(const SipMessage& invite, const QByteArray& method, const QByteArray& to);
 
-} // namespace sipua
+} // namespace merovox::sipua

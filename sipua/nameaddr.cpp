@@ -3,7 +3,7 @@
 #include "headerscan.h"
 #include "headertext.h"
 
-namespace sipua {
+namespace merovox::sipua {
 
 namespace {
 
@@ -74,4 +74,4 @@ QByteArray NameAddr::serialize() const {
     return out;
 }
 
-} // namespace sipua
+} // namespace merovox::sipua

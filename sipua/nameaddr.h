@@ -6,7 +6,7 @@
 #include <QString>
 #include <optional>
 
-namespace sipua {
+namespace merovox::sipua {
 
 // name-addr or addr-spec with header parameters, as in From, To, Contact, Route, Refer-To.
 struct NameAddr {
@@ -21,4 +21,4 @@ struct NameAddr {
     QByteArray tag() const { return params.value("tag"); }
 };
 
-} // namespace sipua
+} // namespace merovox::sipua

@@ -1,6 +1,6 @@
 #include "paramlist.h"
 
-namespace sipua {
+namespace merovox::sipua {
 
 qsizetype ParamList::indexOf(QByteArrayView name) const {
     for (qsizetype i = 0; i < m_items.size(); ++i)
@@ -39,4 +39,4 @@ QByteArray ParamList::serialize() const {
     return out;
 }
 
-} // namespace sipua
+} // namespace merovox::sipua

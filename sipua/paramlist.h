@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QList>
 
-namespace sipua {
+namespace merovox::sipua {
 
 // "name=value" parameters in the order they appear, as URIs, header values, challenges and credentials carry
 // them: names are lower-case and matched without regard to case; a parameter without a value has a null
@@ -27,4 +27,4 @@ private:
     QList<std::pair<QByteArray, QByteArray>> m_items;
 };
 
-} // namespace sipua
+} // namespace merovox::sipua

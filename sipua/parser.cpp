@@ -7,7 +7,7 @@
 #include <array>
 #include <string_view>
 
-namespace sipua {
+namespace merovox::sipua {
 
 namespace {
 
@@ -299,4 +299,4 @@ std::optional<SipMessage> parseMessage(QByteArrayView data, QByteArray* error,
     return MessageParser::parse(data, error, badRequest);
 }
 
-} // namespace sipua
+} // namespace merovox::sipua

@@ -5,7 +5,7 @@
 #include <QByteArrayView>
 #include <optional>
 
-namespace sipua {
+namespace merovox::sipua {
 
 // Parses one SIP message (a WebSocket frame carries exactly one). Returns nullopt for a malformed message and
 // puts a short reason into `error` when given. A request (other than ACK) refused only for a missing or
@@ -18,4 +18,4 @@ std::optional<SipMessage> parseMessage(QByteArrayView data, QByteArray* error = 
 // case ("call-id" -> "Call-ID"); unknown names as written.
 QByteArray canonicalHeaderName(QByteArrayView name);
 
-} // namespace sipua
+} // namespace merovox::sipua

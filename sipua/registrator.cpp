@@ -4,7 +4,7 @@
 #include "tokens.h"
 #include "transactionlayer.h"
 
-namespace sipua {
+namespace merovox::sipua {
 
 Registrator::Registrator(TransactionLayer& transactions, Clock& clock, const LocalIdentity& identity,
                          int expires, QObject* parent)
@@ -126,4 +126,4 @@ int Registrator::grantedExpiry(const SipMessage& response, int requested) const 
     return qMax(granted.value_or(requested), kMinExpires);
 }
 
-} // namespace sipua
+} // namespace merovox::sipua

@@ -7,7 +7,7 @@
 
 #include <QObject>
 
-namespace sipua {
+namespace merovox::sipua {
 
 class TransactionLayer;
 
@@ -54,4 +54,4 @@ private:
     bool m_retriedWithMinExpires = false;
 };
 
-} // namespace sipua
+} // namespace merovox::sipua

@@ -2,7 +2,7 @@
 
 #include <QList>
 
-namespace sipua {
+namespace merovox::sipua {
 
 namespace {
 
@@ -63,4 +63,4 @@ MediaDirection offerDirection(bool localHold, bool remoteHold) {
     return remoteHold ? MediaDirection::RecvOnly : MediaDirection::SendRecv;
 }
 
-} // namespace sipua
+} // namespace merovox::sipua

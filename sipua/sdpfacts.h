@@ -4,7 +4,7 @@
 
 #include <QByteArrayView>
 
-namespace sipua {
+namespace merovox::sipua {
 
 // The little the agent reads from SDP itself: the direction of the audio stream and whether video is offered.
 MediaDirection audioDirection(QByteArrayView sdp);
@@ -14,4 +14,4 @@ MediaDirection answerDirection(MediaDirection offered, bool localHold);
 // The direction we offer, given whether we hold and whether the remote side holds.
 MediaDirection offerDirection(bool localHold, bool remoteHold);
 
-} // namespace sipua
+} // namespace merovox::sipua

@@ -2,7 +2,7 @@
 
 #include "connection.h"
 
-namespace sipua {
+namespace merovox::sipua {
 
 ServerTransaction::ServerTransaction(SipConnection& connection, SipMessage request, QByteArray localTag,
                                      std::function<void()> onTerminated)
@@ -45,4 +45,4 @@ void ServerTransaction::cancel() {
     handler();
 }
 
-} // namespace sipua
+} // namespace merovox::sipua

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace sipua {
+namespace merovox::sipua {
 
 class SipConnection;
 
@@ -44,4 +44,4 @@ private:
     bool m_terminated = false;
 };
 
-} // namespace sipua
+} // namespace merovox::sipua

@@ -2,10 +2,10 @@
 
 #include <merovox/version.h>
 
-namespace sipua {
+namespace merovox::sipua {
 
 QString defaultUserAgent() {
     return QStringLiteral("Merovox MacOS v") + QLatin1String(merovox::kVersion);
 }
 
-} // namespace sipua
+} // namespace merovox::sipua

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QUrl>
 
-namespace sipua {
+namespace merovox::sipua {
 
 enum class DtmfMode { Rfc2833, Info };
 
@@ -37,4 +37,4 @@ struct UaSettings {
     int maxLiveCalls = 10;
 };
 
-} // namespace sipua
+} // namespace merovox::sipua

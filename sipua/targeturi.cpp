@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-namespace sipua {
+namespace merovox::sipua {
 
 std::optional<SipUri> targetUri(const QString& target, const SipUri& accountUri) {
     const QString trimmed = target.trimmed();
@@ -29,4 +29,4 @@ std::optional<SipUri> targetUri(const QString& target, const SipUri& accountUri)
     return uri;
 }
 
-} // namespace sipua
+} // namespace merovox::sipua

@@ -3,7 +3,7 @@
 #include <QRandomGenerator>
 #include <QUuid>
 
-namespace sipua {
+namespace merovox::sipua {
 
 QByteArray randomToken(int length) {
     static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -30,4 +30,4 @@ QByteArray newInstanceUrn() {
     return "urn:uuid:" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
 }
 
-} // namespace sipua
+} // namespace merovox::sipua

@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 
-namespace sipua {
+namespace merovox::sipua {
 
 // Random identifiers for the protocol: lower-case letters and digits from the system's secure generator.
 QByteArray randomToken(int length);
@@ -13,4 +13,4 @@ QByteArray newCallId();
 // A UUID URN for the +sip.instance of a device (RFC 5626).
 QByteArray newInstanceUrn();
 
-} // namespace sipua
+} // namespace merovox::sipua

@@ -5,7 +5,7 @@
 
 #include <QDebug>
 
-namespace sipua {
+namespace merovox::sipua {
 
 namespace {
 
@@ -117,4 +117,4 @@ void TransactionLayer::receiveCancel(const SipMessage& cancel) {
     invite->cancel();
 }
 
-} // namespace sipua
+} // namespace merovox::sipua

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-namespace sipua {
+namespace merovox::sipua {
 
 class SipConnection;
 
@@ -58,4 +58,4 @@ private:
     std::map<QByteArray, std::shared_ptr<ServerTransaction>> m_servers; // by branch + method
 };
 
-} // namespace sipua
+} // namespace merovox::sipua

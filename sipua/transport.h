@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QUrl>
 
-namespace sipua {
+namespace merovox::sipua {
 
 // The frame pipe to the SIP server: one SIP message per frame (RFC 7118). Implementations report what the
 // connection does; the agent owns the policy (reconnection, close codes of its own closes).
@@ -29,4 +29,4 @@ signals:
     void binaryReceived(const QByteArray& frame);
 };
 
-} // namespace sipua
+} // namespace merovox::sipua

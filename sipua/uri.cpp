@@ -2,7 +2,7 @@
 
 #include "headertext.h"
 
-namespace sipua {
+namespace merovox::sipua {
 
 namespace {
 
@@ -164,4 +164,4 @@ QByteArray SipUri::hostPort() const {
     return port > 0 ? host + ':' + QByteArray::number(port) : host;
 }
 
-} // namespace sipua
+} // namespace merovox::sipua

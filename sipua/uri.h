@@ -6,7 +6,7 @@
 #include <QList>
 #include <optional>
 
-namespace sipua {
+namespace merovox::sipua {
 
 // A sip: or sips: URI (RFC 3261 section 19.1). User and host are kept as written (escapes included).
 class SipUri {
@@ -29,4 +29,4 @@ public:
     bool isValid() const { return !host.isEmpty(); }
 };
 
-} // namespace sipua
+} // namespace merovox::sipua

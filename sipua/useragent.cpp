@@ -5,7 +5,7 @@
 #include "tokens.h"
 #include "websockettransport.h"
 
-namespace sipua {
+namespace merovox::sipua {
 
 UserAgent::UserAgent(QObject* parent)
     : QObject(parent)
@@ -95,4 +95,4 @@ bool UserAgent::isRegistered() const {
     return m_run && m_run->isRegistered();
 }
 
-} // namespace sipua
+} // namespace merovox::sipua

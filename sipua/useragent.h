@@ -14,7 +14,7 @@ namespace merovox::telephony {
 class QtClock;
 }
 
-namespace sipua {
+namespace merovox::sipua {
 
 class AgentRun;
 
@@ -85,4 +85,4 @@ private:
     AgentRun* m_run = nullptr; // the current run; stopped runs finish on their own
 };
 
-} // namespace sipua
+} // namespace merovox::sipua

@@ -2,7 +2,7 @@
 
 #include "headertext.h"
 
-namespace sipua {
+namespace merovox::sipua {
 
 namespace {
 
@@ -86,4 +86,4 @@ QByteArray Via::serialize() const {
     return out;
 }
 
-} // namespace sipua
+} // namespace merovox::sipua

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-namespace sipua {
+namespace merovox::sipua {
 
 // One Via element (RFC 3261 section 20.42).
 struct Via {
@@ -20,4 +20,4 @@ struct Via {
     QByteArray branch() const { return params.value("branch"); }
 };
 
-} // namespace sipua
+} // namespace merovox::sipua

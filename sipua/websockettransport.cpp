@@ -6,7 +6,7 @@
 #include <QWebSocket>
 #include <QWebSocketHandshakeOptions>
 
-namespace sipua {
+namespace merovox::sipua {
 
 WebSocketTransport::WebSocketTransport(QList<QSslCertificate> extraCaCertificates, QObject* parent)
     : Transport(parent)
@@ -89,4 +89,4 @@ void WebSocketTransport::dropSocket() {
     m_socket = nullptr;
 }
 
-} // namespace sipua
+} // namespace merovox::sipua

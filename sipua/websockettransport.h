@@ -7,7 +7,7 @@
 
 class QWebSocket;
 
-namespace sipua {
+namespace merovox::sipua {
 
 // SIP over WebSocket on QtWebSockets: sub-protocol "sip", no extra handshake headers, the server certificate
 // of a wss:// URL verified against the system CAs plus the ones given here.
@@ -30,4 +30,4 @@ private:
     bool m_errorWhileOpen = false;
 };
 
-} // namespace sipua
+} // namespace merovox::sipua

@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
-namespace sipua {
+namespace merovox::sipua {
 struct RegistrationEvent;
 }
 

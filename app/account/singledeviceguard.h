@@ -6,7 +6,7 @@
 class QJSEngine;
 class QQmlEngine;
 
-namespace sipua {
+namespace merovox::sipua {
 class SipMessage;
 }
 

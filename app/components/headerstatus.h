@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+namespace merovox {
+
 // What the connection strip at the top of a page shows.
 namespace HeaderStatus {
 Q_NAMESPACE
@@ -16,3 +18,5 @@ enum Value {
 Q_ENUM_NS(Value)
 
 } // namespace HeaderStatus
+
+} // namespace merovox

@@ -6,6 +6,8 @@
 #include <QQmlFile>
 #include <QQuickWindow>
 
+namespace merovox {
+
 TintedIcon::TintedIcon(QQuickItem* parent)
     : QQuickPaintedItem(parent) {
     setAntialiasing(true);
@@ -49,3 +51,5 @@ void TintedIcon::paint(QPainter* painter) {
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->drawPixmap(QRectF(0, 0, width(), height()), pixmap, pixmap.rect());
 }
+
+} // namespace merovox

@@ -5,6 +5,8 @@
 #include <QQuickPaintedItem>
 #include <QUrl>
 
+namespace merovox {
+
 // A picture from the resources drawn in one colour: every pixel keeps its coverage and takes `color`.
 // Used for the monochrome icons whose colour follows a state (the active page, mute, hold). The @2x
 // variant of the picture is used on HiDPI screens. A transparent `color` draws the picture unchanged.
@@ -33,3 +35,5 @@ private:
     QColor m_color = Qt::transparent;
     QIcon m_icon;
 };
+
+} // namespace merovox

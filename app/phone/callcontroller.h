@@ -9,7 +9,7 @@
 class QJSEngine;
 class QQmlEngine;
 
-namespace sipua {
+namespace merovox::sipua {
 class Call;
 }
 

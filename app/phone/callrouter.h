@@ -8,10 +8,10 @@
 #include <functional>
 #include <optional>
 
-namespace sipua {
+namespace merovox::sipua {
 class Call;
 class UserAgent;
-} // namespace sipua
+} // namespace merovox::sipua
 
 namespace merovox {
 

@@ -4,10 +4,10 @@
 
 #include <QObject>
 
-namespace sipua {
+namespace merovox::sipua {
 struct RegistrationEvent;
 struct TransportEvent;
-} // namespace sipua
+} // namespace merovox::sipua
 
 namespace merovox {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <sipua/media.h>
 
-namespace sipua {
+namespace merovox::sipua {
 class UserAgent;
 }
 

@@ -16,10 +16,10 @@
 class QJSEngine;
 class QQmlEngine;
 
-namespace sipua {
+namespace merovox::sipua {
 class Call;
 class UserAgent;
-} // namespace sipua
+} // namespace merovox::sipua
 
 namespace merovox {
 

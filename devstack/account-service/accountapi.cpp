@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <httplib.h>
 
-namespace accountservice {
+namespace merovox::accountservice {
 namespace {
 
 constexpr char kApi[] = "/public/api/mobile";
@@ -362,4 +362,4 @@ void AccountApi::installAdmin(httplib::Server& server) {
     });
 }
 
-} // namespace accountservice
+} // namespace merovox::accountservice

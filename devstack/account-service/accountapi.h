@@ -13,7 +13,7 @@ struct Request;
 struct Response;
 } // namespace httplib
 
-namespace accountservice {
+namespace merovox::accountservice {
 
 struct ServiceSettings {
     QString sipPrimary;
@@ -67,4 +67,4 @@ private:
     RequestLog m_log;
 };
 
-} // namespace accountservice
+} // namespace merovox::accountservice

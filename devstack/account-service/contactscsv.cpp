@@ -5,7 +5,7 @@
 #include <array>
 #include <optional>
 
-namespace accountservice {
+namespace merovox::accountservice {
 namespace {
 
 using Row = QStringList;
@@ -135,4 +135,4 @@ QByteArray contactsCsvTemplate() {
            "Jane,Doe,Example Ltd,+1 555 0100,0\r\n";
 }
 
-} // namespace accountservice
+} // namespace merovox::accountservice

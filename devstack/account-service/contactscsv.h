@@ -7,7 +7,7 @@
 #include <QString>
 #include <variant>
 
-namespace accountservice {
+namespace merovox::accountservice {
 
 // Reads an uploaded address book: UTF-8 CSV (RFC 4180 quoting, LF or CRLF lines) whose first row names the
 // columns first_name, last_name, company_name, phone_number and shared in any order. first_name and
@@ -18,4 +18,4 @@ std::variant<QList<ContactEntry>, QString> parseContactsCsv(const QByteArray& fi
 // The template offered for download: the header row and one example row.
 QByteArray contactsCsvTemplate();
 
-} // namespace accountservice
+} // namespace merovox::accountservice

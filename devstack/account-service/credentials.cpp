@@ -7,7 +7,7 @@
 #include <openssl/rand.h>
 #include <stdexcept>
 
-namespace accountservice {
+namespace merovox::accountservice {
 namespace {
 
 constexpr int kIterations = 10000;
@@ -80,4 +80,4 @@ bool secretsEqual(const QByteArray& a, const QByteArray& b) {
     return a.size() == b.size() && CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
 }
 
-} // namespace accountservice
+} // namespace merovox::accountservice

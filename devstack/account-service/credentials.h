@@ -5,7 +5,7 @@
 
 // Secrets of the account service: password hashes for sign-in, the digest hashes the PBX checks, and
 // access tokens.
-namespace accountservice {
+namespace merovox::accountservice {
 
 // PBKDF2-HMAC-SHA256 with a random salt, encoded as "pbkdf2-sha256$<iterations>$<salt>$<hash>".
 QString hashPassword(const QString& password);
@@ -22,4 +22,4 @@ QString tokenHash(const QString& token);
 // Compares two secrets in time independent of where they differ.
 bool secretsEqual(const QByteArray& a, const QByteArray& b);
 
-} // namespace accountservice
+} // namespace merovox::accountservice

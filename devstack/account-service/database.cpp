@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-namespace accountservice {
+namespace merovox::accountservice {
 
 Database::Database(const QString& path) {
     if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
@@ -104,4 +104,4 @@ void Transaction::commit() {
     m_done = true;
 }
 
-} // namespace accountservice
+} // namespace merovox::accountservice

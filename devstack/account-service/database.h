@@ -9,7 +9,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace accountservice {
+namespace merovox::accountservice {
 
 struct DatabaseError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -66,4 +66,4 @@ private:
     bool m_done = false;
 };
 
-} // namespace accountservice
+} // namespace merovox::accountservice

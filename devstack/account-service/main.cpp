@@ -14,7 +14,7 @@
 #include <pthread.h>
 #include <thread>
 
-using namespace accountservice;
+using namespace merovox::accountservice;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <httplib.h>
 
-namespace accountservice {
+namespace merovox::accountservice {
 
 PbxLogout::PbxLogout(QList<QUrl> rpcEndpoints)
     : m_endpoints(std::move(rpcEndpoints)) {}
@@ -78,4 +78,4 @@ std::optional<QJsonValue> PbxLogout::call(const QUrl& endpoint, const QString& m
     return answer.value(QLatin1String("result"));
 }
 
-} // namespace accountservice
+} // namespace merovox::accountservice

@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <optional>
 
-namespace accountservice {
+namespace merovox::accountservice {
 
 // Logs a member's registered device out of the PBXs through Kamailio's JSON-RPC: for every contact of the
 // member's address-of-record it sends a NOTIFY with "Event: check-sync" over the device's own connection,
@@ -30,4 +30,4 @@ private:
     QList<QUrl> m_endpoints;
 };
 
-} // namespace accountservice
+} // namespace merovox::accountservice

@@ -4,7 +4,7 @@
 
 #include <QUuid>
 
-namespace accountservice {
+namespace merovox::accountservice {
 namespace {
 
 constexpr char kSchema[] = R"sql(
@@ -274,4 +274,4 @@ void Store::recordPushRegistration(qint64 memberId, const QString& fcmToken, con
         .step();
 }
 
-} // namespace accountservice
+} // namespace merovox::accountservice

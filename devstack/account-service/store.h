@@ -7,7 +7,7 @@
 #include <mutex>
 #include <optional>
 
-namespace accountservice {
+namespace merovox::accountservice {
 
 struct Member {
     qint64 id = 0;
@@ -73,4 +73,4 @@ private:
     Database m_db;
 };
 
-} // namespace accountservice
+} // namespace merovox::accountservice

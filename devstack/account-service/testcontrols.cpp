@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-namespace accountservice {
+namespace merovox::accountservice {
 
 std::optional<Fault> Fault::fromJson(const QJsonObject& object) {
     if (!object.value(QLatin1String("path")).isString())
@@ -75,4 +75,4 @@ void RequestLog::clear() {
     m_requests = QJsonArray();
 }
 
-} // namespace accountservice
+} // namespace merovox::accountservice

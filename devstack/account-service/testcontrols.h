@@ -11,7 +11,7 @@
 
 // What the loopback admin endpoint offers to tests: faults injected into the next answers, and a log of
 // what the service received.
-namespace accountservice {
+namespace merovox::accountservice {
 
 struct Fault {
     QString method; // empty: any method
@@ -53,4 +53,4 @@ private:
     QJsonArray m_requests;
 };
 
-} // namespace accountservice
+} // namespace merovox::accountservice

@@ -4,6 +4,8 @@
 #include <media/mediaengine.h>
 #include <sipua/useragent.h>
 
+namespace sipua = merovox::sipua;
+
 using merovox::callmedia::EngineStream;
 using sipua::Call;
 using sipua::CallEvent;

@@ -5,7 +5,7 @@
 #include <QString>
 #include <sipua/call.h>
 
-namespace sipua {
+namespace merovox::sipua {
 class UserAgent;
 }
 namespace merovox::media {
@@ -19,7 +19,7 @@ class MediaEngine;
 class Bot final : public QObject {
     Q_OBJECT
 public:
-    Bot(sipua::UserAgent& agent, merovox::media::MediaEngine& engine, QString microphone,
+    Bot(merovox::sipua::UserAgent& agent, merovox::media::MediaEngine& engine, QString microphone,
         QObject* parent = nullptr);
 
     QString call(const QString& target, QString* callId);
@@ -38,14 +38,14 @@ signals:
     void callEventText(const QString& text);
 
 private:
-    void onCallEvent(sipua::Call* call, const sipua::CallEvent& event);
-    sipua::Call* current() const;
-    sipua::MediaStreamPtr capture();
-    void carryOutTransfer(sipua::Call* referrer, const QString& target);
+    void onCallEvent(merovox::sipua::Call* call, const merovox::sipua::CallEvent& event);
+    merovox::sipua::Call* current() const;
+    merovox::sipua::MediaStreamPtr capture();
+    void carryOutTransfer(merovox::sipua::Call* referrer, const QString& target);
 
-    sipua::UserAgent& m_agent;
+    merovox::sipua::UserAgent& m_agent;
     merovox::media::MediaEngine& m_engine;
     QString m_microphone;
-    QList<QPointer<sipua::Call>> m_calls;
+    QList<QPointer<merovox::sipua::Call>> m_calls;
     bool m_acceptsTransfers = false;
 };

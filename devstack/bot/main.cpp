@@ -15,6 +15,8 @@
 #include <media/mediaengine.h>
 #include <sipua/useragent.h>
 
+namespace sipua = merovox::sipua;
+
 namespace {
 
 constexpr int kStopTimeoutMs = 3000;

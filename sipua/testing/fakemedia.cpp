@@ -1,6 +1,6 @@
 #include "fakemedia.h"
 
-namespace sipua::testing {
+namespace merovox::sipua::testing {
 
 namespace {
 
@@ -93,4 +93,4 @@ QByteArray FakeMediaFactory::sdp(MediaDirection direction, bool video) {
     return text;
 }
 
-} // namespace sipua::testing
+} // namespace merovox::sipua::testing

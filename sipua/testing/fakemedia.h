@@ -5,7 +5,7 @@
 #include <sipua/clock.h>
 #include <sipua/media.h>
 
-namespace sipua::testing {
+namespace merovox::sipua::testing {
 
 // What one fake media session saw; kept by the factory after the session is gone.
 struct FakeMediaRecord {
@@ -70,4 +70,4 @@ private:
 // A stream handle for tests.
 class FakeStream final : public MediaStream {};
 
-} // namespace sipua::testing
+} // namespace merovox::sipua::testing

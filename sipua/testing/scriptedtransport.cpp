@@ -2,7 +2,7 @@
 
 #include <sipua/parser.h>
 
-namespace sipua::testing {
+namespace merovox::sipua::testing {
 
 void ScriptedTransport::open(const QUrl& url) {
     m_url = url;
@@ -57,4 +57,4 @@ SipMessage answer(const SipMessage& request, int statusCode, const QList<HeaderF
     return response;
 }
 
-} // namespace sipua::testing
+} // namespace merovox::sipua::testing

@@ -7,7 +7,7 @@
 #include <sipua/transport.h>
 #include <sipua/useragent.h>
 
-namespace sipua::testing {
+namespace merovox::sipua::testing {
 
 // The agent's end of an in-process peer: the test sees every frame the agent sends and decides what the
 // "server" does (accept, refuse, drop, send frames).
@@ -61,4 +61,4 @@ private:
 // A response to `request` as a server would send it (To tag added for statuses above 100).
 SipMessage answer(const SipMessage& request, int statusCode, const QList<HeaderField>& extraHeaders = {});
 
-} // namespace sipua::testing
+} // namespace merovox::sipua::testing

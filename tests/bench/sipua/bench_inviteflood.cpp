@@ -20,6 +20,8 @@
 #include <loopbackcall.h>
 #include <media/peerconnection.h>
 
+namespace sipua = merovox::sipua;
+
 namespace {
 
 qint64 residentKb() {

@@ -13,12 +13,12 @@ QByteArray corpusFile(const char* name) {
 
 void parse(benchmark::State& state, const char* name) {
     const QByteArray text = corpusFile(name);
-    if (!sipua::parseMessage(text)) {
+    if (!merovox::sipua::parseMessage(text)) {
         state.SkipWithError("the sample does not parse");
         return;
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(sipua::parseMessage(text));
+        benchmark::DoNotOptimize(merovox::sipua::parseMessage(text));
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(state.iterations() * text.size());
 }

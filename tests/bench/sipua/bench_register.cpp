@@ -12,6 +12,8 @@
 #include <serviceprocess.h>
 #include <sipua/useragent.h>
 
+namespace sipua = merovox::sipua;
+
 using merovox::testing::median;
 
 int main(int argc, char** argv) {

@@ -11,8 +11,8 @@ using merovox::media::MediaDirection;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    (void)sipua::audioDirection(bytes);
-    (void)sipua::hasVideo(bytes);
+    (void)merovox::sipua::audioDirection(bytes);
+    (void)merovox::sipua::hasVideo(bytes);
 
     const QString text = QString::fromUtf8(bytes);
     (void)sdp::offersUsableAudio(text);

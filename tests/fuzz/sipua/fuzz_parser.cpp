@@ -8,6 +8,8 @@
 #include <sipua/headertext.h>
 #include <sipua/parser.h>
 
+namespace sipua = merovox::sipua;
+
 namespace {
 
 // Header fields apart from Content-Length, which serialisation writes afresh.

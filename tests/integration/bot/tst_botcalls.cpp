@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+namespace sipua = merovox::sipua;
+
 using sipua::CallEvent;
 
 namespace {

@@ -13,6 +13,8 @@
 #include <loopbackcall.h>
 #include <media/peerconnection.h>
 
+namespace sipua = merovox::sipua;
+
 using merovox::media::PeerConnection;
 using sipua::SipMessage;
 

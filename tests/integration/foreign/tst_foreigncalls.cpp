@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+namespace sipua = merovox::sipua;
+
 using sipua::Call;
 using sipua::CallEvent;
 

@@ -12,34 +12,36 @@
 class AgentProbe {
 public:
     merovox::telephony::QtClock clock;
-    sipua::UserAgent agent{clock,
-                           [](const sipua::UaSettings& settings) {
-                               return std::make_unique<sipua::WebSocketTransport>(
-                                   settings.extraCaCertificates);
-                           },
-                           [] { return 0.0; }}; // the shortest back-off: 2 s
-    QList<sipua::TransportEvent> transportEvents;
-    QList<sipua::RegistrationEvent> registrationEvents;
-    sipua::testing::FakeMediaFactory media{&clock};
-    QList<std::pair<sipua::Call*, sipua::CallEvent>> callEvents;
+    merovox::sipua::UserAgent agent{clock,
+                                    [](const merovox::sipua::UaSettings& settings) {
+                                        return std::make_unique<merovox::sipua::WebSocketTransport>(
+                                            settings.extraCaCertificates);
+                                    },
+                                    [] { return 0.0; }}; // the shortest back-off: 2 s
+    QList<merovox::sipua::TransportEvent> transportEvents;
+    QList<merovox::sipua::RegistrationEvent> registrationEvents;
+    merovox::sipua::testing::FakeMediaFactory media{&clock};
+    QList<std::pair<merovox::sipua::Call*, merovox::sipua::CallEvent>> callEvents;
     QList<QByteArray> frames;
 
     AgentProbe() {
-        QObject::connect(&agent, &sipua::UserAgent::transportEvent,
-                         [this](const sipua::TransportEvent& event) { transportEvents.append(event); });
-        QObject::connect(&agent, &sipua::UserAgent::registrationEvent,
-                         [this](const sipua::RegistrationEvent& event) { registrationEvents.append(event); });
-        QObject::connect(&agent, &sipua::UserAgent::callEvent,
-                         [this](sipua::Call* call, const sipua::CallEvent& event) {
+        QObject::connect(
+            &agent, &merovox::sipua::UserAgent::transportEvent,
+            [this](const merovox::sipua::TransportEvent& event) { transportEvents.append(event); });
+        QObject::connect(
+            &agent, &merovox::sipua::UserAgent::registrationEvent,
+            [this](const merovox::sipua::RegistrationEvent& event) { registrationEvents.append(event); });
+        QObject::connect(&agent, &merovox::sipua::UserAgent::callEvent,
+                         [this](merovox::sipua::Call* call, const merovox::sipua::CallEvent& event) {
                              callEvents.append({call, event});
                          });
         agent.setMediaFactory(&media);
         agent.setReceiveHook([this](const QByteArray& frame) { frames.append(frame); });
     }
 
-    static sipua::UaSettings settings(const QUrl& url, const QString& user, const QString& password,
-                                      const QString& caFile = {}) {
-        sipua::UaSettings settings;
+    static merovox::sipua::UaSettings settings(const QUrl& url, const QString& user, const QString& password,
+                                               const QString& caFile = {}) {
+        merovox::sipua::UaSettings settings;
         settings.webSocketUrl = url;
         settings.uri = user + QStringLiteral("@demo.merovox.test");
         settings.authorizationUser = user;
@@ -50,15 +52,15 @@ public:
         return settings;
     }
 
-    bool waitForRegistration(sipua::RegistrationEvent::Kind kind, int timeoutMs = 10000) {
+    bool waitForRegistration(merovox::sipua::RegistrationEvent::Kind kind, int timeoutMs = 10000) {
         return QTest::qWaitFor(
             [&] { return !registrationEvents.isEmpty() && registrationEvents.last().kind == kind; },
             timeoutMs);
     }
 
     // Waits for an event of that kind (of any call); returns its call, or nullptr.
-    sipua::Call* waitForCallEvent(sipua::CallEvent::Kind kind, int timeoutMs = 10000) {
-        sipua::Call* found = nullptr;
+    merovox::sipua::Call* waitForCallEvent(merovox::sipua::CallEvent::Kind kind, int timeoutMs = 10000) {
+        merovox::sipua::Call* found = nullptr;
         (void)QTest::qWaitFor(
             [&] {
                 for (const auto& [call, event] : callEvents)
@@ -70,7 +72,7 @@ public:
         return found;
     }
 
-    const sipua::CallEvent* lastEvent(sipua::CallEvent::Kind kind) const {
+    const merovox::sipua::CallEvent* lastEvent(merovox::sipua::CallEvent::Kind kind) const {
         for (auto it = callEvents.crbegin(); it != callEvents.crend(); ++it)
             if (it->second.kind == kind)
                 return &it->second;
@@ -81,7 +83,7 @@ public:
         return QTest::qWaitFor(
             [&] {
                 return !transportEvents.isEmpty() &&
-                       transportEvents.last().kind == sipua::TransportEvent::Disconnected;
+                       transportEvents.last().kind == merovox::sipua::TransportEvent::Disconnected;
             },
             timeoutMs);
     }

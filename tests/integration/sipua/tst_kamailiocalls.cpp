@@ -4,7 +4,9 @@
 #include <pbxprocess.h>
 #include <serviceprocess.h>
 
-using namespace sipua;
+namespace sipua = merovox::sipua;
+
+using namespace merovox::sipua;
 using Kind = CallEvent::Kind;
 
 // Three members call each other through the local PBX (Kamailio); media is a fake, the signalling is real.

@@ -6,7 +6,7 @@
 #include <pbxprocess.h>
 #include <serviceprocess.h>
 
-using namespace sipua;
+using namespace merovox::sipua;
 
 // Registration against the local PBX (Kamailio) with the members of the account service's database.
 class KamailioRegistrationTest : public QObject {

@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+namespace sipua = merovox::sipua;
+
 using sipua::CallEvent;
 using sipua::TransportEvent;
 

@@ -12,6 +12,8 @@
 #include <sipua/digest.h>
 #include <sipua/parser.h>
 
+namespace sipua = merovox::sipua;
+
 namespace {
 
 const QString kEmail = QStringLiteral("alex@demo.merovox.test");

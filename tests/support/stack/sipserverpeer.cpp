@@ -6,6 +6,8 @@
 #include <sipua/via.h>
 #include <sipua/parser.h>
 
+namespace sipua = merovox::sipua;
+
 using sipua::SipMessage;
 
 SipServerPeer::SipServerPeer()

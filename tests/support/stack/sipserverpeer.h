@@ -23,27 +23,28 @@ public:
     bool waitForRegistration(int timeoutMs = 10000);
 
     // An INVITE from 666@evil.test to the registered agent with `sdp` as its offer (none when empty).
-    sipua::SipMessage invite(const QByteArray& callId, const QByteArray& sdp) const;
-    sipua::SipMessage options(const QByteArray& callId) const;
+    merovox::sipua::SipMessage invite(const QByteArray& callId, const QByteArray& sdp) const;
+    merovox::sipua::SipMessage options(const QByteArray& callId) const;
     // The ACK or BYE of a dialog that `answer` (a 2xx to `invite`) set up.
-    static sipua::SipMessage inDialog(const QByteArray& method, const sipua::SipMessage& invite,
-                                      const sipua::SipMessage& answer);
+    static merovox::sipua::SipMessage inDialog(const QByteArray& method,
+                                               const merovox::sipua::SipMessage& invite,
+                                               const merovox::sipua::SipMessage& answer);
 
-    void send(const sipua::SipMessage& message);
+    void send(const merovox::sipua::SipMessage& message);
     void sendFrame(const QByteArray& frame);
 
     // The final response to the request with this Call-ID, waited for.
-    std::optional<sipua::SipMessage> waitForFinal(const QByteArray& callId, int timeoutMs = 10000);
-    std::optional<sipua::SipMessage> finalResponse(const QByteArray& callId) const;
+    std::optional<merovox::sipua::SipMessage> waitForFinal(const QByteArray& callId, int timeoutMs = 10000);
+    std::optional<merovox::sipua::SipMessage> finalResponse(const QByteArray& callId) const;
     // Statuses of every response to that Call-ID, in order.
     QList<int> statuses(const QByteArray& callId) const;
     // Requests the agent sent with that Call-ID.
-    QList<sipua::SipMessage> requests(const QByteArray& callId) const;
+    QList<merovox::sipua::SipMessage> requests(const QByteArray& callId) const;
     // Forgets every response and request kept so far.
     void forget();
 
 signals:
-    void finalReceived(const sipua::SipMessage& response);
+    void finalReceived(const merovox::sipua::SipMessage& response);
 
 private:
     void onFrame(const QString& frame);
@@ -53,6 +54,6 @@ private:
     QByteArray m_contact; // the agent's Contact URI from its REGISTER
     QByteArray m_aor;
     QHash<QByteArray, QList<int>> m_statuses;
-    QHash<QByteArray, sipua::SipMessage> m_finals;
-    QHash<QByteArray, QList<sipua::SipMessage>> m_requests;
+    QHash<QByteArray, merovox::sipua::SipMessage> m_finals;
+    QHash<QByteArray, QList<merovox::sipua::SipMessage>> m_requests;
 };

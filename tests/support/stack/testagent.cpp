@@ -5,6 +5,8 @@
 #include <QTest>
 #include <callmedia/enginestream.h>
 
+namespace sipua = merovox::sipua;
+
 namespace {
 
 int nextAgentNumber() {

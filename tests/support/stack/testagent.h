@@ -32,17 +32,17 @@ public:
     // Waits for a closed or failed connection since the last start, of any code or of `code`.
     bool waitForDisconnect(int code = -1, int timeoutMs = 10000);
 
-    sipua::Call* call(const QString& target);
-    sipua::MediaStreamPtr capture();
+    merovox::sipua::Call* call(const QString& target);
+    merovox::sipua::MediaStreamPtr capture();
     // The newest call of this agent, and the events of all its calls in order.
-    sipua::Call* lastCall() const { return m_lastCall; }
-    bool waitForEvent(sipua::CallEvent::Kind kind, int timeoutMs = 10000);
+    merovox::sipua::Call* lastCall() const { return m_lastCall; }
+    bool waitForEvent(merovox::sipua::CallEvent::Kind kind, int timeoutMs = 10000);
     void clearEvents() { m_events.clear(); }
 
     // Every text frame the transport received (keep-alive answers aside), in order.
     const QByteArrayList& frames() const { return m_frames; }
     const merovox::media::testing::ToneMeter& heard() const { return *m_heard; }
-    sipua::UserAgent& agent() { return m_agent; }
+    merovox::sipua::UserAgent& agent() { return m_agent; }
 
 private:
     int m_speakerModule = -1;
@@ -50,10 +50,10 @@ private:
     std::unique_ptr<merovox::media::MediaEngine> m_engine;
     std::unique_ptr<merovox::callmedia::EngineMediaFactory> m_media;
     std::unique_ptr<merovox::media::testing::ToneMeter> m_heard;
-    sipua::UserAgent m_agent;
-    QPointer<sipua::Call> m_lastCall;
-    QList<sipua::CallEvent::Kind> m_events;
-    QList<sipua::RegistrationEvent> m_registrations;
-    QList<sipua::TransportEvent> m_transport;
+    merovox::sipua::UserAgent m_agent;
+    QPointer<merovox::sipua::Call> m_lastCall;
+    QList<merovox::sipua::CallEvent::Kind> m_events;
+    QList<merovox::sipua::RegistrationEvent> m_registrations;
+    QList<merovox::sipua::TransportEvent> m_transport;
     QByteArrayList m_frames;
 };

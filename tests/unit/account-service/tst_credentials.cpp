@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-using namespace accountservice;
+using namespace merovox::accountservice;
 
 class CredentialsTest : public QObject {
     Q_OBJECT

@@ -11,31 +11,34 @@
 class AgentHarness {
 public:
     merovox::telephony::testing::ManualClock clock;
-    sipua::testing::ScriptedNetwork network;
+    merovox::sipua::testing::ScriptedNetwork network;
     double random = 0.5;
-    sipua::UserAgent agent{clock, network.factory(), [this] { return random; }};
+    merovox::sipua::UserAgent agent{clock, network.factory(), [this] { return random; }};
 
-    QList<sipua::TransportEvent> transportEvents;
-    QList<sipua::RegistrationEvent> registrationEvents;
-    QList<sipua::SipMessage> receivedRequests; // MESSAGEs, and NOTIFYs of accepted event packages
+    QList<merovox::sipua::TransportEvent> transportEvents;
+    QList<merovox::sipua::RegistrationEvent> registrationEvents;
+    QList<merovox::sipua::SipMessage> receivedRequests; // MESSAGEs, and NOTIFYs of accepted event packages
     QList<QByteArray> hookedFrames;
 
     AgentHarness() {
-        QObject::connect(&agent, &sipua::UserAgent::transportEvent,
-                         [this](const sipua::TransportEvent& event) { transportEvents.append(event); });
-        QObject::connect(&agent, &sipua::UserAgent::registrationEvent,
-                         [this](const sipua::RegistrationEvent& event) { registrationEvents.append(event); });
-        QObject::connect(&agent, &sipua::UserAgent::requestReceived,
-                         [this](const sipua::SipMessage& request) { receivedRequests.append(request); });
-        QObject::connect(&agent, &sipua::UserAgent::notifyReceived,
-                         [this](const QByteArray&, const sipua::SipMessage& request) {
+        QObject::connect(
+            &agent, &merovox::sipua::UserAgent::transportEvent,
+            [this](const merovox::sipua::TransportEvent& event) { transportEvents.append(event); });
+        QObject::connect(
+            &agent, &merovox::sipua::UserAgent::registrationEvent,
+            [this](const merovox::sipua::RegistrationEvent& event) { registrationEvents.append(event); });
+        QObject::connect(
+            &agent, &merovox::sipua::UserAgent::requestReceived,
+            [this](const merovox::sipua::SipMessage& request) { receivedRequests.append(request); });
+        QObject::connect(&agent, &merovox::sipua::UserAgent::notifyReceived,
+                         [this](const QByteArray&, const merovox::sipua::SipMessage& request) {
                              receivedRequests.append(request);
                          });
         agent.setReceiveHook([this](const QByteArray& frame) { hookedFrames.append(frame); });
     }
 
-    static sipua::UaSettings settings(const QString& url = QStringLiteral("ws://pbx.test:8080")) {
-        sipua::UaSettings settings;
+    static merovox::sipua::UaSettings settings(const QString& url = QStringLiteral("ws://pbx.test:8080")) {
+        merovox::sipua::UaSettings settings;
         settings.webSocketUrl = QUrl(url);
         settings.uri = QStringLiteral("201@demo.merovox.test");
         settings.authorizationUser = QStringLiteral("201");
@@ -45,10 +48,10 @@ public:
         return settings;
     }
 
-    sipua::testing::ScriptedTransport& peer() { return *network.current(); }
+    merovox::sipua::testing::ScriptedTransport& peer() { return *network.current(); }
 
     // The next request the agent sent with that method (others before it are skipped).
-    std::optional<sipua::SipMessage> next(const QByteArray& method) {
+    std::optional<merovox::sipua::SipMessage> next(const QByteArray& method) {
         while (auto message = peer().takeMessage())
             if (message->isRequest() && message->method() == method)
                 return message;
@@ -56,13 +59,14 @@ public:
     }
 
     // A 200 for a REGISTER that echoes its Contact with the given expires parameter.
-    static sipua::SipMessage registered(const sipua::SipMessage& request, int expires = 300) {
-        return sipua::testing::answer(
+    static merovox::sipua::SipMessage registered(const merovox::sipua::SipMessage& request,
+                                                 int expires = 300) {
+        return merovox::sipua::testing::answer(
             request, 200, {{"Contact", ourContact(request) + ";expires=" + QByteArray::number(expires)}});
     }
 
     // The Contact of a request without its header parameters.
-    static QByteArray ourContact(const sipua::SipMessage& request) {
+    static QByteArray ourContact(const merovox::sipua::SipMessage& request) {
         const QByteArray contact = request.header("Contact");
         return contact.left(contact.indexOf('>') + 1);
     }

@@ -4,7 +4,9 @@
 
 #include <QSignalSpy>
 
-using namespace sipua;
+namespace sipua = merovox::sipua;
+
+using namespace merovox::sipua;
 using sipua::testing::FakeMediaFactory;
 using Kind = CallEvent::Kind;
 

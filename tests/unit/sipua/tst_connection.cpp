@@ -3,8 +3,8 @@
 #include <QTest>
 #include <sipua/backoff.h>
 
-using namespace sipua;
-using sipua::testing::answer;
+using namespace merovox::sipua;
+using merovox::sipua::testing::answer;
 
 class ConnectionTest : public QObject {
     Q_OBJECT

@@ -2,7 +2,7 @@
 #include <sipua/digest.h>
 #include <sipua/authparams.h>
 
-using namespace sipua;
+using namespace merovox::sipua;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <sipua/headertext.h>
 #include <sipua/parser.h>
 
-using namespace sipua;
+using namespace merovox::sipua;
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <sipua/authparams.h>
 #include <sipua/via.h>
 
-using namespace sipua;
-using sipua::testing::answer;
+using namespace merovox::sipua;
+using merovox::sipua::testing::answer;
 
 class RegistrationTest : public QObject {
     Q_OBJECT
@@ -277,7 +277,7 @@ private slots:
         const auto unregister = h.next("REGISTER");
         QVERIFY(unregister);
         QCOMPARE(unregister->header("Expires"), "0");
-        h.peer().sendMessage(sipua::testing::answer(*unregister, 200));
+        h.peer().sendMessage(merovox::sipua::testing::answer(*unregister, 200));
         QVERIFY(!h.peer().isOpen());
     }
 

@@ -3,7 +3,7 @@
 #include <QTest>
 #include <sipua/via.h>
 
-using namespace sipua;
+using namespace merovox::sipua;
 
 // Requests that arrive outside any dialog and that the agent answers by itself.
 class RequestsTest : public QObject {
