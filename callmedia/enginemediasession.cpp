@@ -88,4 +88,8 @@ void EngineMediaSession::setToneCallback(ToneCallback callback) {
     m_tones = std::move(callback);
 }
 
+void EngineMediaSession::getStats(StatsCallback done) {
+    m_connection->getStats(std::move(done));
+}
+
 } // namespace merovox::callmedia

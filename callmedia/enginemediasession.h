@@ -24,6 +24,7 @@ public:
     void setStreamCallback(StreamCallback callback) override;
     void setFailureCallback(FailureCallback callback) override;
     void setToneCallback(ToneCallback callback) override;
+    void getStats(StatsCallback done) override;
 
     media::PeerConnection& connection() const { return *m_connection; }
 

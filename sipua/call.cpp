@@ -84,6 +84,13 @@ bool Call::unmute() {
     return true;
 }
 
+void Call::getStats(MediaSession::StatsCallback done) const {
+    if (m_media)
+        m_media->getStats(std::move(done));
+    else
+        done({});
+}
+
 bool Call::matchesRequest(const SipMessage& request) const {
     if (m_dialog)
         return m_dialog->matchesRequest(request);

@@ -65,6 +65,8 @@ public:
     bool isOnHold() const { return m_localHold; }
     bool isRemoteHold() const { return m_remoteHold; }
     bool isMuted() const { return m_muted; }
+    // The media's quality figures; empty before the media exists. `done` is not called once the media is gone.
+    void getStats(MediaSession::StatsCallback done) const;
 
     bool answer(const MediaStreamPtr& localStream, const CallOptions& options = {});
     // Rejects a ringing incoming call with 480, cancels an unanswered outgoing one, ends an established one

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <telephony/callstats.h>
 #include <telephony/mediadirection.h>
 
 namespace merovox::sipua {
@@ -20,6 +21,7 @@ public:
 };
 using MediaStreamPtr = std::shared_ptr<MediaStream>;
 
+using merovox::telephony::CallStats;
 using merovox::telephony::MediaDirection;
 
 // Which side an event or a stream comes from: this agent or the far end.
@@ -30,8 +32,8 @@ struct CallOptions {
     bool video = false;
 };
 
-// The media of one call: SDP offers and answers (complete, non-trickle), hold direction, mute and RFC 2833
-// telephone events.
+// The media of one call: SDP offers and answers (complete, non-trickle), hold direction, mute, RFC 2833
+// telephone events and the quality figures.
 class MediaSession {
 public:
     using SdpCallback = std::function<void(std::optional<QByteArray> sdp)>; // nullopt: the engine failed
@@ -39,6 +41,7 @@ public:
     using StreamCallback = std::function<void(Originator originator, MediaStreamPtr stream)>;
     using FailureCallback = std::function<void(const QString& reason)>;
     using ToneCallback = std::function<void(char tone)>;
+    using StatsCallback = std::function<void(const CallStats& stats)>;
 
     virtual ~MediaSession() = default;
 
@@ -55,6 +58,8 @@ public:
     virtual void setFailureCallback(FailureCallback callback) = 0;
     // Telephone events from the far end, one call per tone.
     virtual void setToneCallback(ToneCallback callback) = 0;
+    // The call's quality figures as last reported; `done` is not called once the session is gone.
+    virtual void getStats(StatsCallback done) = 0;
 };
 
 class MediaFactory {

@@ -86,7 +86,18 @@ FocusScope {
             light: true
         }
 
+        CallQualityIndicator {
+            objectName: "callQuality"
+            anchors.right: audioDevicesButton.left
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            call: controller.call
+            active: !controller.ringing
+        }
+
         IconButton {
+            id: audioDevicesButton
+
             objectName: "audioDevicesButton"
             anchors.right: parent.right
             anchors.rightMargin: 16

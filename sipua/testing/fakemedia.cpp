@@ -48,6 +48,7 @@ public:
     void setStreamCallback(StreamCallback callback) override { m_streams = std::move(callback); }
     void setFailureCallback(FailureCallback callback) override { m_record->failure = std::move(callback); }
     void setToneCallback(ToneCallback callback) override { m_record->toneReceived = std::move(callback); }
+    void getStats(StatsCallback done) override { done(m_record->stats); }
 
 private:
     std::shared_ptr<FakeMediaRecord> m_record;

@@ -37,6 +37,8 @@ struct FakeMediaRecord {
             toneReceived(tone);
     }
     MediaSession::ToneCallback toneReceived;
+    // The figures getStats reports.
+    CallStats stats;
 };
 
 // A media engine that answers at once with small SDP texts carrying the asked direction.
