@@ -8,14 +8,19 @@
 #include "core/config.h"
 #include "core/localstore.h"
 #include "core/preferences.h"
+#include "phone/callcontroller.h"
+#include "phone/callnotifications.h"
 #include "phone/phoneservices.h"
 #include "phone/sipaccount.h"
 #include "settings/audiodevices.h"
 #include "shell/desktop.h"
+#include "shell/desktopnotifier.h"
 #include "shell/homecontroller.h"
+#include "shell/navigationstate.h"
 #include "shell/shutdown.h"
 #include "shell/singleinstance.h"
 #include "shell/startupfailure.h"
+#include "shell/windowservice.h"
 
 #include <QCoreApplication>
 #include <QProcessEnvironment>
@@ -24,6 +29,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <memory>
 
 namespace merovox {
@@ -43,6 +49,26 @@ void openBoxesAfterFirstFrame(QQuickWindow& window, LocalStore& store) {
     QObject::connect(fallback, &QTimer::timeout, fallback, openBoxes);
     fallback->start(std::chrono::seconds(1));
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&store] { store.close(); });
+}
+
+// Calls that arrive while the member looks elsewhere are announced through the desktop's notifications.
+void notifyCalls(SipAccount& account) {
+    CallNotificationHooks hooks;
+    hooks.windowAttentive = [] {
+        const QWindow* window = WindowService::instance().window();
+        return window && window->isVisible() && window->isActive() && window->visibility() != QWindow::Minimized;
+    };
+    hooks.doNotDisturb = [] { return Preferences::instance().getDND() == true; };
+    hooks.showWindow = [] { WindowService::instance().show(); };
+    hooks.answer = [](sipua::Call* call) {
+        WindowService::instance().show();
+        CallController::instance().requestAnswer(call);
+    };
+    hooks.showHistory = [] {
+        WindowService::instance().show();
+        NavigationState::instance().requestHistory();
+    };
+    new CallNotifications(account.helper(), *new DesktopNotifier(qApp), std::move(hooks), qApp);
 }
 
 // Made before the application object and held until start() listens on it.
@@ -104,6 +130,8 @@ std::optional<int> start(QQmlApplicationEngine& engine, const QStringList& launc
     SingleDeviceGuard::instance();
     AudioDevices::instance().setEngineSource([phone]() -> media::MediaEngine& { return phone->engine(); });
     Shutdown::instance().addStep(phone, [&account] { return account.closeStreamAndWait(); });
+    // Before the screens, so that notifications see a call before call routing raises the window for it.
+    notifyCalls(account);
     // HomeController is a QML singleton; QML receives this process-wide instance.
     HomeController::instance();
     assets::installFonts();

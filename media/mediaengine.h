@@ -6,6 +6,8 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QVariantMap>
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <telephony/qtclock.h>
 
@@ -43,6 +45,11 @@ public:
 
     std::unique_ptr<PeerConnection> createPeerConnection(QObject* parent = nullptr);
 
+    // Drops this share in percent (0-100) of every call's outgoing audio packets at random, as a lossy
+    // network path would; for test members.
+    void setSendLossPercent(int percent) { m_sendLossPercent = std::clamp(percent, 0, 100); }
+    const std::atomic<int>& sendLossPercent() const { return m_sendLossPercent; }
+
 signals:
     void devicesChanged();
     void audioInputChanged(const QString& deviceId);
@@ -57,6 +64,7 @@ private:
     DeviceMonitor* m_monitor;
     QString m_audioInput;
     QString m_audioOutput;
+    std::atomic<int> m_sendLossPercent = 0;
 };
 
 } // namespace merovox::media

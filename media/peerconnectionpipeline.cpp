@@ -1,5 +1,6 @@
 #include "callstatistics.h"
 #include "peerconnectionprivate.h"
+#include "sendloss.h"
 
 #include <QtCore/QPointer>
 #include <atomic>
@@ -139,6 +140,7 @@ void PeerConnection::Private::build() {
 
     webrtcSink = gst_element_request_pad_simple(webrtc, "sink_%u");
     g_object_get(webrtcSink, "transceiver", &transceiver, nullptr);
+    dropShareOfPackets(webrtcSink, engine.sendLossPercent());
 
     const QString probeName = QStringLiteral("merovox-echo-probe-%1").arg(++echoProbeCount);
     if (settings.echoCancellation) {

@@ -50,6 +50,7 @@ CallScreenController::CallScreenController(QObject* parent)
     connect(&m_durationTimer, &QTimer::timeout, this, &CallScreenController::tick);
     // The status line of an incoming call depends on whether anybody waits.
     connect(m_services.calls, &CallController::countChanged, this, &CallScreenController::stateChanged);
+    connect(m_services.calls, &CallController::answerRequested, this, &CallScreenController::answerRequested);
 }
 
 CallScreenController::~CallScreenController() {
@@ -131,6 +132,22 @@ void CallScreenController::onEvent(const sipua::CallEvent& event) {
         break;
     }
     emit stateChanged();
+}
+
+void CallScreenController::answerRequested(QObject* call) {
+    if (!m_opened || !call)
+        return;
+    if (call == m_call) {
+        accept();
+        return;
+    }
+    const QList<WaitingCall>& waiting = m_services.calls->callQueue();
+    for (int index = 0; index < waiting.size(); ++index) {
+        if (waiting.at(index).call == call) {
+            takeWaiting(index);
+            return;
+        }
+    }
 }
 
 void CallScreenController::tick() {

@@ -132,6 +132,7 @@ private:
     };
 
     void onEvent(const sipua::CallEvent& event);
+    void answerRequested(QObject* call);
     void tick();
     void finish();
     void release();

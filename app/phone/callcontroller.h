@@ -63,7 +63,12 @@ public:
     bool callScreenOpen() const { return m_callScreenOpen; }
     void setCallScreenOpen(bool open);
 
+    // Asks the call screen to answer `call` (from outside the screen, e.g. a desktop notification): the call
+    // on screen, or one waiting behind it.
+    void requestAnswer(QObject* call) { emit answerRequested(call); }
+
 signals:
+    void answerRequested(QObject* call);
     void countChanged();
     void callScreenOpenChanged();
 

@@ -64,6 +64,14 @@ Item {
         onWaitingCallRefused: displayName => home.waitingCallRefused(displayName)
     }
 
+    Connections {
+        target: NavigationState
+
+        function onHistoryRequested() {
+            shell.changeActivePage(HomeShell.HistoryPage);
+        }
+    }
+
     UpdateCheck {
         id: updateCheck
 

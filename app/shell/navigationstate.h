@@ -41,9 +41,13 @@ public:
         emit currentRouteChanged();
     }
 
+    // Asks the home page to show the call history (a missed call's notification was clicked).
+    void requestHistory() { emit historyRequested(); }
+
 signals:
     void pendingNumberChanged();
     void currentRouteChanged();
+    void historyRequested();
 
 private:
     explicit NavigationState(QObject* parent)

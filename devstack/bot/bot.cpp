@@ -131,6 +131,10 @@ void Bot::carryOutTransfer(Call* referrer, const QString& target) {
     });
 }
 
+void Bot::setSendLoss(int percent) {
+    m_engine.setSendLossPercent(percent);
+}
+
 QString Bot::status() const {
     const Call* call = current();
     if (!call)

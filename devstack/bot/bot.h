@@ -30,6 +30,8 @@ public:
     QString sendInfo(const QByteArray& contentType, const QByteArray& body);
     QString refer(const QString& target);
     void setAcceptsTransfers(bool accepts) { m_acceptsTransfers = accepts; }
+    // Drops this share in percent of the audio packets the bot sends, in every call, as a lossy path would.
+    void setSendLoss(int percent);
     // "idle", or "<call id> <state>" with state one of pending, established, held.
     QString status() const;
 

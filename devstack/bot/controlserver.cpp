@@ -81,6 +81,14 @@ QByteArray ControlServer::run(const QByteArray& command, const QByteArray& argum
         m_bot.setAcceptsTransfers(argument == "accept");
         return answer({});
     }
+    if (command == "loss") {
+        bool number = false;
+        const int percent = text.toInt(&number);
+        if (!number || percent < 0 || percent > 100)
+            return answer(QStringLiteral("loss is a percentage from 0 to 100"));
+        m_bot.setSendLoss(percent);
+        return answer({});
+    }
     if (command == "status" && argument.isEmpty())
         return answer({}, m_bot.status());
     return answer(QStringLiteral("unknown command"));

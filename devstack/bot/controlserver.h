@@ -16,6 +16,7 @@ class QTcpSocket;
 //   info <content type> <body>    ok    (the body runs to the end of the line; "\n" in it is a line break)
 //   refer <number or URI>         ok
 //   transfers accept|decline      ok    (whether REFERs from the far end are carried out; declined at first)
+//   loss <percent>                ok    (the share of its audio packets the bot drops, 0 to 100; 0 at first)
 //   status                        ok idle | ok <call id> <pending|established|held>
 class ControlServer final : public QObject {
     Q_OBJECT
