@@ -31,6 +31,7 @@
 #include <QUrl>
 #include <QWindow>
 #include <memory>
+#include <sipua/call.h>
 
 namespace merovox {
 

@@ -27,7 +27,7 @@ Item {
     }
 
     Row {
-        anchors.bottom: parent.bottom
+        anchors.fill: parent
         spacing: 2
 
         Repeater {
@@ -36,7 +36,7 @@ Item {
             Rectangle {
                 required property int index
 
-                anchors.bottom: parent.bottom
+                y: indicator.height - height
                 width: 5
                 height: 6 + index * 5
                 radius: 1

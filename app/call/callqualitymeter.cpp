@@ -1,5 +1,6 @@
 #include "callqualitymeter.h"
 
+#include <algorithm>
 #include <sipua/call.h>
 
 namespace merovox {

@@ -83,7 +83,7 @@ void CallNotifications::incomingShown(sipua::Call* call, const QString& callId, 
         return;
     }
     ringing->id = id;
-    m_shown.insert(id, {Kind::Incoming, call});
+    m_shown.insert(id, {Announcement::Incoming, call});
 }
 
 bool CallNotifications::closeIncoming(const QString& callId) {
@@ -108,7 +108,7 @@ void CallNotifications::showMissed(sipua::Call* call) {
     notification.category = QStringLiteral("call.unanswered");
     m_notifier.notify(notification, [guard = QPointer<CallNotifications>(this)](quint32 id) {
         if (guard)
-            guard->m_shown.insert(id, {Kind::Missed, nullptr});
+            guard->m_shown.insert(id, {Announcement::Missed, nullptr});
     });
 }
 
@@ -118,7 +118,7 @@ void CallNotifications::onAction(quint32 id, const QString& key) {
         return;
     const Shown picked = *shown;
     m_shown.erase(shown);
-    if (picked.kind == Kind::Missed) {
+    if (picked.kind == Announcement::Missed) {
         m_hooks.showHistory();
         return;
     }

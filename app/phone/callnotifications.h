@@ -40,9 +40,9 @@ public:
     void handle(sipua::Call* call, const sipua::CallEvent& event);
 
 private:
-    enum class Kind { Incoming, Missed };
+    enum class Announcement { Incoming, Missed };
     struct Shown {
-        Kind kind;
+        Announcement kind;
         QPointer<sipua::Call> call;
     };
     // An incoming call's notification: its id once the service has shown it (0 before), and whether the

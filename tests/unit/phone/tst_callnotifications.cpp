@@ -8,6 +8,7 @@
 
 #include <QTest>
 #include <sipua/call.h>
+#include <utility>
 
 using namespace merovox;
 
