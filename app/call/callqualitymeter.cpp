@@ -59,11 +59,13 @@ void CallQualityMeter::read() {
 }
 
 void CallQualityMeter::take(const sipua::CallStats& stats) {
-    const qint64 lost = std::max<qint64>(0, stats.packetsLost.value_or(m_lostBefore) - m_lostBefore);
+    // Each interval against the reading before it; a count that fell (duplicates) means nothing lost.
+    const qint64 lostNow = stats.packetsLost.value_or(m_lostBefore);
     const quint64 receivedNow = std::max(stats.packetsReceived.value_or(m_receivedBefore), m_receivedBefore);
+    const qint64 lost = std::max<qint64>(0, lostNow - m_lostBefore);
     const quint64 received = receivedNow - m_receivedBefore;
-    m_lostBefore += lost;
-    m_receivedBefore += received;
+    m_lostBefore = lostNow;
+    m_receivedBefore = receivedNow;
     if (!stats.roundTripTimeMs)
         return;
     CallQualityFigures figures;
