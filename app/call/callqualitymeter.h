@@ -9,7 +9,7 @@
 #include <optional>
 #include <sipua/media.h>
 
-namespace sipua {
+namespace merovox::sipua {
 class Call;
 }
 

@@ -1,7 +1,7 @@
 #include "callnotifications.h"
 
 #include <sipua/call.h>
-#include <sipua/user_agent.h>
+#include <sipua/useragent.h>
 
 namespace merovox {
 namespace {
@@ -62,12 +62,12 @@ void CallNotifications::showIncoming(sipua::Call* call) {
     Notifier::Notification notification;
     notification.summary = QStringLiteral("Incoming call");
     notification.body = callerText(call->remoteDisplayName(), call->remoteIdentity());
-    notification.actions = {kDefault, QStringLiteral("Show"), kAnswer, QStringLiteral("Answer"), kDecline,
-                            QStringLiteral("Decline")};
+    notification.actions = {kDefault, QStringLiteral("Show"),   kAnswer, QStringLiteral("Answer"),
+                            kDecline, QStringLiteral("Decline")};
     notification.category = QStringLiteral("call.incoming");
     notification.urgent = true;
-    m_notifier.notify(notification, [guard = QPointer<CallNotifications>(this), call = QPointer<sipua::Call>(call),
-                                     callId](quint32 id) {
+    m_notifier.notify(notification, [guard = QPointer<CallNotifications>(this),
+                                     call = QPointer<sipua::Call>(call), callId](quint32 id) {
         if (guard)
             guard->incomingShown(call, callId, id);
     });

@@ -7,12 +7,12 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
-#include <sipua/call_event.h>
+#include <sipua/callevent.h>
 
-namespace sipua {
+namespace merovox::sipua {
 class Call;
 class UserAgent;
-} // namespace sipua
+} // namespace merovox::sipua
 
 namespace merovox {
 

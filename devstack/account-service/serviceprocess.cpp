@@ -13,6 +13,8 @@
 #include <csignal>
 #include <sys/prctl.h>
 
+namespace merovox::accountservice {
+
 AccountServiceProcess::AccountServiceProcess()
     : AccountServiceProcess(Options{}) {}
 
@@ -117,6 +119,10 @@ bool AccountServiceProcess::addFault(const QJsonObject& fault) {
     return answer.value(QLatin1String("success")).toBool();
 }
 
+void AccountServiceProcess::clearFaults() {
+    admin("DELETE", QStringLiteral("/__admin/faults"));
+}
+
 QJsonArray AccountServiceProcess::requests() {
     return QJsonDocument::fromJson(admin("GET", QStringLiteral("/__admin/requests")))
         .object()
@@ -131,3 +137,5 @@ void AccountServiceProcess::clearRequests() {
 void AccountServiceProcess::expireSessions() {
     admin("POST", QStringLiteral("/__admin/expire-sessions"));
 }
+
+} // namespace merovox::accountservice

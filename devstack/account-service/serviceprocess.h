@@ -8,6 +8,8 @@
 #include <QUrl>
 #include <memory>
 
+namespace merovox::accountservice {
+
 // Starts merovox-account-service for a test or a tool: a fresh database in a private folder, a free port,
 // and helpers for its loopback admin endpoint. The service stops when this object is destroyed.
 class AccountServiceProcess {
@@ -40,6 +42,7 @@ public:
     // Admin endpoint: inject faults into the next answers, read or forget what the service received,
     // and expire every access token.
     bool addFault(const QJsonObject& fault);
+    void clearFaults();
     QJsonArray requests();
     void clearRequests();
     void expireSessions();
@@ -53,3 +56,5 @@ private:
     QString m_databaseFile;
     QUrl m_origin;
 };
+
+} // namespace merovox::accountservice

@@ -4,9 +4,11 @@
 #include <media/mediaengine.h>
 #include <sipua/useragent.h>
 
+namespace merovox::bot {
+
 namespace sipua = merovox::sipua;
 
-using merovox::callmedia::EngineStream;
+using callmedia::EngineStream;
 using sipua::Call;
 using sipua::CallEvent;
 
@@ -23,7 +25,7 @@ const QString kNoCall = QStringLiteral("no call");
 
 } // namespace
 
-Bot::Bot(sipua::UserAgent& agent, merovox::media::MediaEngine& engine, QString microphone, QObject* parent)
+Bot::Bot(sipua::UserAgent& agent, media::MediaEngine& engine, QString microphone, QObject* parent)
     : QObject(parent)
     , m_agent(agent)
     , m_engine(engine)
@@ -55,7 +57,8 @@ void Bot::onCallEvent(Call* call, const CallEvent& event) {
     connect(call, &Call::infoReceived, this, [this](const QByteArray&, const QByteArray& body) {
         emit callEventText(QStringLiteral("info ") + QString::fromUtf8(body).simplified());
     });
-    connect(call, &Call::toneReceived, this, [this](QChar tone) { emit callEventText(QStringLiteral("tone ") + tone); });
+    connect(call, &Call::toneReceived, this,
+            [this](QChar tone) { emit callEventText(QStringLiteral("tone ") + tone); });
     if (call->direction() == Call::Direction::Incoming)
         call->answer(capture());
 }
@@ -142,3 +145,5 @@ QString Bot::status() const {
     const char* state = call->isOnHold() ? "held" : call->isEstablished() ? "established" : "pending";
     return call->id() + QLatin1Char(' ') + QLatin1String(state);
 }
+
+} // namespace merovox::bot

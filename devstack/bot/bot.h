@@ -8,9 +8,12 @@
 namespace merovox::sipua {
 class UserAgent;
 }
+
 namespace merovox::media {
 class MediaEngine;
 }
+
+namespace merovox::bot {
 
 // A member that answers every call at once with its microphone, and that places and steers calls on
 // request. The operations act on the newest call that has not ended; each answers an error text, empty on
@@ -19,8 +22,7 @@ class MediaEngine;
 class Bot final : public QObject {
     Q_OBJECT
 public:
-    Bot(merovox::sipua::UserAgent& agent, merovox::media::MediaEngine& engine, QString microphone,
-        QObject* parent = nullptr);
+    Bot(sipua::UserAgent& agent, media::MediaEngine& engine, QString microphone, QObject* parent = nullptr);
 
     QString call(const QString& target, QString* callId);
     QString hangup();
@@ -40,14 +42,16 @@ signals:
     void callEventText(const QString& text);
 
 private:
-    void onCallEvent(merovox::sipua::Call* call, const merovox::sipua::CallEvent& event);
-    merovox::sipua::Call* current() const;
-    merovox::sipua::MediaStreamPtr capture();
-    void carryOutTransfer(merovox::sipua::Call* referrer, const QString& target);
+    void onCallEvent(sipua::Call* call, const sipua::CallEvent& event);
+    sipua::Call* current() const;
+    sipua::MediaStreamPtr capture();
+    void carryOutTransfer(sipua::Call* referrer, const QString& target);
 
-    merovox::sipua::UserAgent& m_agent;
-    merovox::media::MediaEngine& m_engine;
+    sipua::UserAgent& m_agent;
+    media::MediaEngine& m_engine;
     QString m_microphone;
-    QList<QPointer<merovox::sipua::Call>> m_calls;
+    QList<QPointer<sipua::Call>> m_calls;
     bool m_acceptsTransfers = false;
 };
+
+} // namespace merovox::bot

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QProcess>
 
+namespace merovox::bot {
+
 namespace {
 
 QString pactl(const QStringList& arguments, bool* ok) {
@@ -60,3 +62,5 @@ bool BotAudio::load(const QStringList& arguments, QString* error) {
     m_modules.append(module);
     return true;
 }
+
+} // namespace merovox::bot

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+namespace merovox::bot {
+
 // The bot's own sound devices on the PulseAudio server, so that several bots run side by side without
 // hearing each other: a null sink whose monitor becomes the bot's microphone. An echo bot plays its calls
 // into that sink and so sends back what it hears; a tone bot has a sine generator play into it and its calls
@@ -28,3 +30,5 @@ private:
     QString m_microphone;
     QString m_speaker;
 };
+
+} // namespace merovox::bot

@@ -7,6 +7,8 @@
 #include <csignal>
 #include <sys/prctl.h>
 
+namespace merovox::bot {
+
 namespace {
 
 // Runs the event loop until `done` holds or the time is up.
@@ -119,3 +121,5 @@ bool BotProcess::waitForEvent(const QByteArray& prefix, int timeoutMs) {
         },
         timeoutMs);
 }
+
+} // namespace merovox::bot

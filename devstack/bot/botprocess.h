@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTcpSocket>
 
+namespace merovox::bot {
+
 // Runs merovox-bot for a test or a tool: waits for its ready line, sends control commands and collects the
 // call events it pushes. The bot gets SIGTERM (and time to un-register) when this object is destroyed.
 class BotProcess {
@@ -47,3 +49,5 @@ private:
     QByteArrayList m_answers;
     QByteArrayList m_events;
 };
+
+} // namespace merovox::bot

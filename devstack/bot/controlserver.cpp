@@ -5,6 +5,8 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
+namespace merovox::bot {
+
 namespace {
 
 constexpr qsizetype kMaxLine = 4096;
@@ -93,3 +95,5 @@ QByteArray ControlServer::run(const QByteArray& command, const QByteArray& argum
         return answer({}, m_bot.status());
     return answer(QStringLiteral("unknown command"));
 }
+
+} // namespace merovox::bot

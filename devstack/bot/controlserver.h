@@ -3,8 +3,11 @@
 #include <QObject>
 #include <QTcpServer>
 
-class Bot;
 class QTcpSocket;
+
+namespace merovox::bot {
+
+class Bot;
 
 // The bot's control on the loopback interface: one command a line, one answer a line ("ok[ <detail>]" or
 // "error <reason>"), and every call event pushed to each client as "event <kind> <originator>[ <cause>]"
@@ -34,3 +37,5 @@ private:
     Bot& m_bot;
     QTcpServer m_server;
 };
+
+} // namespace merovox::bot

@@ -15,6 +15,8 @@
 #include <media/mediaengine.h>
 #include <sipua/useragent.h>
 
+using namespace merovox::bot;
+
 namespace sipua = merovox::sipua;
 
 namespace {

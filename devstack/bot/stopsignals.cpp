@@ -5,6 +5,8 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+namespace merovox::bot {
+
 StopSignals::StopSignals(QObject* parent)
     : QObject(parent) {
     sigset_t stopSet;
@@ -32,3 +34,5 @@ StopSignals::~StopSignals() {
     if (m_fd >= 0)
         ::close(m_fd);
 }
+
+} // namespace merovox::bot

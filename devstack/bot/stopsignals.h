@@ -4,6 +4,8 @@
 
 class QSocketNotifier;
 
+namespace merovox::bot {
+
 // SIGTERM and SIGINT as a Qt signal on the event loop (signalfd), so that the bot can end its calls and
 // un-register before it exits.
 class StopSignals final : public QObject {
@@ -19,3 +21,5 @@ private:
     int m_fd = -1;
     QSocketNotifier* m_notifier = nullptr;
 };
+
+} // namespace merovox::bot

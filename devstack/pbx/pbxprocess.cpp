@@ -16,6 +16,8 @@
 #include <csignal>
 #include <sys/prctl.h>
 
+namespace merovox::pbx {
+
 namespace {
 
 bool accepts(int port) {
@@ -188,3 +190,5 @@ QJsonValue PbxProcess::rpc(const QString& method, const QJsonArray& params) {
     delete reply;
     return answer.value(QStringLiteral("result"));
 }
+
+} // namespace merovox::pbx

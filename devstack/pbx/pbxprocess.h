@@ -8,6 +8,8 @@
 #include <QUrl>
 #include <memory>
 
+namespace merovox::pbx {
+
 // Runs the local PBX (./start) for a test or a tool: free loopback ports chosen on the first start and kept
 // across restarts, a private run folder with the test CA, and a JSON-RPC helper. Stopped when destroyed.
 class PbxProcess {
@@ -48,3 +50,5 @@ private:
     int m_wssPort = 0;
     int m_rpcPort = 0;
 };
+
+} // namespace merovox::pbx

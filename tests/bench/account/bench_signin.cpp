@@ -2,6 +2,7 @@
 #include "accountfixture.h"
 
 using namespace merovox;
+using namespace merovox::accountservice;
 
 class SignInBenchmark : public QObject {
     Q_OBJECT

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 using namespace merovox;
+using namespace merovox::accountservice;
 
 namespace {
 

@@ -16,9 +16,11 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
-#include <malloc.h>
 #include <loopbackcall.h>
+#include <malloc.h>
 #include <media/peerconnection.h>
+
+using namespace merovox::testing;
 
 namespace sipua = merovox::sipua;
 
@@ -122,10 +124,11 @@ int main(int argc, char* argv[]) {
         // What is left once the allocator hands its free pages back tells a leak from memory kept for reuse.
         malloc_trim(0);
         const qint64 trimmed = residentKb();
-        std::printf("flood %d: %d INVITEs all answered in %lld ms (%d with 200, the rest 486); resident memory "
-                    "%lld KiB (%+lld KiB since before the first flood, peak so far %lld KiB), %lld KiB once the "
-                    "allocator returned its free pages\n",
-                    round, invites, answeredInMs, answered, resident, resident - before, peak, trimmed);
+        std::printf(
+            "flood %d: %d INVITEs all answered in %lld ms (%d with 200, the rest 486); resident memory "
+            "%lld KiB (%+lld KiB since before the first flood, peak so far %lld KiB), %lld KiB once the "
+            "allocator returned its free pages\n",
+            round, invites, answeredInMs, answered, resident, resident - before, peak, trimmed);
     }
     return 0;
 }

@@ -12,6 +12,9 @@
 #include <serviceprocess.h>
 #include <sipua/useragent.h>
 
+using namespace merovox::pbx;
+using namespace merovox::accountservice;
+
 namespace sipua = merovox::sipua;
 
 using merovox::testing::median;

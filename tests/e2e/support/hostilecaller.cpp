@@ -5,14 +5,18 @@
 #include <sipua/call.h>
 #include <sipua/settings.h>
 
-HostileCaller::HostileCaller(const QUrl& pbx, const QString& user, const QString& realm, const QString& password) {
+namespace merovox::testing {
+
+HostileCaller::HostileCaller(const QUrl& pbx, const QString& user, const QString& realm,
+                             const QString& password, const QString& displayName)
+    : m_displayName(displayName) {
     m_agent.setMediaFactory(&m_media);
     sipua::UaSettings settings;
     settings.webSocketUrl = pbx;
     settings.uri = user + QLatin1Char('@') + realm;
     settings.authorizationUser = user;
     settings.password = password;
-    settings.displayName = QStringLiteral("Hostile");
+    settings.displayName = displayName;
     if (!m_agent.start(settings))
         return;
     QEventLoop registering;
@@ -57,3 +61,5 @@ int HostileCaller::finalStatus(int timeoutMs) {
     waiting.exec();
     return m_finalStatus;
 }
+
+} // namespace merovox::testing

@@ -3,14 +3,21 @@
 // command a line on standard input and answers each with one line ("ok", "yes", "no", JSON, or "error ...").
 // End of input stops everything.
 //
+//   start-bot <user> echo|tone [Hz] [primary|failover]   a bot member registered with that PBX (the
+//                                     primary unless named); "ok <control port>"
+//   bot-events <user>                 every call event of that bot so far (JSON)
 //   stop-pbx primary|failover         start-pbx primary|failover
 //   kill-pbx primary|failover         SIGKILL to the PBX and its processes
 //   registered <user> primary|failover
 //   pbx-log primary|failover          the path of the PBX's log file
-//   hostile-call <user> <target> <offer>   a call from the member (no bot of its own) with one of the
-//                                     hostile offers of tests/support (g722, port0, ...)
+//   hostile-call <user> <target> <offer> [<name>]   a call from the member (no bot of its own) with one of
+//                                     the hostile offers of tests/support (g722, port0, ...), "opus" (one
+//                                     the program can serve), "huge" (that one padded to ~2 MB) or
+//                                     "malformed", under a display name: long (10 kB), control,
+//                                     rtl, check-sync, or "Hostile"
 //   hostile-status <user>             "ok <status>": the callee's final answer to that call (0: none in 15 s)
 //   fault <json>                      the account service answers the next matching request so
+//   clear-faults                      drops the faults not yet taken
 //   requests                          what the account service received since the last clear (JSON)
 //   clear-requests
 //   refuse-sip-password <user>        the PBX refuses that member's SIP password from now on
@@ -35,6 +42,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+
+using namespace merovox::testing;
+using namespace merovox::bot;
+using namespace merovox::pbx;
 
 using merovox::testing::CommandLines;
 
@@ -76,10 +87,11 @@ bool addExtension(const QString& databaseFile, const QString& firstName, const Q
         db.setDatabaseName(databaseFile);
         if (db.open()) {
             QSqlQuery query(db);
-            query.prepare(QStringLiteral(
-                "INSERT INTO contacts(company_id, owner_id, first_name, last_name, company_name, phone_number, "
-                "shared) SELECT company_id, owner_id, ?, '', company_name, ?, 3 FROM contacts WHERE shared = 3 "
-                "LIMIT 1"));
+            query.prepare(QStringLiteral("INSERT INTO contacts(company_id, owner_id, first_name, last_name, "
+                                         "company_name, phone_number, "
+                                         "shared) SELECT company_id, owner_id, ?, '', company_name, ?, 3 "
+                                         "FROM contacts WHERE shared = 3 "
+                                         "LIMIT 1"));
             query.addBindValue(firstName);
             query.addBindValue(number);
             done = query.exec() && query.numRowsAffected() > 0;
@@ -111,7 +123,7 @@ QString runMeter(const QStringList& words) {
     const double frequency = words.value(2).toDouble();
     const int timeoutMs = words.value(3, QStringLiteral("5000")).toInt();
     const bool held = words.value(0) == QLatin1String("tone") ? meter->waitForTone(frequency, timeoutMs)
-                                                             : meter->waitForAbsence(frequency, timeoutMs);
+                                                              : meter->waitForAbsence(frequency, timeoutMs);
     return held ? QStringLiteral("yes") : QStringLiteral("no");
 }
 
@@ -121,20 +133,47 @@ std::map<QString, std::unique_ptr<HostileCaller>>& hostileCallers() {
     return callers;
 }
 
+// The caller's display names a test may ask for: far-end text the program shows and stores.
+QString hostileDisplayName(const QString& kind) {
+    if (kind == QLatin1String("long"))
+        return QStringLiteral("Caller ") + QString(10 * 1024, QLatin1Char('W'));
+    if (kind == QLatin1String("control"))
+        return QStringLiteral("Bell\u0007Escape\u001b[31mRed\u007fDelete");
+    if (kind == QLatin1String("rtl"))
+        return QStringLiteral("\u202Eevil.exe\u202C Right\u200FTo\u200FLeft");
+    if (kind == QLatin1String("check-sync"))
+        return QStringLiteral("check-sync");
+    return QStringLiteral("Hostile");
+}
+
 QString placeHostileCall(Stack& stack, const QStringList& words) {
-    const auto offers = hostileOffers();
-    const auto offer = std::find_if(offers.cbegin(), offers.cend(), [&](const HostileOffer& hostile) {
-        return hostile.name == words.value(3).toUtf8();
-    });
-    if (offer == offers.cend())
-        return QStringLiteral("error no such offer");
+    QByteArray sdp;
+    if (words.value(3) == QLatin1String("opus")) {
+        sdp = paddedOffer(0);
+    } else if (words.value(3) == QLatin1String("huge")) {
+        sdp = paddedOffer(2 * 1024 * 1024);
+    } else if (words.value(3) == QLatin1String("malformed")) {
+        sdp = "v=0\r\nm=audio nine RTP\r\nthis is not a description\r\n";
+    } else {
+        const auto offers = hostileOffers();
+        const auto offer = std::find_if(offers.cbegin(), offers.cend(), [&](const HostileOffer& hostile) {
+            return hostile.name == words.value(3).toUtf8();
+        });
+        if (offer == offers.cend())
+            return QStringLiteral("error no such offer");
+        sdp = offer->sdp;
+    }
+    const QString displayName = hostileDisplayName(words.value(4));
     auto& caller = hostileCallers()[words.value(1)];
-    if (!caller)
+    if (!caller || caller->displayName() != displayName) {
+        caller.reset();
         caller = std::make_unique<HostileCaller>(stack.pbx().wsUrl(), words.value(1),
-                                                 QString::fromLatin1(Stack::kRealm), Stack::password());
+                                                 QString::fromLatin1(Stack::kRealm), Stack::password(),
+                                                 displayName);
+    }
     if (!caller->isRegistered())
         return QStringLiteral("error the member could not register");
-    return caller->call(words.value(2), offer->sdp) ? QStringLiteral("ok") : QStringLiteral("error no call placed");
+    return caller->call(words.value(2), sdp) ? QStringLiteral("ok") : QStringLiteral("error no call placed");
 }
 
 QString hostileCallStatus(const QString& user) {
@@ -148,7 +187,13 @@ QString run(Stack& stack, const QStringList& words, const QString& line) {
     const QString command = words.value(0);
     if (command == QLatin1String("start-bot")) {
         QString error;
-        auto bot = stack.startBot(words.value(1), words.value(2), &error, words.value(3, QStringLiteral("1000")).toInt());
+        QStringList options = words.mid(3);
+        Stack::Pbx pbx = Stack::Pbx::Primary;
+        if (!options.isEmpty() &&
+            (options.last() == QLatin1String("primary") || options.last() == QLatin1String("failover")))
+            pbx = pbxNamed(options.takeLast());
+        auto bot = stack.startBot(words.value(1), words.value(2), &error,
+                                  options.value(0, QStringLiteral("1000")).toInt(), pbx);
         if (!bot)
             return "error " + error;
         const quint16 port = bot->controlPort();
@@ -167,7 +212,8 @@ QString run(Stack& stack, const QStringList& words, const QString& line) {
     }
     if (command == QLatin1String("bot"))
         return runBot(words.value(1), line);
-    if (command == QLatin1String("tone") || command == QLatin1String("silent") || command == QLatin1String("level"))
+    if (command == QLatin1String("tone") || command == QLatin1String("silent") ||
+        command == QLatin1String("level"))
         return runMeter(words);
     if (command == QLatin1String("add-extension"))
         return addExtension(stack.accounts().databaseFile(), words.value(1), words.value(2))
@@ -188,7 +234,7 @@ QString run(Stack& stack, const QStringList& words, const QString& line) {
     }
     if (command == QLatin1String("registered"))
         return stack.isRegistered(words.value(1), pbxNamed(words.value(2))) ? QStringLiteral("yes")
-                                                                              : QStringLiteral("no");
+                                                                            : QStringLiteral("no");
     if (command == QLatin1String("hostile-call"))
         return placeHostileCall(stack, words);
     if (command == QLatin1String("hostile-status"))
@@ -197,7 +243,12 @@ QString run(Stack& stack, const QStringList& words, const QString& line) {
         return stack.pbx(pbxNamed(words.value(1))).runDir() + QStringLiteral("/kamailio.log");
     if (command == QLatin1String("fault")) {
         const QJsonObject fault = QJsonDocument::fromJson(line.section(' ', 1).toUtf8()).object();
-        return stack.accounts().addFault(fault) ? QStringLiteral("ok") : QStringLiteral("error fault refused");
+        return stack.accounts().addFault(fault) ? QStringLiteral("ok")
+                                                : QStringLiteral("error fault refused");
+    }
+    if (command == QLatin1String("clear-faults")) {
+        stack.accounts().clearFaults();
+        return QStringLiteral("ok");
     }
     if (command == QLatin1String("requests"))
         return QString::fromUtf8(QJsonDocument(stack.accounts().requests()).toJson(QJsonDocument::Compact));
@@ -206,8 +257,9 @@ QString run(Stack& stack, const QStringList& words, const QString& line) {
         return QStringLiteral("ok");
     }
     if (command == QLatin1String("refuse-sip-password"))
-        return refuseSipPassword(stack.accounts().databaseFile(), words.value(1)) ? QStringLiteral("ok")
-                                                                                   : QStringLiteral("error no such member");
+        return refuseSipPassword(stack.accounts().databaseFile(), words.value(1))
+                   ? QStringLiteral("ok")
+                   : QStringLiteral("error no such member");
     return "error unknown command " + command;
 }
 

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QUrlQuery>
 
+using namespace merovox::accountservice;
+
 namespace {
 
 struct Reply {
@@ -193,8 +195,10 @@ private slots:
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QString>("id");
         QTest::newRow("change, past 64 bits") << QByteArray("POST") << QStringLiteral("99999999999999999999");
-        QTest::newRow("delete, past 64 bits") << QByteArray("DELETE") << QStringLiteral("99999999999999999999");
-        QTest::newRow("delete, 64-bit maximum") << QByteArray("DELETE") << QStringLiteral("9223372036854775807");
+        QTest::newRow("delete, past 64 bits")
+            << QByteArray("DELETE") << QStringLiteral("99999999999999999999");
+        QTest::newRow("delete, 64-bit maximum")
+            << QByteArray("DELETE") << QStringLiteral("9223372036854775807");
     }
 
     void contactIdsBeyondRangeAreUnknown() {
@@ -202,8 +206,8 @@ private slots:
         QFETCH(QString, id);
         const QString token = signIn("alex@demo.merovox.test").value("token").toString();
         const QByteArray change = form({{"first_name", "X"}, {"phone_number", "1"}, {"shared", "1"}});
-        const Reply reply =
-            send(method, "/public/api/mobile/contacts/" + id, method == "POST" ? change : QByteArray(), token);
+        const Reply reply = send(method, "/public/api/mobile/contacts/" + id,
+                                 method == "POST" ? change : QByteArray(), token);
         QCOMPARE(reply.status, 404);
         QCOMPARE(reply.json.value("success").toBool(true), false);
     }
@@ -217,10 +221,11 @@ private slots:
         AccountServiceProcess demo(options);
         QString error;
         QVERIFY2(demo.start(&error), qPrintable(error));
-        for (const auto& [method, path] : QList<QPair<QByteArray, QString>>{{"GET", "/__admin/requests"},
-                                                                           {"POST", "/__admin/faults"},
-                                                                           {"DELETE", "/__admin/requests"},
-                                                                           {"POST", "/__admin/expire-sessions"}}) {
+        for (const auto& [method, path] :
+             QList<QPair<QByteArray, QString>>{{"GET", "/__admin/requests"},
+                                               {"POST", "/__admin/faults"},
+                                               {"DELETE", "/__admin/requests"},
+                                               {"POST", "/__admin/expire-sessions"}}) {
             QNetworkRequest request(demo.origin().resolved(QUrl(path)));
             QNetworkReply* reply = m_network.sendCustomRequest(request, method, QByteArray("{}"));
             QEventLoop loop;

@@ -3,6 +3,7 @@
 #include <QUuid>
 
 using namespace merovox;
+using namespace merovox::accountservice;
 
 ClientSide::ClientSide(const Config& config)
     : vaultService(QStringLiteral("merovox-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces))

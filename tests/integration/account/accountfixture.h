@@ -64,7 +64,7 @@ template <typename T> Outcome<T> await(QFuture<T> future) {
 QList<QPair<QString, QString>> formFields(const QString& body);
 
 // The last request the service received on `path`.
-QJsonObject lastRequest(AccountServiceProcess& service, const QString& path);
+QJsonObject lastRequest(merovox::accountservice::AccountServiceProcess& service, const QString& path);
 
 // A login answer's `data` object as the service would send it.
 QJsonObject loginData(const QString& token = QStringLiteral("injected-token"));

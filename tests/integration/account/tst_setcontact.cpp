@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 
 using namespace merovox;
+using namespace merovox::accountservice;
 
 namespace {
 

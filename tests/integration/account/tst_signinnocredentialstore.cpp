@@ -6,6 +6,7 @@
 #include <QFile>
 
 using namespace merovox;
+using namespace merovox::accountservice;
 
 class SignInWithoutCredentialStoreTest : public QObject {
     Q_OBJECT

@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 
 using namespace merovox;
+using namespace merovox::accountservice;
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <QProcess>
 
 using namespace merovox;
+using namespace merovox::accountservice;
 
 namespace {
 

@@ -7,6 +7,9 @@
 
 #include <QTest>
 
+using namespace merovox::testing;
+using namespace merovox::bot;
+
 namespace sipua = merovox::sipua;
 
 using sipua::CallEvent;

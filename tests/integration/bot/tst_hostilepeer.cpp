@@ -13,6 +13,8 @@
 #include <loopbackcall.h>
 #include <media/peerconnection.h>
 
+using namespace merovox::testing;
+
 namespace sipua = merovox::sipua;
 
 using merovox::media::PeerConnection;

@@ -11,6 +11,7 @@
 #include <QTest>
 
 using namespace merovox;
+using namespace merovox::accountservice;
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <QTest>
 
 using namespace merovox;
+using namespace merovox::accountservice;
 
 // Stands in for the system's program for CSV files.
 class Opener : public QObject {

@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+using namespace merovox::testing;
+
 namespace sipua = merovox::sipua;
 
 using sipua::Call;
@@ -216,8 +218,10 @@ private slots:
         QTest::addColumn<QString>("browserAction");
         QTest::addColumn<sipua::CallCause>("agentCause");
         QTest::addColumn<int>("browserSeesStatus");
-        QTest::newRow("browser cancels its call") << true << QStringLiteral("hangup") << sipua::CallCause::Canceled << 487;
-        QTest::newRow("agent declines the browser's call") << true << QString() << sipua::CallCause::Rejected << 480;
+        QTest::newRow("browser cancels its call")
+            << true << QStringLiteral("hangup") << sipua::CallCause::Canceled << 487;
+        QTest::newRow("agent declines the browser's call")
+            << true << QString() << sipua::CallCause::Rejected << 480;
         QTest::newRow("agent cancels its call") << false << QString() << sipua::CallCause::Canceled << 0;
         QTest::newRow("browser is busy") << false << QStringLiteral("decline") << sipua::CallCause::Busy << 0;
     }

@@ -7,6 +7,8 @@
 namespace sipua = merovox::sipua;
 
 using namespace merovox::sipua;
+using namespace merovox::pbx;
+using namespace merovox::accountservice;
 using Kind = CallEvent::Kind;
 
 // Three members call each other through the local PBX (Kamailio); media is a fake, the signalling is real.

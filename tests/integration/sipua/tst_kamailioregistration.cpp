@@ -7,6 +7,8 @@
 #include <serviceprocess.h>
 
 using namespace merovox::sipua;
+using namespace merovox::pbx;
+using namespace merovox::accountservice;
 
 // Registration against the local PBX (Kamailio) with the members of the account service's database.
 class KamailioRegistrationTest : public QObject {

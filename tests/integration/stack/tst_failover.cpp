@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+using namespace merovox::testing;
+
 namespace sipua = merovox::sipua;
 
 using sipua::CallEvent;

@@ -12,6 +12,8 @@
 #include <sipua/digest.h>
 #include <sipua/parser.h>
 
+using namespace merovox::testing;
+
 namespace sipua = merovox::sipua;
 
 namespace {

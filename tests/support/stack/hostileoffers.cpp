@@ -1,5 +1,7 @@
 #include "hostileoffers.h"
 
+namespace merovox::testing {
+
 namespace {
 
 // A WebRTC offer's session part; each case adds its media lines.
@@ -9,7 +11,8 @@ QByteArray offer(const QByteArray& media) {
            "s=-\r\n"
            "t=0 0\r\n"
            "a=fingerprint:sha-256 "
-           "3A:96:6D:57:B2:C2:C7:61:A0:46:3E:1C:97:39:D3:F7:0A:88:A0:B1:EC:11:7F:85:5A:5C:A4:12:5B:8C:E9:44\r\n" +
+           "3A:96:6D:57:B2:C2:C7:61:A0:46:3E:1C:97:39:D3:F7:0A:88:A0:B1:EC:11:7F:85:5A:5C:A4:12:5B:8C:E9:"
+           "44\r\n" +
            media;
 }
 
@@ -31,7 +34,8 @@ QByteArray audio(const QByteArray& port, const QByteArray& formats, const QByteA
 QList<HostileOffer> hostileOffers() {
     return {
         {"g722", offer(audio("9", "9", "a=rtpmap:9 G722/8000\r\n"))},
-        {"telephone-event", offer(audio("9", "101", "a=rtpmap:101 telephone-event/8000\r\na=fmtp:101 0-15\r\n"))},
+        {"telephone-event",
+         offer(audio("9", "101", "a=rtpmap:101 telephone-event/8000\r\na=fmtp:101 0-15\r\n"))},
         {"pt99999", offer(audio("9", "99999", "a=rtpmap:99999 opus/48000/2\r\n"))},
         {"video", offer("m=video 9 UDP/TLS/RTP/SAVPF 96\r\nc=IN IP4 127.0.0.1\r\na=mid:0\r\n"
                         "a=ice-ufrag:Qw3r\r\na=ice-pwd:eR9c4o2bX1kP7tY6uJ5nM8aZ\r\n"
@@ -40,3 +44,13 @@ QList<HostileOffer> hostileOffers() {
         {"port0", offer(audio("0", "111", "a=rtpmap:111 opus/48000/2\r\n"))},
     };
 }
+
+QByteArray paddedOffer(int size) {
+    QByteArray sdp = offer(audio("9", "111", "a=rtpmap:111 opus/48000/2\r\n"));
+    const QByteArray pad = "a=x-pad:" + QByteArray(1000, 'x') + "\r\n";
+    while (sdp.size() < size)
+        sdp += pad;
+    return sdp;
+}
+
+} // namespace merovox::testing

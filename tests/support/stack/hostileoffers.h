@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QList>
 
+namespace merovox::testing {
+
 // Offers an attacker behind the PBX could send that no WebRTC audio engine of ours can serve, each with a
 // short name ("g722", "telephone-event", "pt99999", "video", "no-media", "port0").
 struct HostileOffer {
@@ -11,3 +13,8 @@ struct HostileOffer {
 };
 
 QList<HostileOffer> hostileOffers();
+
+// An Opus offer the engine could serve, padded with attribute lines to at least `size` bytes.
+QByteArray paddedOffer(int size);
+
+} // namespace merovox::testing

@@ -3,8 +3,10 @@
 #include <QTest>
 #include <QtWebSockets/QWebSocket>
 #include <sipua/nameaddr.h>
-#include <sipua/via.h>
 #include <sipua/parser.h>
+#include <sipua/via.h>
+
+namespace merovox::testing {
 
 namespace sipua = merovox::sipua;
 
@@ -91,11 +93,13 @@ SipMessage SipServerPeer::options(const QByteArray& callId) const {
     return request;
 }
 
-SipMessage SipServerPeer::inDialog(const QByteArray& method, const SipMessage& invite, const SipMessage& answer) {
+SipMessage SipServerPeer::inDialog(const QByteArray& method, const SipMessage& invite,
+                                   const SipMessage& answer) {
     const auto contact = sipua::NameAddr::parse(answer.header("Contact"));
     SipMessage request =
         SipMessage::request(method, contact ? contact->uri.serialize() : invite.requestUri());
-    const QByteArray branch = method == "ACK" ? invite.topViaBranch() + "-ack" : invite.topViaBranch() + "-bye";
+    const QByteArray branch =
+        method == "ACK" ? invite.topViaBranch() + "-ack" : invite.topViaBranch() + "-bye";
     request.addHeader("Via", "SIP/2.0/WS 127.0.0.1:5060;branch=" + branch);
     request.addHeader("Max-Forwards", "70");
     request.addHeader("From", invite.header("From"));
@@ -137,3 +141,5 @@ void SipServerPeer::forget() {
     m_finals.clear();
     m_requests.clear();
 }
+
+} // namespace merovox::testing

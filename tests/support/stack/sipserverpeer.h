@@ -9,6 +9,8 @@
 
 class QWebSocket;
 
+namespace merovox::testing {
+
 // A SIP server on a loopback WebSocket that the test scripts, as a PBX under an attacker's control could
 // behave: it takes the agent's REGISTER, sends requests of its own making and keeps every response. It
 // answers the agent's BYEs with 200; everything else the agent sends is only kept.
@@ -57,3 +59,5 @@ private:
     QHash<QByteArray, merovox::sipua::SipMessage> m_finals;
     QHash<QByteArray, QList<merovox::sipua::SipMessage>> m_requests;
 };
+
+} // namespace merovox::testing

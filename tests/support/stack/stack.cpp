@@ -7,6 +7,12 @@
 #include <QNetworkReply>
 #include <QTimer>
 
+namespace merovox::testing {
+
+using accountservice::AccountServiceProcess;
+using bot::BotProcess;
+using pbx::PbxProcess;
+
 bool Stack::start(QString* error, Options options) {
     if (!m_seed.start(error))
         return false;
@@ -84,3 +90,5 @@ bool Stack::isRegistered(const QString& user, Pbx which) {
                        {QStringLiteral("location"), user + QLatin1Char('@') + QString::fromLatin1(kRealm)});
     return found.isObject() && !found[QLatin1String("Contacts")].toArray().isEmpty();
 }
+
+} // namespace merovox::testing

@@ -5,6 +5,8 @@
 #include <QTest>
 #include <callmedia/enginestream.h>
 
+namespace merovox::testing {
+
 namespace sipua = merovox::sipua;
 
 namespace {
@@ -125,3 +127,5 @@ sipua::Call* TestAgent::call(const QString& target) {
 bool TestAgent::waitForEvent(sipua::CallEvent::Kind kind, int timeoutMs) {
     return QTest::qWaitFor([&] { return m_events.contains(kind); }, timeoutMs);
 }
+
+} // namespace merovox::testing

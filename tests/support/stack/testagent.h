@@ -11,6 +11,8 @@
 #include <sipua/useragent.h>
 #include <tonemeter.h>
 
+namespace merovox::testing {
+
 // A member as the program will be one, without screens: the user agent with the engine behind the call-media
 // adapter, speaking from the 440 Hz test microphone and playing into a null sink of its own, whose monitor
 // a tone meter listens to. It records what its transport received and its transport and registration events.
@@ -57,3 +59,5 @@ private:
     QList<merovox::sipua::TransportEvent> m_transport;
     QByteArrayList m_frames;
 };
+
+} // namespace merovox::testing

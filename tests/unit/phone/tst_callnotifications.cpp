@@ -3,7 +3,7 @@
 // (answer, decline reaching the wire, the history), and a service that answers late or speaks of other
 // programs' notifications.
 
-#include "call_harness.h"
+#include "callharness.h"
 #include "phone/callnotifications.h"
 
 #include <QTest>
@@ -219,9 +219,15 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("text");
-        QTest::newRow("name and number") << "Tone " << "902" << "Tone\n902";
-        QTest::newRow("no name") << "" << "902" << "902";
-        QTest::newRow("the name is the number") << "902" << "902" << "902";
+        QTest::newRow("name and number") << "Tone "
+                                         << "902"
+                                         << "Tone\n902";
+        QTest::newRow("no name") << ""
+                                 << "902"
+                                 << "902";
+        QTest::newRow("the name is the number") << "902"
+                                                << "902"
+                                                << "902";
     }
 
     void callerText() {
