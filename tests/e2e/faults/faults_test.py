@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Faults with the program running, against the local stack, driven through the accessibility tree: the
-primary PBX killed while the program is idle, the account service failing during sign-in, and the network
-reported gone and back (through the test build's network control). Screenshots go to --out.
+primary PBX killed while the program is idle and during a call, the account service failing during sign-in,
+and the network reported gone and back (through the test build's network control). Screenshots go to --out.
 
     faults_test.py --program PATH --stack PATH --out DIR [--network-control]
 """
@@ -16,6 +16,8 @@ ARGS = None
 ALEX = ("alex@demo.merovox.test", "201", "Alex Morgan")
 SAM = ("sam@demo.merovox.test", "202", "Sam Rivera")
 LOGIN = "/public/api/mobile/login_mobile"
+SPEAKER = "merovox_speaker.monitor"
+OWN_TONE = 440  # the session's default microphone
 TIMEOUT_MS = 2000
 
 
@@ -50,6 +52,9 @@ class FaultsTest(unittest.TestCase):
     def assert_running(self, app):
         self.assertIsNone(app.process.poll(), f"the program ended with {app.process.returncode}")
 
+    def hears(self, frequency, timeout_ms=5000):
+        return self.stack.command(f"tone {SPEAKER} {frequency} {timeout_ms}") == "yes"
+
     def test_primaryKilledWhileIdle(self):
         email, user, name = ALEX
         app = self.program("primary-killed").start()
@@ -65,6 +70,42 @@ class FaultsTest(unittest.TestCase):
             app.wait_for(f"Online - {name}", timeout=20)
             self.assert_running(app)
             app.screenshot("primary-killed-failover-online")
+        finally:
+            self.stack.command("start-pbx primary")
+
+    def test_primaryKilledDuringCall(self):
+        email, user, name = ALEX
+        self.stack.command("start-bot 901 echo primary", timeout=60)
+        app = self.program("primary-killed-in-call", ice_addresses="127.0.0.1").start()
+        self.sign_in(app, email, self.password)
+        app.wait_for(f"Online - {name}", timeout=20)
+        app.dial("901")
+        app.wait_for("Hold", role="push button", timeout=15)
+        self.assertTrue(self.hears(OWN_TONE), "our own tone never came back from Echo")
+        try:
+            killed = time.monotonic()
+            self.stack.command("kill-pbx primary")
+            wait_until(lambda: self.stack.registered(user, "failover"), timeout=30, interval=0.02,
+                       message="not registered on the failover")
+            print(f"primary killed in a call -> registered on the failover: "
+                  f"{(time.monotonic() - killed) * 1000:.0f} ms")
+            self.assert_running(app)
+            app.screenshot("primary-killed-in-call")
+            # The call's dialog went with the PBX that carried it; the member ends what is left of it.
+            hang_up = app.find("Hang up", role="push button")
+            if hang_up:
+                app.press(hang_up)
+            app.wait_gone("Call screen", timeout=10)
+            app.wait_for(f"Online - {name}", timeout=20)
+
+            # The next call goes through the failover, to a member registered there.
+            self.stack.command("start-bot 902 echo failover", timeout=60)
+            app.dial("902")
+            app.wait_for("Hold", role="push button", timeout=15)
+            self.assertTrue(self.hears(OWN_TONE), "the call through the failover carried no audio")
+            app.press(app.find("Hang up", role="push button"))
+            app.wait_gone("Call screen", timeout=10)
+            self.assert_running(app)
         finally:
             self.stack.command("start-pbx primary")
 

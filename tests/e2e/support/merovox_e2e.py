@@ -318,6 +318,8 @@ class Program:
         """The number typed into the dialer and the dial button pressed."""
         field = self.wait_for("Please dial a number", role="text")
         self.click(field)
+        if self.text_of(field):
+            subprocess.run(["xdotool", "key", "--delay", "20", "ctrl+a", "BackSpace"], check=True, timeout=30)
         self.type_text(number)
         wait_until(lambda: self.text_of(field) == number, timeout=5,
                    message=f"{self.name}: the dialer does not show {number}")
