@@ -5,6 +5,7 @@
 #include "core/localstore.h"
 #include "core/preferences.h"
 #include "phone/callcontroller.h"
+#include "phone/callername.h"
 #include "phone/sipaccount.h"
 #include "transfersearch.h"
 
@@ -79,7 +80,7 @@ QString CallScreenController::number() const {
 QString CallScreenController::callerName() const {
     if (!m_call)
         return {};
-    const QString display = m_call->remoteDisplayName();
+    const QString display = callerDisplayName(*m_call);
     return nameFor(m_call->remoteIdentity(), display.isEmpty() ? m_call->remoteIdentity() : display);
 }
 
@@ -102,7 +103,8 @@ void CallScreenController::open() {
         QTimer::singleShot(0, this, &CallScreenController::accept);
     m_services.calls->setCallScreenOpen(true);
     connect(m_call, &sipua::Call::event, this, &CallScreenController::onEvent);
-    // A dialled call's screen opens after its INVITE has left; a far end that answered first is shown connected.
+    // A dialled call's screen opens after its INVITE has left; a far end that answered first is shown
+    // connected.
     if (m_call->isEstablished()) {
         sipua::CallEvent answered;
         answered.kind = sipua::CallEvent::Accepted;
@@ -200,7 +202,8 @@ void CallScreenController::accept() {
     const bool video = m_call->remoteOfferHasVideo();
     QVariantMap constraints = SipAccount::captureConstraints(m_services.preferences->getAudioInput());
     constraints.insert(QStringLiteral("video"), video);
-    const sipua::MediaStreamPtr stream = m_services.devices ? m_services.devices->capture(constraints) : nullptr;
+    const sipua::MediaStreamPtr stream =
+        m_services.devices ? m_services.devices->capture(constraints) : nullptr;
     if (!stream || !m_call)
         return;
     sipua::CallOptions options;
@@ -305,8 +308,10 @@ void CallScreenController::transferTo(const QString& target) {
 void CallScreenController::applyStoredDevices() {
     if (!m_services.devices || !m_opened)
         return;
-    const QString microphone = storedText(m_services.preferences->getAudioInput(), PreferenceKey::deviceIdAudioInput);
-    const QString speaker = storedText(m_services.preferences->getAudioOutput(), PreferenceKey::deviceIdAudioOutput);
+    const QString microphone =
+        storedText(m_services.preferences->getAudioInput(), PreferenceKey::deviceIdAudioInput);
+    const QString speaker =
+        storedText(m_services.preferences->getAudioOutput(), PreferenceKey::deviceIdAudioOutput);
     readDevices();
     const QString input = chosen(m_inputs, microphone);
     if (input.isEmpty())
@@ -343,7 +348,8 @@ QString CallScreenController::chosen(const QList<Device>& devices, const QString
 QVariantList CallScreenController::deviceEntries(const QList<Device>& devices) {
     QVariantList entries;
     for (const Device& device : devices)
-        entries.append(QVariantMap{{QStringLiteral("deviceId"), device.id}, {QStringLiteral("label"), device.label}});
+        entries.append(
+            QVariantMap{{QStringLiteral("deviceId"), device.id}, {QStringLiteral("label"), device.label}});
     return entries;
 }
 
@@ -358,10 +364,13 @@ QString CallScreenController::chosenSpeaker() const {
 void CallScreenController::openAudioDialog() {
     if (!m_services.devices)
         return;
-    m_rememberedMicrophone = storedText(m_services.preferences->getAudioInput(), PreferenceKey::deviceIdAudioInput);
-    m_rememberedSpeaker = storedText(m_services.preferences->getAudioOutput(), PreferenceKey::deviceIdAudioOutput);
+    m_rememberedMicrophone =
+        storedText(m_services.preferences->getAudioInput(), PreferenceKey::deviceIdAudioInput);
+    m_rememberedSpeaker =
+        storedText(m_services.preferences->getAudioOutput(), PreferenceKey::deviceIdAudioOutput);
     disconnect(m_dialogFollow);
-    m_dialogFollow = connect(m_services.devices, &CallDevices::devicesChanged, this, &CallScreenController::readDevices);
+    m_dialogFollow =
+        connect(m_services.devices, &CallDevices::devicesChanged, this, &CallScreenController::readDevices);
     readDevices();
 }
 
@@ -370,7 +379,8 @@ void CallScreenController::closeAudioDialog() {
 }
 
 void CallScreenController::chooseMicrophone(const QString& deviceId) {
-    const auto found = std::find_if(m_inputs.cbegin(), m_inputs.cend(), [&](const Device& d) { return d.id == deviceId; });
+    const auto found =
+        std::find_if(m_inputs.cbegin(), m_inputs.cend(), [&](const Device& d) { return d.id == deviceId; });
     if (found == m_inputs.cend() || !m_services.devices)
         return;
     m_services.preferences->addAudioInput(found->id, found->label);
@@ -383,7 +393,8 @@ void CallScreenController::chooseMicrophone(const QString& deviceId) {
 }
 
 void CallScreenController::chooseSpeaker(const QString& deviceId) {
-    const auto found = std::find_if(m_outputs.cbegin(), m_outputs.cend(), [&](const Device& d) { return d.id == deviceId; });
+    const auto found =
+        std::find_if(m_outputs.cbegin(), m_outputs.cend(), [&](const Device& d) { return d.id == deviceId; });
     if (found == m_outputs.cend() || !m_services.devices)
         return;
     m_services.preferences->addAudioOutput(found->id, found->label);

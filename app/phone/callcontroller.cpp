@@ -1,12 +1,14 @@
 #include "callcontroller.h"
 
+#include "callername.h"
+
 #include <QJSEngine>
 #include <sipua/call.h>
 
 namespace merovox {
 
 WaitingCall WaitingCall::of(sipua::Call* call) {
-    return {call->id(), call->remoteIdentity(), call->remoteDisplayName(), call};
+    return {call->id(), call->remoteIdentity(), callerDisplayName(*call), call};
 }
 
 CallController& CallController::instance() {

@@ -1,5 +1,7 @@
 #include "callnotifications.h"
 
+#include "callername.h"
+
 #include <sipua/call.h>
 #include <sipua/useragent.h>
 
@@ -61,7 +63,7 @@ void CallNotifications::showIncoming(sipua::Call* call) {
     m_ringing.insert(callId, {});
     Notifier::Notification notification;
     notification.summary = QStringLiteral("Incoming call");
-    notification.body = callerText(call->remoteDisplayName(), call->remoteIdentity());
+    notification.body = callerText(callerDisplayName(*call), call->remoteIdentity());
     notification.actions = {kDefault, QStringLiteral("Show"),   kAnswer, QStringLiteral("Answer"),
                             kDecline, QStringLiteral("Decline")};
     notification.category = QStringLiteral("call.incoming");
@@ -103,7 +105,7 @@ bool CallNotifications::closeIncoming(const QString& callId) {
 void CallNotifications::showMissed(sipua::Call* call) {
     Notifier::Notification notification;
     notification.summary = QStringLiteral("Missed call");
-    notification.body = callerText(call->remoteDisplayName(), call->remoteIdentity());
+    notification.body = callerText(callerDisplayName(*call), call->remoteIdentity());
     notification.actions = {kDefault, QStringLiteral("Show call history")};
     notification.category = QStringLiteral("call.unanswered");
     m_notifier.notify(notification, [guard = QPointer<CallNotifications>(this)](quint32 id) {

@@ -1,6 +1,7 @@
 #include "callrouter.h"
 
 #include "callcontroller.h"
+#include "callername.h"
 
 #include <QTimer>
 #include <sipua/call.h>
@@ -57,8 +58,8 @@ void CallRouter::handle(sipua::Call* call, const sipua::CallEvent& event) {
 }
 
 // Building a call screen takes longer than making the offer, so a dialled call's screen is built once its
-// INVITE has left: the INVITE goes out on the event that announces it, the screen on the next turn of the loop.
-// A call that ends before then has nothing to show.
+// INVITE has left: the INVITE goes out on the event that announces it, the screen on the next turn of the
+// loop. A call that ends before then has nothing to show.
 void CallRouter::openScreenAfterInvite(sipua::Call* call, sipua::CallEvent::Kind kind) {
     if (kind == sipua::CallEvent::Ended || kind == sipua::CallEvent::Failed) {
         m_screenAfterInvite = nullptr;
@@ -80,7 +81,7 @@ void CallRouter::saveCall(sipua::Call* call, qint64 status) {
         return;
     MyCall record;
     record.id = QString::number(*member);
-    record.full_name = call->remoteDisplayName();
+    record.full_name = callerDisplayName(*call);
     record.phone_number = call->remoteIdentity();
     record.call_status = status;
     record.time = currentInstant();
