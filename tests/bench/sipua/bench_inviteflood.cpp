@@ -1,10 +1,13 @@
 // What a flood of INVITEs costs the program's phone stack (agent, call-media adapter and engine): 1,000
 // INVITEs with a sound WebRTC offer sent at once by a hostile server; every call that finds room is answered
-// (as a user who picks up would), taken and dropped by the server at once. For each of a few floods in a row
-// it prints the time until every INVITE had its final answer and the process's resident memory once the
-// calls have gone and the event loop has been idle for a few seconds.
+// (as a user who picks up would), taken and dropped by the server at once, or, with "decline", refused by
+// the user as it rings (no media at all). For each of a few floods in a row it prints the time until every
+// INVITE had its final answer and, once the calls have gone and the event loop has been idle for a few
+// seconds, the process's resident memory, what of it is its own (anonymous: no shared memory of the sound
+// server, no mapped files) once the allocator has returned its free pages, and what the allocator holds in
+// live blocks, which is where a leak shows.
 //   scripts/build release &&
-//   scripts/test-env build/release/tests/bench/sipua/bench_invite_flood [invites] [floods]
+//   scripts/test-env build/release/tests/bench/sipua/bench_invite_flood [invites] [floods] [answer|decline]
 
 #include "sipserverpeer.h"
 #include "testagent.h"
@@ -26,14 +29,25 @@ namespace sipua = merovox::sipua;
 
 namespace {
 
-qint64 residentKb() {
+// A figure of /proc/self/status in KiB ("VmRSS", "RssAnon").
+qint64 statusKb(const QByteArray& name) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
+    const QByteArray prefix = name + ':';
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
     return -1;
+}
+
+qint64 residentKb() {
+    return statusKb("VmRSS");
+}
+
+qint64 liveHeapKb() {
+    const struct mallinfo2 heap = mallinfo2();
+    return qint64((heap.uordblks + heap.hblkhd) / 1024);
 }
 
 } // namespace
@@ -42,6 +56,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const int invites = argc > 1 ? std::max(1, atoi(argv[1])) : 1000;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
+    const bool decline = argc > 3 && qstrcmp(argv[3], "decline") == 0;
 
     SipServerPeer peer;
     if (!peer.listen())
@@ -52,8 +67,12 @@ int main(int argc, char* argv[]) {
     QObject::connect(&agent.agent(), &sipua::UserAgent::callEvent,
                      [&](sipua::Call* call, const sipua::CallEvent& event) {
                          if (event.kind == sipua::CallEvent::CallInitiation &&
-                             call->direction() == sipua::Call::Direction::Incoming)
-                             call->answer(agent.capture());
+                             call->direction() == sipua::Call::Direction::Incoming) {
+                             if (decline)
+                                 call->hangup();
+                             else
+                                 call->answer(agent.capture());
+                         }
                      });
     const QJsonObject identity{{QStringLiteral("server_url"), peer.url().toString()},
                                {QStringLiteral("username"), QStringLiteral("201")},
@@ -121,14 +140,17 @@ int main(int argc, char* argv[]) {
         sent.clear();
         QTest::qWait(5000);
         const qint64 resident = residentKb();
-        // What is left once the allocator hands its free pages back tells a leak from memory kept for reuse.
+        // What is left once the allocator hands its free pages back still counts the pages of the sound
+        // server's shared pool that call audio passed through (the server's, bounded by its pool) and pages
+        // the allocator cannot return because a few live blocks sit in them; the live blocks alone tell a
+        // leak.
         malloc_trim(0);
         const qint64 trimmed = residentKb();
-        std::printf(
-            "flood %d: %d INVITEs all answered in %lld ms (%d with 200, the rest 486); resident memory "
-            "%lld KiB (%+lld KiB since before the first flood, peak so far %lld KiB), %lld KiB once the "
-            "allocator returned its free pages\n",
-            round, invites, answeredInMs, answered, resident, resident - before, peak, trimmed);
+        std::printf("flood %d: %d INVITEs all answered in %lld ms (%d with 200); resident memory %lld KiB "
+                    "(%+lld KiB since before the first flood, peak so far %lld KiB), %lld KiB once the allocator "
+                    "returned its free pages, of which %lld KiB its own; %lld KiB in live heap blocks\n",
+                    round, invites, answeredInMs, answered, resident, resident - before, peak, trimmed,
+                    statusKb("RssAnon"), liveHeapKb());
     }
     return 0;
 }

@@ -10,9 +10,20 @@
 namespace merovox::media::testing {
 
 struct ToneMeter::Private {
+    // The longest window anyone asks about is a few seconds: a meter that lives through a long test keeps
+    // the last ten to twenty seconds, not all it heard.
+    static constexpr size_t KeptSamples = size_t(SampleRate) * 10;
+
     GstElement* pipeline = nullptr;
     mutable std::mutex mutex;
     std::vector<float> recorded;
+
+    void record(const float* samples, size_t count) {
+        std::lock_guard lock(mutex);
+        recorded.insert(recorded.end(), samples, samples + count);
+        if (recorded.size() > 2 * KeptSamples)
+            recorded.erase(recorded.begin(), recorded.end() - long(KeptSamples));
+    }
 
     std::vector<float> last(int windowMs) const {
         const size_t count = size_t(SampleRate) * windowMs / 1000;
@@ -39,9 +50,7 @@ ToneMeter::ToneMeter(const QString& source)
         GstBuffer* buffer = gst_sample_get_buffer(sample);
         GstMapInfo map;
         if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-            const auto* samples = reinterpret_cast<const float*>(map.data);
-            std::lock_guard lock(d->mutex);
-            d->recorded.insert(d->recorded.end(), samples, samples + map.size / sizeof(float));
+            d->record(reinterpret_cast<const float*>(map.data), map.size / sizeof(float));
             gst_buffer_unmap(buffer, &map);
         }
         gst_sample_unref(sample);
@@ -85,11 +94,6 @@ bool ToneMeter::waitForAbsence(double frequency, int timeoutMs) const {
 
 bool ToneMeter::waitUntilRecording(int ms, int timeoutMs) const {
     return QTest::qWaitFor([&] { return !d->last(ms).empty(); }, timeoutMs);
-}
-
-std::vector<float> ToneMeter::samples() const {
-    std::lock_guard lock(d->mutex);
-    return d->recorded;
 }
 
 } // namespace merovox::media::testing

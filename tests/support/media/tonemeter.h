@@ -7,7 +7,7 @@
 namespace merovox::media::testing {
 
 // Records a PulseAudio source (a null sink's monitor is where a call's audio ends up) and tells what it
-// heard lately.
+// heard lately (within the last ten seconds).
 class ToneMeter {
 public:
     static constexpr int SampleRate = 16000;
@@ -24,8 +24,6 @@ public:
     bool waitForAbsence(double frequency, int timeoutMs = 5000) const;
     // True once the meter has recorded `ms` of audio (silence included) within `timeoutMs`.
     bool waitUntilRecording(int ms = 200, int timeoutMs = 5000) const;
-    // Samples recorded so far, with the pipeline time of the first one.
-    std::vector<float> samples() const;
 
 private:
     struct Private;
