@@ -1,5 +1,5 @@
-// The account service failing while a contact is saved or a file is imported: a 500 with an HTML page, an
-// answer that comes after the transfer time-out, and the service gone. The change is not reported as done,
+// The account service failing while a contact is saved or a file is imported: an HTML page with a 500 or
+// with a 200 where JSON belongs, an answer that comes after the transfer time-out, and the service gone. The change is not reported as done,
 // the import page is back at its start, the form keeps what was typed, and the contact cache is untouched.
 #include "accountfixture.h"
 #include "clientbackend.h"
@@ -15,7 +15,7 @@ using namespace merovox::accountservice;
 
 namespace {
 
-enum class Fault { ServerError, TooLate, ServiceGone };
+enum class Fault { ServerError, HtmlPage, TooLate, ServiceGone };
 
 constexpr int kTimeoutMs = 1500;
 
@@ -44,6 +44,12 @@ class ContactsFaultsTest : public QObject {
                                          {"content_type", "text/html"},
                                          {"body", "<html><body>Internal Server Error</body></html>"}}));
             break;
+        case Fault::HtmlPage:
+            QVERIFY(m_service->addFault({{"path", path},
+                                         {"status", 200},
+                                         {"content_type", "text/html"},
+                                         {"body", "<!DOCTYPE html><html><body>502 Bad Gateway</body></html>"}}));
+            break;
         case Fault::TooLate:
             QVERIFY(m_service->addFault({{"path", path}, {"delay_ms", kTimeoutMs * 3}}));
             break;
@@ -56,6 +62,7 @@ class ContactsFaultsTest : public QObject {
     static void faultRows() {
         QTest::addColumn<Fault>("fault");
         QTest::newRow("500 with an HTML page") << Fault::ServerError;
+        QTest::newRow("200 with an HTML page") << Fault::HtmlPage;
         QTest::newRow("answer after the time-out") << Fault::TooLate;
         QTest::newRow("service gone") << Fault::ServiceGone;
     }
