@@ -2,10 +2,15 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <csignal>
+#include <sys/prctl.h>
 
 namespace merovox::bot {
 
 namespace {
+
+// Short enough for a call's 20 ms reads; longer blocks would delay the microphone by their length.
+constexpr int ReaderLatencyMs = 20;
 
 QString pactl(const QStringList& arguments, bool* ok) {
     QProcess process;
@@ -19,6 +24,8 @@ QString pactl(const QStringList& arguments, bool* ok) {
 } // namespace
 
 BotAudio::~BotAudio() {
+    m_reader.kill();
+    m_reader.waitForFinished(1000);
     for (auto module = m_modules.crbegin(); module != m_modules.crend(); ++module) {
         bool ok = false;
         pactl({QStringLiteral("unload-module"), QString::number(*module)}, &ok);
@@ -41,7 +48,22 @@ bool BotAudio::create(Mode mode, int toneFrequency, QString* error) {
                  QStringLiteral("master=") + sink + QStringLiteral(".monitor"),
                  QStringLiteral("source_name=") + m_microphone,
                  QStringLiteral("source_properties=device.description=") + m_microphone},
-                error);
+                error) &&
+           keepRenderingInShortBlocks(sink, error);
+}
+
+bool BotAudio::keepRenderingInShortBlocks(const QString& sink, QString* error) {
+    m_reader.setStandardOutputFile(QProcess::nullDevice());
+    m_reader.setStandardErrorFile(QProcess::nullDevice());
+    m_reader.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    m_reader.start(QStringLiteral("parec"),
+                   {QStringLiteral("--raw"), QStringLiteral("--latency-msec=%1").arg(ReaderLatencyMs),
+                    QStringLiteral("--device=") + sink + QStringLiteral(".monitor")});
+    if (!m_reader.waitForStarted(5000)) {
+        *error = QStringLiteral("parec cannot be started: ") + m_reader.errorString();
+        return false;
+    }
+    return true;
 }
 
 bool BotAudio::loadNullSink(const QString& name, QString* error) {
