@@ -193,6 +193,8 @@ private slots:
     void offerReadiness_data();
     void offerReadiness();
     void answerToFirstAudio();
+    void answerToAudioHeard_data();
+    void answerToAudioHeard();
     void cpuOfOneCallSide();
     void cpuOfPlainRtpSide();
     void mouthToEar();
@@ -262,6 +264,58 @@ void CallMediaBenchmark::answerToFirstAudio() {
     }
     const double result = median(times);
     report("answer to first decoded audio", result, "ms");
+}
+
+void CallMediaBenchmark::answerToAudioHeard_data() {
+    QTest::addColumn<bool>("echo");
+    QTest::newRow("own voice back from an echoing far end") << true;
+    QTest::newRow("the far end's tone") << false;
+}
+
+// From the answer reaching the caller to a tone heard on the caller's speaker, judged over 100 ms windows like
+// the end-to-end figures: either the caller's own 440 Hz sent back by a far end that plays what it hears into
+// its own microphone (the Echo bot's set-up, so the sound crosses both sides' paths), or the far end's 880 Hz.
+// Set-up (ICE, DTLS), the first packets and the playout as a caller meets them, without signalling.
+void CallMediaBenchmark::answerToAudioHeard() {
+    QFETCH(bool, echo);
+    NullSink ears(QStringLiteral("merovox_bench_ears"), QStringLiteral("Bench-Ears"));
+    NullSink farSpeaker(QStringLiteral("merovox_bench_far"), QStringLiteral("Bench-Far-Speaker"));
+    const RemappedSource farMicrophone(farSpeaker.monitor(), farSpeaker.name() + QStringLiteral("_mic"));
+    const ToneMeter heard(ears.monitor());
+    // Keeps the far end's speaker rendering in short blocks, as the bots' readers do.
+    const ToneMeter farReader(farSpeaker.monitor());
+    QVERIFY(heard.waitUntilRecording() && farReader.waitUntilRecording());
+
+    MediaSettings farSettings = loopbackSettings();
+    farSettings.echoCancellation = false;
+    MediaEngine engineA(loopbackSettings());
+    MediaEngine engineB(farSettings);
+    QVERIFY(engineA.selectAudioOutput(ears.name()));
+    QVERIFY(engineB.selectAudioOutput(farSpeaker.name()));
+    const QString farInput = echo ? farMicrophone.name() : QStringLiteral("merovox_mic_high");
+    QVERIFY(engineB.getUserMedia({{"audio", QVariantMap{{"deviceId", QVariantMap{{"exact", farInput}}}}}})
+                ->audioDeviceId() == farInput);
+    const double frequency = echo ? 440 : 880;
+
+    std::vector<double> times;
+    for (int round = 0; round < rounds(); ++round) {
+        QVERIFY(heard.waitForAbsence(frequency));
+        auto a = engineA.createPeerConnection();
+        auto b = engineB.createPeerConnection();
+        QString answer;
+        a->createOffer([&](const PeerConnection::Description& offer) {
+            b->setRemoteDescription(PeerConnection::SdpType::Offer, offer.sdp, [&](const QString&) {
+                b->createAnswer([&](const PeerConnection::Description& made) { answer = made.sdp; });
+            });
+        });
+        QVERIFY(QTest::qWaitFor([&] { return !answer.isEmpty(); }, 5000));
+        QElapsedTimer timer;
+        timer.start();
+        a->setRemoteDescription(PeerConnection::SdpType::Answer, answer, [](const QString&) {});
+        QVERIFY(heard.waitForTone(frequency));
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    report(QTest::currentDataTag(), median(times), "ms from the answer to the tone heard");
 }
 
 void CallMediaBenchmark::cpuOfOneCallSide() {
