@@ -12,13 +12,35 @@ namespace {
 
 std::atomic<int> echoProbeCount{0};
 
-// webrtcbin holds each outgoing packet until the clock reaches its capture time plus the pipeline's latency
-// (a clocksync per stream). Audio-only calls gain nothing by it, and it costs up to a packet's time of delay
-// and a clock wait per packet: packets leave as soon as they are encoded.
-void sendWithoutClockWait(GstBin*, GstBin*, GstElement* element, gpointer) {
+constexpr guint IcePacingMs = 5;
+
+// Settings of elements that webrtcbin makes itself, as they are added:
+// - it holds each outgoing packet until the clock reaches its capture time plus the pipeline's latency (a
+//   clocksync per stream). Audio-only calls gain nothing by it, and it costs up to a packet's time of delay
+//   and a clock wait per packet: packets leave as soon as they are encoded;
+// - a receive jitter buffer holds the first packet for its whole latency, in case an earlier one is still on
+//   its way, and the packets behind it then reach the playout together: the first packet goes out at once.
+void tuneWebrtcElement(GstBin*, GstBin*, GstElement* element, gpointer) {
     GstElementFactory* factory = gst_element_get_factory(element);
-    if (factory && g_strcmp0(GST_OBJECT_NAME(factory), "clocksync") == 0)
+    const gchar* kind = factory ? GST_OBJECT_NAME(factory) : nullptr;
+    if (g_strcmp0(kind, "clocksync") == 0)
         g_object_set(element, "sync", FALSE, nullptr);
+    else if (g_strcmp0(kind, "rtpjitterbuffer") == 0)
+        g_object_set(element, "faststart-min-packets", guint(1), nullptr);
+}
+
+// webrtcbin holds outgoing packets behind its transport until DTLS is up, and would then send everything
+// encoded meanwhile in one burst: the far end would start playing with that much old audio in its buffer,
+// a delay that lasts until its playout trims it. Packets that cannot leave yet are dropped instead, so the
+// first one that leaves is fresh.
+void dropUntilConnected(GstPad* pad, const std::atomic<bool>& connected) {
+    gst_pad_add_probe(
+        pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+        [](GstPad*, GstPadProbeInfo*, gpointer data) {
+            return static_cast<const std::atomic<bool>*>(data)->load() ? GST_PAD_PROBE_REMOVE
+                                                                        : GST_PAD_PROBE_DROP;
+        },
+        const_cast<std::atomic<bool>*>(&connected), nullptr);
 }
 
 PeerConnection::IceConnectionState fromGst(GstWebRTCICEConnectionState state) {
@@ -77,7 +99,10 @@ void PeerConnection::Private::build() {
         if (g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "agent"))
             g_object_get(ice, "agent", &agent, nullptr);
         if (agent) {
-            g_object_set(agent, "upnp", FALSE, nullptr);
+            // Connectivity checks go out one per Ta (libnice's default 20 ms), and the controlling side
+            // nominates a working pair two ticks after it worked: ~40 ms of every call's set-up. A call has a
+            // handful of candidate pairs, so the 5 ms floor of RFC 8445 costs nothing on the network.
+            g_object_set(agent, "upnp", FALSE, "stun-pacing-timer", guint(IcePacingMs), nullptr);
             g_object_unref(agent);
         }
         for (const QString& address : settings.localAddresses) {
@@ -86,7 +111,7 @@ void PeerConnection::Private::build() {
         }
         g_object_unref(ice);
     }
-    g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(sendWithoutClockWait), nullptr);
+    g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(tuneWebrtcElement), nullptr);
     gst_bin_add(GST_BIN(pipeline), webrtc);
 
     context = new Context{bridge, this};
@@ -121,6 +146,14 @@ void PeerConnection::Private::build() {
                          });
                      }),
                      context);
+    g_signal_connect(webrtc, "notify::connection-state",
+                     G_CALLBACK(+[](GstElement* webrtc, GParamSpec*, Context* context) {
+                         GstWebRTCPeerConnectionState state{};
+                         g_object_get(webrtc, "connection-state", &state, nullptr);
+                         if (state == GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED)
+                             context->d->transportConnected = true;
+                     }),
+                     context);
     g_signal_connect(webrtc, "pad-added", G_CALLBACK(+[](GstElement*, GstPad* pad, Context* context) {
                          context->d->onRemotePad(pad);
                      }),
@@ -140,6 +173,7 @@ void PeerConnection::Private::build() {
 
     webrtcSink = gst_element_request_pad_simple(webrtc, "sink_%u");
     g_object_get(webrtcSink, "transceiver", &transceiver, nullptr);
+    dropUntilConnected(webrtcSink, transportConnected);
     dropShareOfPackets(webrtcSink, engine.sendLossPercent());
 
     const QString probeName = QStringLiteral("merovox-echo-probe-%1").arg(++echoProbeCount);
@@ -150,6 +184,7 @@ void PeerConnection::Private::build() {
     playback.gate = GST_ELEMENT(gst_object_ref_sink(makeElement("volume")));
     playout = std::make_unique<PulsePlayout>(engine.audioOutput());
     playout->setMarginMs(jitterDepth.depthMs());
+    playout->openAhead();
     playback.sink = playout->element();
     if (playback.echoProbe)
         playout->stampArrivals(playback.echoProbe);

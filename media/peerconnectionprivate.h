@@ -54,6 +54,8 @@ struct PeerConnection::Private {
     Playback playback;
     std::unique_ptr<PulsePlayout> playout;
     std::atomic<bool> playbackAttached{false};
+    // Set on webrtcbin's thread once ICE and DTLS are up; packets are dropped before it.
+    std::atomic<bool> transportConnected{false};
     std::unique_ptr<Capture> capture;
     std::unique_ptr<SendBranch> send;
     MediaStreamPtr localStream;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <gst/app/gstappsink.h>
 #include <pulse/error.h>
 #include <pulse/stream.h>
@@ -27,6 +28,9 @@ constexpr int ConnectTimeoutMs = 1000;
 constexpr auto RetryAfter = std::chrono::seconds(1);
 // The level is read after every this many writes.
 constexpr int WritesPerReading = 25;
+// The packet length a stream opened ahead of the first packet is sized for: the usual 20 ms of Opus and
+// G.711 (the first packet corrects it).
+constexpr double ExpectedPacketMs = 20;
 
 uint32_t bytesFor(double ms) {
     return uint32_t(std::lround(ms * BytesPerMs / 2)) * 2;
@@ -55,7 +59,10 @@ struct PulsePlayout::Private {
     int writesSinceReading = 0;
     GstClockTime reportedLatency = GST_CLOCK_TIME_NONE;
     std::atomic<guint32> ownLatencyEvent{GST_SEQNUM_INVALID};
+    // The stream being opened ahead; the streaming thread waits for it before its first packet.
+    std::future<void> opening;
 
+    void waitForOpening();
     void play(GstBuffer* buffer);
     bool ensureStream(double packetMs);
     bool openStream(const char* deviceName);
@@ -132,7 +139,13 @@ bool PulsePlayout::Private::ensureStream(double packetMs) {
     return opened;
 }
 
+void PulsePlayout::Private::waitForOpening() {
+    if (opening.valid())
+        opening.get();
+}
+
 void PulsePlayout::Private::play(GstBuffer* buffer) {
+    waitForOpening();
     GstMapInfo map;
     if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
         return;
@@ -237,6 +250,7 @@ PulsePlayout::~PulsePlayout() {
         gst_element_set_state(d->sink, GST_STATE_NULL);
         gst_object_unref(d->sink);
     }
+    d->waitForOpening();
     d->closeStream();
 }
 
@@ -265,6 +279,10 @@ void PulsePlayout::stampArrivals(GstElement* upstream) {
 
 GstElement* PulsePlayout::element() const {
     return d->sink;
+}
+
+void PulsePlayout::openAhead() {
+    d->opening = std::async(std::launch::async, [d = d.get()] { d->ensureStream(ExpectedPacketMs); });
 }
 
 void PulsePlayout::setDevice(const QString& deviceId) {

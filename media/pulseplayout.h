@@ -17,6 +17,10 @@ public:
 
     // The sink to link decoded audio to; it stays owned by this object (and is also taken by its bin).
     GstElement* element() const;
+    // Opens the playback stream on a thread of its own, ahead of the first packet, so that the first packet
+    // goes straight in rather than waiting for the server (which also let the packets behind it pile up into
+    // a deeper buffer than the margin). Call it once, after the margin is set.
+    void openAhead();
     // Stamps each buffer that reaches `upstream` (an element just before this sink, in the same thread) with
     // the running time at which it does. With the latency this sink announces, a buffer's timestamp then says
     // when it is heard, which is what an echo canceller's probe there needs.
