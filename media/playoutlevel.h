@@ -15,6 +15,11 @@ namespace merovox::media {
 //   until the next judgement, one sample is left out of, or repeated at the end of, every frame, which
 //   follows a drift of up to ~1,000 ppm without a sound;
 // - within a nudge of it: nothing.
+//
+// The stream starts playing once a frame plus the margin is in it, at its opening and after every underflow.
+// Packets that come together just then (those that queued while the call was set up) would leave more than
+// that in it until the first judgement, seconds later: during the first frames the level is reckoned from
+// what was written and the time since playing started, and an excess is cut from the next frame at once.
 class PlayoutLevel {
 public:
     static constexpr int ReadingsPerJudgement = 4;
@@ -22,6 +27,8 @@ public:
     // A pause longer than this between packets is the far end not sending (hold, a lost connection), not
     // jitter: an underflow across it is no sign that the margin is too small.
     static constexpr double PauseMs = 200;
+    // Frames after a start whose level is reckoned rather than read.
+    static constexpr int StartFrames = 5;
 
     // What to do to the next frame: drop `dropMs` from its start, and leave out (-1) or repeat (+1) its last
     // sample.
@@ -45,6 +52,9 @@ public:
 
 private:
     void forgetReadings();
+    void restart();
+    // How much to cut from a frame written `sincePreviousMs` after the one before, during the start.
+    double startExcess(double frameMs, double sincePreviousMs);
 
     double m_margin = 20;
     // The lowest level just before a write among the readings since the last judgement.
@@ -53,6 +63,10 @@ private:
     double m_excess = 0;
     int m_nudge = 0;
     bool m_underflowPending = false;
+    // The start: frames left to reckon, whether the stream plays yet, and the level reckoned.
+    int m_startFramesLeft = StartFrames;
+    bool m_playing = false;
+    double m_reckonedMs = 0;
     std::uint64_t m_underflows = 0;
 };
 

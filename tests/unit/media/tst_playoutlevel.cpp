@@ -92,6 +92,17 @@ void PlayoutLevelTest::keepsTheMargin_data() {
         << 2;
     QTest::newRow("an underflow across a pause does not count")
         << writes(1) + Steps{underflow} + writes(1, PlayoutLevel::PauseMs + 1) << unchanged(2) << 0;
+    // A stream plays once a frame plus the margin is in it; what comes right behind is more than the margin.
+    QTest::newRow("packets that come together at the start are cut to the margin")
+        << writes(1) + writes(2, 0.5) + writes(2) << unchanged(2) + cut({19.5}) + unchanged(2) << 0;
+    QTest::newRow("a start that keeps pace is left alone")
+        << writes(PlayoutLevel::StartFrames) << unchanged(PlayoutLevel::StartFrames) << 0;
+    QTest::newRow("a restart after an underflow is trimmed the same way")
+        << writes(3) + Steps{underflow} + writes(1, 25) + writes(2, 0.5)
+        << unchanged(5) + cut({19.5}) << 1;
+    QTest::newRow("after the start only judgements cut")
+        << writes(PlayoutLevel::StartFrames) + writes(2, 0.5) << unchanged(PlayoutLevel::StartFrames + 2)
+        << 0;
 }
 
 void PlayoutLevelTest::keepsTheMargin() {
