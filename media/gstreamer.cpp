@@ -7,7 +7,16 @@ namespace merovox::media {
 
 void ensureGStreamer() {
     static std::once_flag once;
-    std::call_once(once, [] { gst_init(nullptr, nullptr); });
+    std::call_once(once, [] {
+        gst_init(nullptr, nullptr);
+        // mpg123 and libav decode MP3 at the same rank, and decodebin then takes libav's by its name; loaded for
+        // a ringtone, libav's libraries (libavcodec, libavfilter and all they link) cost ~30 MB of resident
+        // memory for the rest of the run.
+        if (GstPluginFeature* mpg123 = gst_registry_lookup_feature(gst_registry_get(), "mpg123audiodec")) {
+            gst_plugin_feature_set_rank(mpg123, gst_plugin_feature_get_rank(mpg123) + 1);
+            gst_object_unref(mpg123);
+        }
+    });
 }
 
 namespace {

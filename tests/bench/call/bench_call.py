@@ -102,7 +102,8 @@ def main(args):
                                     ("answer to far end heard", to_answer, 150)):
             print(f"{label}: median {statistics.median(values):.0f} ms of {len(values)} "
                   f"(goal {goal} ms; each: {', '.join(f'{v:.0f}' for v in values)})")
-        print(f"resident memory during a call: median {statistics.median(rss):.1f} MB (goal 120 MB)")
+        print(f"resident memory during a call: median {statistics.median(rss):.1f} MB of {len(rss)} "
+              f"(goal 120 MB; each: {', '.join(f'{v:.1f}' for v in rss)})")
     finally:
         app.remove()
         stack.stop()

@@ -73,6 +73,10 @@ void SoundPlayerTest::playsOnceAndReportsTheEnd() {
     QVERIFY(finished.wait(3000));
     QVERIFY(!player.isPlaying());
     QVERIFY(heard.waitForAbsence(Ring, 2000));
+    // The sound decoded without libav, whose libraries would stay loaded at a cost of ~30 MB.
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    QVERIFY(!maps.readAll().contains("libgstlibav"));
 }
 
 void SoundPlayerTest::loopsUntilStoppedAndStopsAtOnce() {
