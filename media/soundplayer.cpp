@@ -87,10 +87,14 @@ bool SoundPlayer::play(const QString& path, bool loop) {
     gst_object_ref_sink(d->sink);
     g_object_set(d->sink, "provide-clock", FALSE, nullptr);
     setAudioOutput(d->output);
-    // Audio only: no video or subtitle branches.
+    // Audio only (no video or subtitle branches), with playbin's own volume: left to pulsesink's, playbin
+    // reads the sink's volume from the sound server's thread while the sink may be closing, and pulsesink
+    // can then lock a main loop that its close has just freed (libpulse aborts).
+    constexpr guint AudioOnly = 0x2;
+    constexpr guint SoftVolume = 0x10;
     g_object_set(d->playbin, "uri",
                  QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toEncoded().constData(),
-                 "audio-sink", d->sink, "flags", 0x2, nullptr);
+                 "audio-sink", d->sink, "flags", AudioOnly | SoftVolume, nullptr);
     if (loop) {
         // Queue the same file again just before the end: the loop plays without a gap.
         g_signal_connect(d->playbin, "about-to-finish", G_CALLBACK(+[](GstElement* playbin, gpointer) {

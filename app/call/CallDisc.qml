@@ -25,7 +25,8 @@ CustomInkWell {
             width: parent.width * 0.5
             height: width
             source: disc.source
-            sourceSize: Qt.size(width, height)
+            sourceSize.width: width
+            sourceSize.height: height
         }
     }
 }

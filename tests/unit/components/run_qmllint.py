@@ -6,8 +6,8 @@ into an import folder so that one module finds another; the mirror's qmldir leav
 which would send qmllint to the compiled-in resources.
 
 Qt 6.4's qmllint has gaps that make it report correct code, so these are left out: the enums of the Qt
-namespace (Qt.AlignTop, Qt.Key_Return, ...) and the properties typed with them, methods of url values, and
-unqualified access, since 6.4 has no way to declare that a delegate is bound to its surroundings.
+namespace (Qt.AlignTop, Qt.Key_Return, ...) and the properties typed with them, methods of url values,
+Qt.callLater (which 6.4 takes for a property), and unqualified access, since 6.4 has no way to declare that a delegate is bound to its surroundings.
 
     run_qmllint.py QMLLINT BUILD_DIR [FILE...]
 """
@@ -21,7 +21,8 @@ import tempfile
 
 QT_6_4_GAPS = re.compile(r'Property "\w+" not found on type "Qt"'
                          r'|No type found for property "\w+"\. This may be due to a missing import'
-                         r'|Property "toString" not found on type "QUrl"')
+                         r'|Property "toString" not found on type "QUrl"'
+                         r'|Property "callLater" is a QJSValue property')
 
 
 def module_folders(build_dir):
