@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
+#include <malloc.h>
 #include <sipua/call.h>
 #include <sipua/useragent.h>
 
@@ -50,19 +51,25 @@ const QString kTone = QStringLiteral("902");
 const QString kMember = QStringLiteral("201");
 const QString kMemberEmail = QStringLiteral("alex@demo.merovox.test");
 
+// The resident memory with its parts: the process's own pages, mapped files, and shared memory (mostly the
+// sound server's pool, which call audio passes through); and what the allocator holds in live blocks, which
+// is where a leak shows.
 struct Sample {
     qint64 residentKb = 0;
+    qint64 anonymousKb = 0;
+    qint64 fileKb = 0;
+    qint64 sharedKb = 0;
+    qint64 liveHeapKb = 0;
     int threads = 0;
     int openFiles = 0;
 };
 
-qint64 residentKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+// A figure of /proc/self/status in KiB ("VmRSS", "RssAnon", ...).
+qint64 statusKb(const QByteArray& status, const QByteArray& name) {
+    const QByteArray prefix = name + ':';
+    for (const QByteArray& line : status.split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
     return -1;
 }
 
@@ -73,7 +80,15 @@ int entries(const QString& folder) {
 // Taken once the event loop has been idle for a moment, so that what the last call ended has gone.
 Sample sample() {
     QTest::qWait(1000);
-    return {residentKb(), entries(QStringLiteral("/proc/self/task")),
+    QFile file(QStringLiteral("/proc/self/status"));
+    const QByteArray status = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const struct mallinfo2 heap = mallinfo2();
+    return {statusKb(status, "VmRSS"),
+            statusKb(status, "RssAnon"),
+            statusKb(status, "RssFile"),
+            statusKb(status, "RssShmem"),
+            qint64((heap.uordblks + heap.hblkhd) / 1024),
+            entries(QStringLiteral("/proc/self/task")),
             entries(QStringLiteral("/proc/self/fd"))};
 }
 
@@ -252,8 +267,11 @@ int historyRecords() {
 }
 
 void printSample(const char* when, const Sample& s) {
-    std::printf("%s: resident memory %.1f MB, %d threads, %d open files\n", when, s.residentKb / 1024.0,
-                s.threads, s.openFiles);
+    std::printf(
+        "%s: resident memory %.1f MB (own %.1f, files %.1f, shared %.1f; %.1f MB in live heap blocks), "
+        "%d threads, %d open files\n",
+        when, s.residentKb / 1024.0, s.anonymousKb / 1024.0, s.fileKb / 1024.0, s.sharedKb / 1024.0,
+        s.liveHeapKb / 1024.0, s.threads, s.openFiles);
 }
 
 } // namespace
@@ -386,10 +404,11 @@ int main(int argc, char* argv[]) {
             baseline = sample();
             printSample(qPrintable(QStringLiteral("after %1 calls").arg(n)), baseline);
         } else if (n % 100 == 0) {
-            const Sample now = sample();
-            std::printf(
-                "after %d calls (%.0f s, %d failed): resident memory %.1f MB, %d threads, %d open files\n", n,
-                run.elapsed() / 1000.0, failures, now.residentKb / 1024.0, now.threads, now.openFiles);
+            const QString when = QStringLiteral("after %1 calls (%2 s, %3 failed)")
+                                     .arg(n)
+                                     .arg(run.elapsed() / 1000)
+                                     .arg(failures);
+            printSample(qPrintable(when), sample());
         }
         std::fflush(stdout);
     }
@@ -409,8 +428,12 @@ int main(int argc, char* argv[]) {
     printSample("after the run", end);
     const qint64 growthKb = end.residentKb - baseline.residentKb;
     std::printf("goal no failed call: %s (%d failed)\n", failures == 0 ? "met" : "NOT met", failures);
-    std::printf("goal resident memory within 5 MB of that after %d calls: %s (%+.1f MB)\n", baselineAfter,
-                growthKb <= kGoalMemoryKb ? "met" : "NOT met", growthKb / 1024.0);
+    std::printf(
+        "goal resident memory within 5 MB of that after %d calls: %s (%+.1f MB: own %+.1f, files %+.1f, "
+        "shared %+.1f; live heap blocks %+.1f)\n",
+        baselineAfter, growthKb <= kGoalMemoryKb ? "met" : "NOT met", growthKb / 1024.0,
+        (end.anonymousKb - baseline.anonymousKb) / 1024.0, (end.fileKb - baseline.fileKb) / 1024.0,
+        (end.sharedKb - baseline.sharedKb) / 1024.0, (end.liveHeapKb - baseline.liveHeapKb) / 1024.0);
     std::printf("goal no growth in threads: %s (%d after %d calls, %d at the end)\n",
                 end.threads <= baseline.threads ? "met" : "NOT met", baseline.threads, baselineAfter,
                 end.threads);
