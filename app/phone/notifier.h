@@ -19,7 +19,7 @@ public:
         QString body;
         // Pairs of an action's key and its label; the key "default" is the notification's own click.
         QStringList actions;
-        // A category of the notification specification, e.g. "call.incoming".
+        // A category as the freedesktop notification protocol names them, e.g. "call.incoming".
         QString category;
         // Urgent notifications stay until closed; others expire as the service decides.
         bool urgent = false;

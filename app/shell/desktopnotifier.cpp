@@ -13,7 +13,7 @@ const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 
-// The specification's urgency levels.
+// The urgency levels of the freedesktop notification protocol.
 constexpr uchar kNormal = 1;
 constexpr uchar kCritical = 2;
 // Milliseconds until the notification expires: never, or as the service decides.
