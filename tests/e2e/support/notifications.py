@@ -5,8 +5,8 @@ As a module, `NotificationService()` runs this file as a child process and speak
 
     list                   the notifications so far as a JSON array, oldest first: id, app, summary, body,
                            actions, category, urgency, timeout, at (CLOCK_MONOTONIC seconds when Notify came)
-                           and closed (null, or "expired", "dismissed", "program" as the notification protocol numbers
-                           them 1-3)
+                           and closed (null, or "expired", "dismissed", "program" as the notification
+                           protocol numbers them 1-3)
     invoke <id> <key>      sends ActionInvoked and closes the notification as dismissed, as a service does
     quit
 
