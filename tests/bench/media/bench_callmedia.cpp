@@ -3,6 +3,7 @@
 // to a public address, as one behind a NAT would, so its answer shows as a server-reflexive candidate. Beside
 // a call side's cost, the same audio chains joined by plain RTP (PlainRtpSide) show what any transport adds.
 
+#include "baresipcall.h"
 #include "loopbackcall.h"
 #include "median.h"
 #include "plainrtpside.h"
@@ -16,6 +17,7 @@
 #include <QtTest/QTest>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <mutex>
@@ -51,17 +53,17 @@ int cpuSeconds() {
     return fullRun() ? 60 : 5;
 }
 
-// What this process costs while it only runs two call sides: half of it, in percent of one core. The event
+// What two call sides cost over `seconds`, read by `cpu`: half of it, in percent of one core. The event
 // loop sleeps until the calls' own events come (QTest::qWait would wake every 10 ms to look).
-double cpuPercentOfOneSide(int seconds) {
-    const double cpuBefore = processCpuSeconds();
+double cpuPercentOfOneSide(int seconds, const std::function<double()>& cpu = processCpuSeconds) {
+    const double cpuBefore = cpu();
     QElapsedTimer timer;
     timer.start();
     QEventLoop call;
     QTimer::singleShot(seconds * 1000, &call, &QEventLoop::quit);
     call.exec();
-    const double cpu = processCpuSeconds() - cpuBefore;
-    return cpu / (double(timer.elapsed()) / 1000) * 100 / 2;
+    const double used = cpu() - cpuBefore;
+    return used / (double(timer.elapsed()) / 1000) * 100 / 2;
 }
 
 // Proves that a call carries the 440 Hz microphone to `ears`. The meter goes before the measurement starts:
@@ -197,6 +199,7 @@ private slots:
     void answerToAudioHeard();
     void cpuOfOneCallSide();
     void cpuOfPlainRtpSide();
+    void cpuAgainstBaresip();
     void mouthToEar();
 };
 
@@ -341,6 +344,41 @@ void CallMediaBenchmark::cpuOfPlainRtpSide() {
     QVERIFY(hears440Hz(ears));
     qInfo("the same audio work over plain RTP, over %d s: %.2f %% of one core per side", cpuSeconds(),
           cpuPercentOfOneSide(cpuSeconds()));
+}
+
+// Our call side and baresip's in interleaved rounds on the same devices, each proved heard at the far end
+// before it is measured; the ratio of the medians is the figure.
+void CallMediaBenchmark::cpuAgainstBaresip() {
+    if (!BaresipCall::available())
+        QSKIP("baresip and its PulseAudio module are not installed");
+    const int seconds = cpuSeconds();
+    NullSink ears(QStringLiteral("merovox_bench_ears"), QStringLiteral("Bench-Ears"));
+    std::vector<double> ours;
+    std::vector<double> theirs;
+    const int pairs = fullRun() ? 5 : 1;
+    for (int round = 0; round < 2 * pairs; ++round) {
+        // Who goes first alternates, so that neither always runs after the other's teardown.
+        if ((round % 2 == 0) == (round / 2 % 2 == 0)) {
+            MediaEngine engineA(loopbackSettings());
+            MediaEngine engineB(loopbackSettings());
+            QVERIFY(engineB.selectAudioOutput(ears.name()));
+            auto a = engineA.createPeerConnection();
+            auto b = engineB.createPeerConnection();
+            QVERIFY(negotiate(*a, *b));
+            QVERIFY(hears440Hz(ears));
+            ours.push_back(cpuPercentOfOneSide(seconds));
+            qInfo("round %d, ours: %.2f %% of one core", round / 2 + 1, ours.back());
+        } else {
+            BaresipCall call(ears.name());
+            QVERIFY2(call.start(), "the baresip call was not established");
+            QVERIFY(hears440Hz(ears));
+            theirs.push_back(cpuPercentOfOneSide(seconds, [&call] { return call.cpuSeconds(); }));
+            qInfo("round %d, baresip: %.2f %% of one core", round / 2 + 1, theirs.back());
+        }
+    }
+    qInfo("one call side over %d s rounds, median of %d: ours %.2f %% of one core (echo cancellation on), "
+          "baresip %.2f %% (none): ratio %.2f",
+          seconds, pairs, median(ours), median(theirs), median(ours) / median(theirs));
 }
 
 void CallMediaBenchmark::mouthToEar() {
