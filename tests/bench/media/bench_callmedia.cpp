@@ -49,8 +49,10 @@ double processCpuSeconds() {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// A call's length when its cost is measured; MEROVOX_BENCH_SECONDS overrides it.
 int cpuSeconds() {
-    return fullRun() ? 60 : 5;
+    const int asked = qEnvironmentVariableIntValue("MEROVOX_BENCH_SECONDS");
+    return asked > 0 ? asked : fullRun() ? 60 : 5;
 }
 
 // What two call sides cost over `seconds`, read by `cpu`: half of it, in percent of one core. The event
@@ -423,5 +425,12 @@ void CallMediaBenchmark::mouthToEar() {
     report("mouth to ear", result, "ms");
 }
 
-QTEST_GUILESS_MAIN(CallMediaBenchmark)
+int main(int argc, char** argv) {
+    // A full run's comparison with baresip (ten 60 s calls) outlasts QtTest's five minutes per function.
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(30 * 60 * 1000));
+    QCoreApplication application(argc, argv);
+    CallMediaBenchmark benchmark;
+    return QTest::qExec(&benchmark, argc, argv);
+}
 #include "bench_callmedia.moc"
