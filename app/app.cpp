@@ -1,10 +1,6 @@
 #include "app.h"
 
-#include "account/accounthttp.h"
-#include "account/singledeviceguard.h"
-#include "account/userservice.h"
 #include "assets/fonts.h"
-#include "call/calldevices.h"
 #include "core/config.h"
 #include "core/localstore.h"
 #include "core/preferences.h"
@@ -12,11 +8,10 @@
 #include "phone/callnotifications.h"
 #include "phone/phoneservices.h"
 #include "phone/sipaccount.h"
-#include "settings/audiodevices.h"
 #include "shell/desktop.h"
 #include "shell/desktopnotifier.h"
-#include "shell/homecontroller.h"
 #include "shell/navigationstate.h"
+#include "shell/phonelayer.h"
 #include "shell/shutdown.h"
 #include "shell/singleinstance.h"
 #include "shell/startupfailure.h"
@@ -57,7 +52,8 @@ void notifyCalls(SipAccount& account) {
     CallNotificationHooks hooks;
     hooks.windowAttentive = [] {
         const QWindow* window = WindowService::instance().window();
-        return window && window->isVisible() && window->isActive() && window->visibility() != QWindow::Minimized;
+        return window && window->isVisible() && window->isActive() &&
+               window->visibility() != QWindow::Minimized;
     };
     hooks.doNotDisturb = [] { return Preferences::instance().getDND() == true; };
     hooks.showWindow = [] { WindowService::instance().show(); };
@@ -109,11 +105,7 @@ std::optional<int> start(QQmlApplicationEngine& engine, const QStringList& launc
 
     preferences.clearCallHandOver();
 
-    // The local store belongs to whoever is signed in; it lives until the process ends, as the screens that
-    // list from it do. Every account API call works with the preferences, the store and one connection.
-    static LocalStore store([&preferences] { return preferences.signedInMember(); });
-    LocalStore::install(&store);
-    UserService::install({preferences, store, *new AccountHttp(Config::current(), qApp)});
+    PhoneServices& phone = composePhoneLayer(preferences);
 
     // A small fixed-size window of 2D controls: Qt Quick's software renderer shows the first frame sooner
     // and needs a fraction of the memory of an OpenGL context (which, without a GPU, loads all of LLVM).
@@ -121,20 +113,8 @@ std::optional<int> start(QQmlApplicationEngine& engine, const QStringList& launc
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 
-    // The one SIP account with its agent and media engine lives as long as the application object; on the
-    // way out the agent ends its calls and un-registers. The home shell dials the links that reach the
-    // running program.
-    auto* phone = new PhoneServices(Config::current(), preferences, qApp);
-    SipAccount& account = phone->account();
-    SipAccount::install(&account);
-    CallDevices::install(new EngineCallDevices([phone]() -> media::MediaEngine& { return phone->engine(); }, phone));
-    SingleDeviceGuard::instance();
-    AudioDevices::instance().setEngineSource([phone]() -> media::MediaEngine& { return phone->engine(); });
-    Shutdown::instance().addStep(phone, [&account] { return account.closeStreamAndWait(); });
     // Before the screens, so that notifications see a call before call routing raises the window for it.
-    notifyCalls(account);
-    // HomeController is a QML singleton; QML receives this process-wide instance.
-    HomeController::instance();
+    notifyCalls(phone.account());
     assets::installFonts();
     // Qt 6.4 does not yet look for QML modules under the resource prefix they are compiled into.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -144,7 +124,7 @@ std::optional<int> start(QQmlApplicationEngine& engine, const QStringList& launc
         engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (!window)
         return 1;
-    openBoxesAfterFirstFrame(*window, store);
+    openBoxesAfterFirstFrame(*window, LocalStore::instance());
     setUpDesktop(*window, *singleInstance);
     return std::nullopt;
 }

@@ -1,0 +1,42 @@
+#include "phonelayer.h"
+
+#include "account/accounthttp.h"
+#include "account/singledeviceguard.h"
+#include "account/userservice.h"
+#include "call/calldevices.h"
+#include "core/config.h"
+#include "core/localstore.h"
+#include "core/preferences.h"
+#include "homecontroller.h"
+#include "phone/phoneservices.h"
+#include "phone/sipaccount.h"
+#include "settings/audiodevices.h"
+#include "shutdown.h"
+
+#include <QCoreApplication>
+
+namespace merovox {
+
+PhoneServices& composePhoneLayer(Preferences& preferences) {
+    // The local store belongs to whoever is signed in; it lives until the process ends, as the screens that
+    // list from it do. Every account API call works with the preferences, the store and one connection.
+    static LocalStore store([&preferences] { return preferences.signedInMember(); });
+    LocalStore::install(&store);
+    UserService::install({preferences, store, *new AccountHttp(Config::current(), qApp)});
+
+    // The one SIP account with its agent and media engine lives as long as the application object; on the
+    // way out the agent ends its calls and un-registers.
+    auto* phone = new PhoneServices(Config::current(), preferences, qApp);
+    SipAccount& account = phone->account();
+    SipAccount::install(&account);
+    CallDevices::install(
+        new EngineCallDevices([phone]() -> media::MediaEngine& { return phone->engine(); }, phone));
+    SingleDeviceGuard::instance();
+    AudioDevices::instance().setEngineSource([phone]() -> media::MediaEngine& { return phone->engine(); });
+    Shutdown::instance().addStep(phone, [&account] { return account.closeStreamAndWait(); });
+    // HomeController is a QML singleton; QML receives this process-wide instance.
+    HomeController::instance();
+    return *phone;
+}
+
+} // namespace merovox
