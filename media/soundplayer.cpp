@@ -156,7 +156,21 @@ bool SoundPlayer::isPlaying() const {
 void SoundPlayer::Private::release() {
     ++generation;
     if (playbin) {
+        // All pulsesinks share one sound server main loop, freed when the last of them goes back to NULL.
+        // Stopping a sound that has only just started, playbin takes its sink, not linked yet, back to NULL
+        // while the decoder is still finding its way through the file and asks that sink for its caps,
+        // which locks the freed loop (libpulse aborts). A second pulsesink kept in READY until the whole
+        // pipeline has stopped keeps the loop alive.
+        GstElement* loopKeeper = makeElement("pulsesink");
+        if (loopKeeper) {
+            gst_object_ref_sink(loopKeeper);
+            gst_element_set_state(loopKeeper, GST_STATE_READY);
+        }
         gst_element_set_state(playbin, GST_STATE_NULL);
+        if (loopKeeper) {
+            gst_element_set_state(loopKeeper, GST_STATE_NULL);
+            gst_object_unref(loopKeeper);
+        }
         GstBus* bus = gst_element_get_bus(playbin);
         gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
         gst_object_unref(bus);

@@ -30,6 +30,8 @@ private slots:
     void playsOnceAndReportsTheEnd();
     void loopsUntilStoppedAndStopsAtOnce();
     void followsTheOutputWhilePlaying();
+    void stopsAtAnyMomentOfItsStart_data();
+    void stopsAtAnyMomentOfItsStart();
     void missingFileIsRefused();
 
 private:
@@ -105,6 +107,27 @@ void SoundPlayerTest::followsTheOutputWhilePlaying() {
     player.setAudioOutput(m_headset->name());
     QVERIFY(onHeadset.waitForTone(Ring, 5000));
     QVERIFY(onSpeaker.waitForAbsence(Ring, 2000));
+}
+
+void SoundPlayerTest::stopsAtAnyMomentOfItsStart_data() {
+    playsOnceAndReportsTheEnd_data();
+}
+
+// A call answered at once stops its ringback while the decoder may still be looking at the file and asking
+// the sink what it accepts; stopping at every moment of that start must neither crash nor leave it playing.
+void SoundPlayerTest::stopsAtAnyMomentOfItsStart() {
+    QFETCH(QString, format);
+    const QString file = format == QLatin1String("wav") ? m_wav : m_mp3;
+    if (!QFile::exists(file))
+        QSKIP("sox cannot make an MP3 here");
+    SoundPlayer player;
+    player.setAudioOutput(m_headset->name());
+    for (int round = 0; round < 150; ++round) {
+        QVERIFY(player.play(file, true));
+        QTest::qWait(round % 15);
+        player.stop();
+        QVERIFY(!player.isPlaying());
+    }
 }
 
 void SoundPlayerTest::missingFileIsRefused() {
