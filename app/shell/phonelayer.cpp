@@ -14,10 +14,18 @@
 #include "shutdown.h"
 
 #include <QCoreApplication>
+#include <malloc.h>
 
 namespace merovox {
 
 PhoneServices& composePhoneLayer(Preferences& preferences) {
+    // Every call starts a few dozen threads (GStreamer's streaming threads, ICE, the sound server's), and
+    // glibc gives new threads heaps of their own, up to eight per core: what a call frees there stays
+    // resident, scattered over many heaps that later calls reuse only in part, and resident memory grew
+    // with every call. Two heaps serve the calls as fast. The limit holds for heaps made from now on, so it
+    // is set before the first call.
+    mallopt(M_ARENA_MAX, 2);
+
     // The local store belongs to whoever is signed in; it lives until the process ends, as the screens that
     // list from it do. Every account API call works with the preferences, the store and one connection.
     static LocalStore store([&preferences] { return preferences.signedInMember(); });

@@ -6,7 +6,10 @@
 // history record. After the first 50 calls (half of a shorter run) and at the end, with the event loop idle
 // for a moment, it takes the resident memory, the threads and the open files, and then prints the goals: no
 // failed call, resident memory within 5 MB of that after the first 50 calls, no more threads or open files,
-// one history record per call. The normal run makes 20 calls; for the figures:
+// one history record per call. The memory comes with its parts, so that growth can be told apart: the
+// history listing's records (one more a call, by design), other live heap blocks (where a leak shows), and
+// free heap that the allocator keeps (which malloc_trim hands back, last). The normal run makes 20 calls;
+// for the figures:
 //   MEROVOX_BENCH_CALLS=1000 scripts/test-env build/release/tests/bench/shell/bench_soak
 
 #include "account/signincontroller.h"
@@ -14,6 +17,7 @@
 #include "core/config.h"
 #include "core/localstore.h"
 #include "core/preferences.h"
+#include "history/callhistorymodel.h"
 #include "median.h"
 #include "phone/sipaccount.h"
 #include "shell/homecontroller.h"
@@ -52,14 +56,17 @@ const QString kMember = QStringLiteral("201");
 const QString kMemberEmail = QStringLiteral("alex@demo.merovox.test");
 
 // The resident memory with its parts: the process's own pages, mapped files, and shared memory (mostly the
-// sound server's pool, which call audio passes through); and what the allocator holds in live blocks, which
-// is where a leak shows.
+// sound server's pool, which call audio passes through); what the allocator holds in live blocks, which is
+// where a leak shows, and of those what the history listing holds (one entry per call, by design); and
+// what the allocator keeps free in its heaps rather than handing it back.
 struct Sample {
     qint64 residentKb = 0;
     qint64 anonymousKb = 0;
     qint64 fileKb = 0;
     qint64 sharedKb = 0;
     qint64 liveHeapKb = 0;
+    qint64 historyListingKb = 0;
+    qint64 freeHeapKb = 0;
     int threads = 0;
     int openFiles = 0;
 };
@@ -77,6 +84,23 @@ int entries(const QString& folder) {
     return int(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
 }
 
+// Live blocks in the heaps and those mapped on their own.
+size_t liveHeapBytes() {
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+}
+
+// The live heap blocks that the history listing holds: what goes when it is emptied, before it is listed
+// again from the store as every call does.
+qint64 historyListingKb() {
+    CallHistoryModel& listing = *HomeController::instance().callHistory();
+    const size_t listed = liveHeapBytes();
+    listing.setGroups({});
+    const size_t emptied = liveHeapBytes();
+    HomeController::instance().getCalls();
+    return listed > emptied ? qint64((listed - emptied) / 1024) : 0;
+}
+
 // Taken once the event loop has been idle for a moment, so that what the last call ended has gone.
 Sample sample() {
     QTest::qWait(1000);
@@ -87,7 +111,9 @@ Sample sample() {
             statusKb(status, "RssAnon"),
             statusKb(status, "RssFile"),
             statusKb(status, "RssShmem"),
-            qint64((heap.uordblks + heap.hblkhd) / 1024),
+            qint64(liveHeapBytes() / 1024),
+            historyListingKb(),
+            qint64(heap.fordblks / 1024),
             entries(QStringLiteral("/proc/self/task")),
             entries(QStringLiteral("/proc/self/fd"))};
 }
@@ -268,10 +294,10 @@ int historyRecords() {
 
 void printSample(const char* when, const Sample& s) {
     std::printf(
-        "%s: resident memory %.1f MB (own %.1f, files %.1f, shared %.1f; %.1f MB in live heap blocks), "
-        "%d threads, %d open files\n",
+        "%s: resident memory %.1f MB (own %.1f, files %.1f, shared %.1f; %.1f MB in live heap blocks, %.2f "
+        "of them the history listing's; %.1f MB free in the heaps), %d threads, %d open files\n",
         when, s.residentKb / 1024.0, s.anonymousKb / 1024.0, s.fileKb / 1024.0, s.sharedKb / 1024.0,
-        s.liveHeapKb / 1024.0, s.threads, s.openFiles);
+        s.liveHeapKb / 1024.0, s.historyListingKb / 1024.0, s.freeHeapKb / 1024.0, s.threads, s.openFiles);
 }
 
 } // namespace
@@ -428,12 +454,21 @@ int main(int argc, char* argv[]) {
     printSample("after the run", end);
     const qint64 growthKb = end.residentKb - baseline.residentKb;
     std::printf("goal no failed call: %s (%d failed)\n", failures == 0 ? "met" : "NOT met", failures);
+    const qint64 listingGrowthKb = end.historyListingKb - baseline.historyListingKb;
     std::printf(
         "goal resident memory within 5 MB of that after %d calls: %s (%+.1f MB: own %+.1f, files %+.1f, "
-        "shared %+.1f; live heap blocks %+.1f)\n",
+        "shared %+.1f; live heap blocks %+.1f, of them the history listing's %+.2f; free in the heaps "
+        "%+.1f)\n",
         baselineAfter, growthKb <= kGoalMemoryKb ? "met" : "NOT met", growthKb / 1024.0,
         (end.anonymousKb - baseline.anonymousKb) / 1024.0, (end.fileKb - baseline.fileKb) / 1024.0,
-        (end.sharedKb - baseline.sharedKb) / 1024.0, (end.liveHeapKb - baseline.liveHeapKb) / 1024.0);
+        (end.sharedKb - baseline.sharedKb) / 1024.0, (end.liveHeapKb - baseline.liveHeapKb) / 1024.0,
+        listingGrowthKb / 1024.0, (end.freeHeapKb - baseline.freeHeapKb) / 1024.0);
+    std::printf(
+        "resident memory growth without the history listing's own: %+.1f MB; live heap blocks outside "
+        "the listing %+.0f bytes a call\n",
+        (growthKb - listingGrowthKb) / 1024.0,
+        double(end.liveHeapKb - end.historyListingKb - baseline.liveHeapKb + baseline.historyListingKb) *
+            1024.0 / (calls - baselineAfter));
     std::printf("goal no growth in threads: %s (%d after %d calls, %d at the end)\n",
                 end.threads <= baseline.threads ? "met" : "NOT met", baseline.threads, baselineAfter,
                 end.threads);
@@ -442,6 +477,12 @@ int main(int argc, char* argv[]) {
                 end.openFiles);
     std::printf("goal one history record per call: %s (%d records for %d calls)\n",
                 records == calls && missingRecords == 0 ? "met" : "NOT met", records, calls);
+    // Last, as it changes what the process holds: the free heap that the allocator hands back when asked.
+    malloc_trim(0);
+    const Sample trimmed = sample();
+    std::printf("after malloc_trim: resident memory %.1f MB (own %.1f), %.1f MB handed back\n",
+                trimmed.residentKb / 1024.0, trimmed.anonymousKb / 1024.0,
+                (end.residentKb - trimmed.residentKb) / 1024.0);
     std::fflush(stdout);
 
     // Signing out forgets the stored user (and its secrets) and stops the agent.
