@@ -5,15 +5,11 @@ screen and dialog go to --out.
 
     signin_test.py --program PATH --stack PATH --out DIR
 """
-import argparse
 import socket
-import sys
 import time
-import unittest
 
-from merovox_e2e import Program, Stack, wait_until
+from merovox_e2e import StackTestCase, run_tests, wait_until
 
-ARGS = None
 NBSP = "\u00a0"
 ALEX = ("alex@demo.merovox.test", "201", "Alex Morgan")
 SAM = ("sam@demo.merovox.test", "202", "Sam Rivera")
@@ -26,28 +22,7 @@ def free_port():
         return probe.getsockname()[1]
 
 
-class SignInTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.stack = Stack(ARGS.stack)
-        cls.password = cls.stack.addresses["password"]
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.stack.stop()
-
-    def setUp(self):
-        self.programs = []
-
-    def tearDown(self):
-        for program in self.programs:
-            program.remove()
-
-    def program(self, name, **options):
-        program = Program(ARGS.program, self.stack, ARGS.out, name, **options)
-        self.programs.append(program)
-        return program
-
+class SignInTest(StackTestCase):
     def sign_in(self, app, email, password, remember=False):
         app.wait_for("Sign in", role="push button")
         app.fill("Email Address", email)
@@ -195,9 +170,4 @@ class SignInTest(unittest.TestCase):
             self.stack.command("start-pbx failover")
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--stack", required=True)
-    parser.add_argument("--out", required=True)
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+    run_tests()

@@ -6,53 +6,26 @@ it hears, 902 plays 1000 Hz, 202 and 203 play other tones. Screenshots of each l
 
     calls_test.py --program PATH --stack PATH --out DIR
 """
-import argparse
-import os
-import sys
 import time
-import unittest
 
-from merovox_e2e import Program, Stack, wait_until
+from merovox_e2e import StackTestCase, run_tests, wait_until
 
-ARGS = None
 ALEX = ("alex@demo.merovox.test", "201", "Alex Morgan")
 SPEAKER = "merovox_speaker.monitor"
 OWN_TONE = 440  # the session's default microphone
 
 
-class CallsTest(unittest.TestCase):
+class CallsTest(StackTestCase):
+    bots = {"901": "echo", "902": "tone 1000", "202": "tone 1300", "203": "tone 1700"}
+
     @classmethod
     def setUpClass(cls):
-        cls.stack = Stack(ARGS.stack)
-        cls.password = cls.stack.addresses["password"]
-        for bot, mode in (("901", "echo"), ("902", "tone 1000"), ("202", "tone 1300"), ("203", "tone 1700")):
-            cls.stack.command(f"start-bot {bot} {mode}", timeout=60)
+        super().setUpClass()
         cls.stack.command("add-extension Zero 0201")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.stack.stop()
-
-    def setUp(self):
-        self.programs = []
-        for bot in ("901", "902", "202", "203"):
-            self.stack.bot_events(bot)
-
-    def tearDown(self):
-        for bot in ("901", "902", "202", "203"):
-            try:
-                while self.stack.command(f"bot {bot} status") != "ok idle":
-                    self.stack.command(f"bot {bot} hangup")
-            except AssertionError:
-                pass
-        for program in self.programs:
-            (program.out_dir / f"{program.name}.log").write_text("\n".join(program.output_lines()) + "\n")
-            program.remove()
 
     # Helpers.
     def signed_in(self, name, preferences=""):
-        app = Program(ARGS.program, self.stack, ARGS.out, name, ice_addresses="127.0.0.1")
-        self.programs.append(app)
+        app = self.program(name, ice_addresses="127.0.0.1")
         if preferences:
             folder = app.home / "config" / "Merovox" / "Merovox"
             folder.mkdir(parents=True, exist_ok=True)
@@ -260,15 +233,5 @@ class CallsTest(unittest.TestCase):
         finally:
             self.stack.command("bot 901 transfers decline")
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--stack", required=True)
-    parser.add_argument("--out", required=True)
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    run_tests()

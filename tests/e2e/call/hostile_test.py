@@ -6,30 +6,22 @@ hears its own tone back.
 
     hostile_test.py --program PATH --stack PATH --out DIR
 """
-import argparse
-import sys
-import unittest
 
-from merovox_e2e import Program, Stack, wait_until
+from merovox_e2e import StackTestCase, run_tests, wait_until
 
-ARGS = None
 OFFERS = ("g722", "telephone-event", "pt99999", "video", "no-media", "port0")
 SPEAKER = "merovox_speaker.monitor"
 OWN_TONE = 440  # the session's default microphone
 
 
-class HostileOffersTest(unittest.TestCase):
-    def setUp(self):
-        self.stack = Stack(ARGS.stack)
-        self.stack.command("start-bot 901 echo", timeout=60)
-        self.app = Program(ARGS.program, self.stack, ARGS.out, "hostile", ice_addresses="127.0.0.1").start()
-        self.app.sign_in("alex@demo.merovox.test", self.stack.addresses["password"])
-        self.app.wait_for("Online - Alex Morgan", timeout=30)
+class HostileOffersTest(StackTestCase):
+    bots = {"901": "echo"}
 
-    def tearDown(self):
-        (self.app.out_dir / "hostile.log").write_text("\n".join(self.app.output_lines()) + "\n")
-        self.app.remove()
-        self.stack.stop()
+    def setUp(self):
+        super().setUp()
+        self.app = self.program("hostile", ice_addresses="127.0.0.1").start()
+        self.app.sign_in("alex@demo.merovox.test", self.password)
+        self.app.wait_for("Online - Alex Morgan", timeout=30)
 
     def test_unservableOffersAreRefusedAndTheProgramGoesOn(self):
         app = self.app
@@ -50,15 +42,5 @@ class HostileOffersTest(unittest.TestCase):
         app.wait_gone("Call screen", timeout=10)
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--stack", required=True)
-    parser.add_argument("--out", required=True)
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    run_tests()

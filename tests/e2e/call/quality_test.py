@@ -6,48 +6,27 @@ the indicator's accessible name, the figures again from its tooltip.
 
     quality_test.py --program PATH --stack PATH --out DIR
 """
-import argparse
 import re
-import sys
-import unittest
 
 import pyatspi
 
-from merovox_e2e import Program, Stack, wait_until
+from merovox_e2e import StackTestCase, run_tests, wait_until
 
-ARGS = None
 EMAIL, NAME = "alex@demo.merovox.test", "Alex Morgan"
 RATED = re.compile(r"^Call quality (good|fair|poor): (\d+) ms round trip, (\d+) % loss$")
 DETAILS = re.compile(r"^\d+ ms round trip, \d+ ms jitter, \d+ % loss$")
 
 
-class CallQualityTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.stack = Stack(ARGS.stack)
-        cls.stack.command("start-bot 901 echo", timeout=60)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.stack.stop()
-
-    def setUp(self):
-        self.programs = []
-        self.stack.bot_events("901")
+class CallQualityTest(StackTestCase):
+    bots = {"901": "echo"}
 
     def tearDown(self):
         self.stack.command("bot 901 loss 0")
-        while self.stack.command("bot 901 status") != "ok idle":
-            self.stack.command("bot 901 hangup")
-        for program in self.programs:
-            (program.out_dir / f"{program.name}.log").write_text("\n".join(program.output_lines()) + "\n")
-            program.remove()
+        super().tearDown()
 
     def in_call_with_echo(self, name):
-        app = Program(ARGS.program, self.stack, ARGS.out, name, ice_addresses="127.0.0.1")
-        self.programs.append(app)
-        app.start()
-        app.sign_in(EMAIL, self.stack.addresses["password"])
+        app = self.program(name, ice_addresses="127.0.0.1").start()
+        app.sign_in(EMAIL, self.password)
         app.wait_for(f"Online - {NAME}", timeout=30)
         app.dial("901")
         app.wait_for("Hold", role="push button", timeout=15)
@@ -89,15 +68,5 @@ class CallQualityTest(unittest.TestCase):
         app.screenshot("call-quality-poor")
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--stack", required=True)
-    parser.add_argument("--out", required=True)
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    run_tests()

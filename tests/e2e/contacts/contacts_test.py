@@ -6,23 +6,19 @@ echoes, 902 and 202 play tones. Screenshots of each page and dialog go to --out.
 
     contacts_test.py --program PATH --stack PATH --out DIR
 """
-import argparse
 import json
 import pathlib
 import re
 import subprocess
-import sys
 import tempfile
 import time
-import unittest
 import urllib.parse
 import urllib.request
 
 import pyatspi
 
-from merovox_e2e import Program, Stack, wait_until
+from merovox_e2e import StackTestCase, run_tests, wait_until
 
-ARGS = None
 ALEX = ("alex@demo.merovox.test", "Alex Morgan")
 KIM = ("kim@demo.merovox.test", "Kim Lee")
 API = "/public/api/mobile"
@@ -75,43 +71,28 @@ def extents(node):
     return node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
 
 
-class ContactsPagesTest(unittest.TestCase):
+class ContactsPagesTest(StackTestCase):
     """Controls are found in the tree and clicked where they sit, as a person does; the filter entry and the
     switch are pressed through their accessibility actions, as a screen reader does."""
 
+    bots = {"901": "echo", "902": "tone 1000", "202": "tone 1300"}
+
     @classmethod
     def setUpClass(cls):
-        cls.stack = Stack(ARGS.stack)
-        cls.password = cls.stack.addresses["password"]
+        super().setUpClass()
         cls.service = AccountService(cls.stack.addresses["accounts"], cls.password)
-        for bot, mode in (("901", "echo"), ("902", "tone 1000"), ("202", "tone 1300")):
-            cls.stack.command(f"start-bot {bot} {mode}", timeout=60)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.stack.stop()
 
     def setUp(self):
-        self.programs = []
+        super().setUp()
         self.files = pathlib.Path(tempfile.mkdtemp(prefix="merovox-contacts-files-"))
 
     def tearDown(self):
-        for bot in ("901", "902", "202"):
-            try:
-                while self.stack.command(f"bot {bot} status") != "ok idle":
-                    self.stack.command(f"bot {bot} hangup")
-            except AssertionError:
-                pass
-        for program in self.programs:
-            (program.out_dir / f"{program.name}.log").write_text("\n".join(program.output_lines()) + "\n")
-            program.remove()
+        super().tearDown()
         subprocess.run(["rm", "-rf", str(self.files)], check=False)
 
     # Helpers.
     def program(self, name, **options):
-        app = Program(ARGS.program, self.stack, ARGS.out, name, ice_addresses="127.0.0.1", **options)
-        self.programs.append(app)
-        return app
+        return super().program(name, ice_addresses="127.0.0.1", **options)
 
     def signed_in(self, name, member, remember=False):
         email, full_name = member
@@ -444,15 +425,5 @@ class ContactsPagesTest(unittest.TestCase):
         app.screenshot("history-card-expanded")
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--stack", required=True)
-    parser.add_argument("--out", required=True)
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    run_tests()

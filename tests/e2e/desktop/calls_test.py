@@ -6,51 +6,32 @@ accessibility tree.
 
     calls_test.py --program PATH --stack PATH --tray PATH --out DIR
 """
-import argparse
 import signal
 import subprocess
-import sys
-import unittest
 
-from merovox_e2e import Program, Stack, wait_until
+from merovox_e2e import StackTestCase, run_tests, wait_until
 from tray import Tray
 
-ARGS = None
 EMAIL, NAME = "alex@demo.merovox.test", "Alex Morgan"
 SPEAKER = "merovox_speaker.monitor"
 
 
-class DesktopCallsTest(unittest.TestCase):
+class DesktopCallsTest(StackTestCase):
+    bots = {"901": "echo", "902": "tone 1000"}
+
     @classmethod
     def setUpClass(cls):
-        cls.stack = Stack(ARGS.stack)
-        cls.tray = Tray(ARGS.tray)
-        for bot, mode in (("901", "echo"), ("902", "tone 1000")):
-            cls.stack.command(f"start-bot {bot} {mode}", timeout=60)
+        super().setUpClass()
+        cls.tray = Tray(cls.args.tray)
 
     @classmethod
     def tearDownClass(cls):
         cls.tray.stop()
-        cls.stack.stop()
-
-    def setUp(self):
-        self.programs = []
-        for bot in ("901", "902"):
-            self.stack.bot_events(bot)
-
-    def tearDown(self):
-        for bot in ("901", "902"):
-            while self.stack.command(f"bot {bot} status") != "ok idle":
-                self.stack.command(f"bot {bot} hangup")
-        for program in self.programs:
-            (program.out_dir / f"{program.name}.log").write_text("\n".join(program.output_lines()) + "\n")
-            program.remove()
+        super().tearDownClass()
 
     def signed_in(self, name):
-        app = Program(ARGS.program, self.stack, ARGS.out, name, ice_addresses="127.0.0.1")
-        self.programs.append(app)
-        app.start()
-        app.sign_in(EMAIL, self.stack.addresses["password"])
+        app = self.program(name, ice_addresses="127.0.0.1").start()
+        app.sign_in(EMAIL, self.password)
         app.wait_for(f"Online - {NAME}", timeout=30)
         self.tray.wait_for_entry(app)
         return app
@@ -91,7 +72,7 @@ class DesktopCallsTest(unittest.TestCase):
     def test_aSecondStartsLinkIsDialledByTheRunningProgram(self):
         app = self.signed_in("links")
         self.close_window(app)
-        later = subprocess.run([ARGS.program, "tel:+9 (0) 1"], env=app.environment(), capture_output=True,
+        later = subprocess.run([self.args.program, "tel:+9 (0) 1"], env=app.environment(), capture_output=True,
                                timeout=30)
         self.assertEqual(later.returncode, 0, later.stderr)
         self.stack.wait_bot_event("901", "confirmed")
@@ -113,16 +94,5 @@ class DesktopCallsTest(unittest.TestCase):
                 self.assert_left_cleanly(app)
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--stack", required=True)
-    parser.add_argument("--tray", required=True)
-    parser.add_argument("--out", required=True)
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    run_tests(options=("--tray",))

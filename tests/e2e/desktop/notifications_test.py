@@ -7,48 +7,26 @@ notification that opens the call history; without a service calls go on with one
 
     notifications_test.py --program PATH --stack PATH --out DIR
 """
-import argparse
-import sys
-import unittest
 
-from merovox_e2e import Program, Stack, wait_until
+from merovox_e2e import StackTestCase, run_tests, wait_until
 from notifications import NotificationService
 
-ARGS = None
 EMAIL, NAME = "alex@demo.merovox.test", "Alex Morgan"
 SPEAKER = "merovox_speaker.monitor"
 WARNING = "Desktop notifications are left out"
 
 
-class NotificationsTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.stack = Stack(ARGS.stack)
-        cls.stack.command("start-bot 902 tone 1000", timeout=60)
-        cls.service = None
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.stack.stop()
+class NotificationsTest(StackTestCase):
+    bots = {"902": "tone 1000"}
 
     def setUp(self):
-        self.programs = []
-        self.stack.bot_events("902")
+        super().setUp()
         self.service = NotificationService()
         self.addCleanup(self.service.stop)
 
-    def tearDown(self):
-        while self.stack.command("bot 902 status") != "ok idle":
-            self.stack.command("bot 902 hangup")
-        for program in self.programs:
-            (program.out_dir / f"{program.name}.log").write_text("\n".join(program.output_lines()) + "\n")
-            program.remove()
-
     def signed_in_and_hidden(self, name):
-        app = Program(ARGS.program, self.stack, ARGS.out, name, ice_addresses="127.0.0.1")
-        self.programs.append(app)
-        app.start()
-        app.sign_in(EMAIL, self.stack.addresses["password"])
+        app = self.program(name, ice_addresses="127.0.0.1").start()
+        app.sign_in(EMAIL, self.password)
         app.wait_for(f"Online - {NAME}", timeout=30)
         app.press(app.wait_for("Close", role="push button"))
         wait_until(lambda: app.window_id() is None, timeout=10, message="the window is still shown")
@@ -116,15 +94,5 @@ class NotificationsTest(unittest.TestCase):
         self.assertEqual(len(warnings), 1, warnings)
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--stack", required=True)
-    parser.add_argument("--out", required=True)
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    run_tests()

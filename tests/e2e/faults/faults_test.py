@@ -5,14 +5,12 @@ and the network reported gone and back (through the test build's network control
 
     faults_test.py --program PATH --stack PATH --out DIR [--network-control]
 """
-import argparse
 import sys
 import time
 import unittest
 
-from merovox_e2e import Program, Stack, wait_until
+from merovox_e2e import StackTestCase, run_tests, wait_until
 
-ARGS = None
 ALEX = ("alex@demo.merovox.test", "201", "Alex Morgan")
 SAM = ("sam@demo.merovox.test", "202", "Sam Rivera")
 LOGIN = "/public/api/mobile/login_mobile"
@@ -21,28 +19,7 @@ OWN_TONE = 440  # the session's default microphone
 TIMEOUT_MS = 2000
 
 
-class FaultsTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.stack = Stack(ARGS.stack)
-        cls.password = cls.stack.addresses["password"]
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.stack.stop()
-
-    def setUp(self):
-        self.programs = []
-
-    def tearDown(self):
-        for program in self.programs:
-            program.remove()
-
-    def program(self, name, **options):
-        program = Program(ARGS.program, self.stack, ARGS.out, name, **options)
-        self.programs.append(program)
-        return program
-
+class FaultsTest(StackTestCase):
     def sign_in(self, app, email, password):
         app.wait_for("Sign in", role="push button", timeout=20)
         app.fill("Email Address", email)
@@ -157,10 +134,4 @@ class FaultsTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--stack", required=True)
-    parser.add_argument("--out", required=True)
-    parser.add_argument("--network-control", action="store_true")
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+    run_tests(flags=("--network-control",))

@@ -6,17 +6,13 @@ inside its window, refuses what it must, loses no stored data and keeps running.
 
     hostileinput_test.py --program PATH --stack PATH --out DIR
 """
-import argparse
 import json
-import sys
 import unicodedata
-import unittest
 
 import pyatspi
 
-from merovox_e2e import Program, Stack, wait_until
+from merovox_e2e import StackTestCase, run_tests, wait_until
 
-ARGS = None
 ALEX = ("alex@demo.merovox.test", "201", "Alex Morgan")
 API = "/public/api/mobile"
 CALLER = "202"
@@ -37,31 +33,16 @@ def contact(index, **fields):
     return entry
 
 
-class HostileInputTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.stack = Stack(ARGS.stack)
-        cls.password = cls.stack.addresses["password"]
-        cls.stack.command("start-bot 901 echo", timeout=60)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.stack.stop()
+class HostileInputTest(StackTestCase):
+    bots = {"901": "echo"}
 
     def setUp(self):
-        self.programs = []
+        super().setUp()
         self.stack.command("clear-faults")
-
-    def tearDown(self):
-        for program in self.programs:
-            (program.out_dir / f"{program.name}.log").write_text("\n".join(program.output_lines()) + "\n")
-            program.remove()
 
     # Helpers.
     def signed_in(self, name):
-        app = Program(ARGS.program, self.stack, ARGS.out, name, ice_addresses="127.0.0.1")
-        self.programs.append(app)
-        app.start()
+        app = self.program(name, ice_addresses="127.0.0.1").start()
         email, _, member = ALEX
         app.sign_in(email, self.password)
         app.wait_for(f"Online - {member}", timeout=30)
@@ -171,9 +152,7 @@ class HostileInputTest(unittest.TestCase):
     def test_htmlWhereJsonIsExpected(self):
         email, _, member = ALEX
         # Sign-in: a message, and the button back for another try.
-        app = Program(ARGS.program, self.stack, ARGS.out, "html-sign-in", ice_addresses="127.0.0.1")
-        self.programs.append(app)
-        app.start()
+        app = self.program("html-sign-in", ice_addresses="127.0.0.1").start()
         self.stack.fault(path=f"{API}/login_mobile", status=200, content_type="text/html", body=HTML)
         app.sign_in(email, self.password)
         app.wait_for("Sign in", role="push button", timeout=20)
@@ -183,7 +162,7 @@ class HostileInputTest(unittest.TestCase):
         app.wait_for(f"Online - {member}", timeout=30)
 
         # The address book: the cached list stays; a save and an import say they failed.
-        field = self.open_contacts(app)
+        self.open_contacts(app)
         app.wait_for("Echo ", exact=False, timeout=30)
         for path, method in ((f"{API}/contacts", "GET"), (f"{API}/get_softphone_updates", "POST")):
             self.stack.fault(path=path, method=method, status=200, content_type="text/html", body=HTML, times=5)
@@ -196,9 +175,4 @@ class HostileInputTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--stack", required=True)
-    parser.add_argument("--out", required=True)
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+    run_tests()

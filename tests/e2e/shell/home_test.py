@@ -4,16 +4,11 @@ service, PBX, the Echo member 901), driven through its accessibility tree. Scree
 
     home_test.py --program PATH --stack PATH --out DIR
 """
-import argparse
 import subprocess
-import sys
-import time
-import unittest
 
 from bot import Bot
-from merovox_e2e import Program, Stack, wait_until
+from merovox_e2e import StackTestCase, run_tests, wait_until
 
-ARGS = None
 ALEX = ("alex@demo.merovox.test", "201", "Alex Morgan")
 SAM = ("sam@demo.merovox.test", "202", "Sam Rivera")
 KIM = ("kim@demo.merovox.test", "203", "Kim Lee")
@@ -35,28 +30,11 @@ def capturing_sources():
     return recorded
 
 
-class HomeShellTest(unittest.TestCase):
+class HomeShellTest(StackTestCase):
     @classmethod
     def setUpClass(cls):
-        cls.stack = Stack(ARGS.stack)
-        cls.password = cls.stack.addresses["password"]
+        super().setUpClass()
         cls.echo = Bot(cls.stack, "901", "echo")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.stack.stop()
-
-    def setUp(self):
-        self.programs = []
-
-    def tearDown(self):
-        for program in self.programs:
-            program.remove()
-
-    def program(self, name, **options):
-        program = Program(ARGS.program, self.stack, ARGS.out, name, **options)
-        self.programs.append(program)
-        return program
 
     def signed_in(self, name, member, remember=False, **options):
         email, _, full_name = member
@@ -171,9 +149,4 @@ class HomeShellTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--stack", required=True)
-    parser.add_argument("--out", required=True)
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    run_tests()

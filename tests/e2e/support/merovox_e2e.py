@@ -14,7 +14,10 @@ Qt 6.4 facts it relies on: the tree is filled only with QT_LINUX_ACCESSIBILITY_A
 action runs `Accessible.onPressAction`; text fields take focus from a click (there is no window manager under
 Xvfb), so typing goes to the field last clicked; a password field is a "password text" whose hint is its
 description.
+
+A test file's classes derive from StackTestCase and the file ends with `run_tests()`.
 """
+import argparse
 import glob
 import json
 import os
@@ -24,9 +27,11 @@ import re
 import shutil
 import sqlite3
 import subprocess
+import sys
 import tempfile
 import threading
 import time
+import unittest
 
 import pyatspi
 
@@ -108,6 +113,14 @@ class Stack:
         events = unread[:end]
         del unread[:end]
         return events
+
+    def hang_up(self, bot):
+        """Ends whatever the bot has going, until it is idle (a bot that is gone counts as idle)."""
+        try:
+            while self.command(f"bot {bot} status") != "ok idle":
+                self.command(f"bot {bot} hangup")
+        except AssertionError:
+            pass
 
     def registered(self, user, pbx="primary"):
         return self.command(f"registered {user} {pbx}") == "yes"
@@ -217,6 +230,11 @@ class Program:
                 self.output.next(timeout=0)
             except queue.Empty:
                 return list(self.output.seen)
+
+    def save_log(self):
+        """Writes what the program printed next to its screenshots (if it was started)."""
+        if self.process:
+            (self.out_dir / f"{self.name}.log").write_text("\n".join(self.output_lines()) + "\n")
 
     def stop(self):
         if self.process and self.process.poll() is None:
@@ -348,3 +366,52 @@ class Program:
         target = self.out_dir / f"{label}.png"
         subprocess.run(["import", "-window", window, str(target)], check=True, timeout=30)
         return target
+
+
+class StackTestCase(unittest.TestCase):
+    """A test class on one local stack, with the bots its tests meet; each test's programs are removed after it,
+    their output saved next to their screenshots, and every bot is left idle for the next test."""
+
+    args = None  # the command line's options, which run_tests() reads
+    bots = {}  # extension → the bot's mode ("echo", "tone 1000", ...)
+
+    @classmethod
+    def setUpClass(cls):
+        cls.stack = Stack(cls.args.stack)
+        cls.password = cls.stack.addresses["password"]
+        for bot, mode in cls.bots.items():
+            cls.stack.command(f"start-bot {bot} {mode}", timeout=60)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.stack.stop()
+
+    def setUp(self):
+        self.programs = []
+        for bot in self.bots:
+            self.stack.bot_events(bot)
+
+    def tearDown(self):
+        for bot in self.bots:
+            self.stack.hang_up(bot)
+        for program in self.programs:
+            program.save_log()
+            program.remove()
+
+    def program(self, name, **options):
+        """A program of this test (not started yet)."""
+        program = Program(self.args.program, self.stack, self.args.out, name, **options)
+        self.programs.append(program)
+        return program
+
+
+def run_tests(options=(), flags=()):
+    """Reads --program, --stack, --out, the test file's own required `options` and on/off `flags` from the
+    command line, and runs the test file's tests with the rest of it."""
+    parser = argparse.ArgumentParser()
+    for option in ("--program", "--stack", "--out", *options):
+        parser.add_argument(option, required=True)
+    for flag in flags:
+        parser.add_argument(flag, action="store_true")
+    StackTestCase.args, rest = parser.parse_known_args()
+    unittest.main(module="__main__", argv=[sys.argv[0], *rest], verbosity=2)
