@@ -75,6 +75,20 @@ bool hears440Hz(const NullSink& ears) {
     return heard.waitForTone(440);
 }
 
+// Two of our call sides on loopback, the far one playing into `ears`: what one of them costs over `seconds`,
+// in percent of one core, or -1 when the call did not come up or was not heard.
+double ourCallSide(const NullSink& ears, int seconds) {
+    MediaEngine engineA(loopbackSettings());
+    MediaEngine engineB(loopbackSettings());
+    if (!engineB.selectAudioOutput(ears.name()))
+        return -1;
+    auto a = engineA.createPeerConnection();
+    auto b = engineB.createPeerConnection();
+    if (!negotiate(*a, *b) || !hears440Hz(ears))
+        return -1;
+    return cpuPercentOfOneSide(seconds);
+}
+
 // Records two PulseAudio sources and finds click onsets. Samples are dated by when their buffer arrived (the
 // last sample of a buffer was captured just then), not by the buffers' timestamps: a source that starts late
 // shifts its timestamps, and the two tracks would no longer line up.
@@ -326,15 +340,10 @@ void CallMediaBenchmark::answerToAudioHeard() {
 void CallMediaBenchmark::cpuOfOneCallSide() {
     const int seconds = cpuSeconds();
     NullSink ears(QStringLiteral("merovox_bench_ears"), QStringLiteral("Bench-Ears"));
-    MediaEngine engineA(loopbackSettings());
-    MediaEngine engineB(loopbackSettings());
-    QVERIFY(engineB.selectAudioOutput(ears.name()));
-    auto a = engineA.createPeerConnection();
-    auto b = engineB.createPeerConnection();
-    QVERIFY(negotiate(*a, *b));
-    QVERIFY(hears440Hz(ears));
+    const double cost = ourCallSide(ears, seconds);
+    QVERIFY2(cost >= 0, "the call was not heard");
     qInfo("one call side over %d s: %.2f %% of one core (Opus 48 kHz mono, echo cancellation on)", seconds,
-          cpuPercentOfOneSide(seconds));
+          cost);
 }
 
 void CallMediaBenchmark::cpuOfPlainRtpSide() {
@@ -361,14 +370,8 @@ void CallMediaBenchmark::cpuAgainstBaresip() {
     for (int round = 0; round < 2 * pairs; ++round) {
         // Who goes first alternates, so that neither always runs after the other's teardown.
         if ((round % 2 == 0) == (round / 2 % 2 == 0)) {
-            MediaEngine engineA(loopbackSettings());
-            MediaEngine engineB(loopbackSettings());
-            QVERIFY(engineB.selectAudioOutput(ears.name()));
-            auto a = engineA.createPeerConnection();
-            auto b = engineB.createPeerConnection();
-            QVERIFY(negotiate(*a, *b));
-            QVERIFY(hears440Hz(ears));
-            ours.push_back(cpuPercentOfOneSide(seconds));
+            ours.push_back(ourCallSide(ears, seconds));
+            QVERIFY2(ours.back() >= 0, "our call was not heard");
             qInfo("round %d, ours: %.2f %% of one core", round / 2 + 1, ours.back());
         } else {
             BaresipCall call(ears.name());
