@@ -96,8 +96,14 @@ std::unique_ptr<Capture> Capture::create(GstBin* pipeline, const QString& device
     std::unique_ptr<Capture> capture(new Capture);
     capture->m_microphone = std::make_unique<PulseCapture>(deviceId);
     GstElement* microphone = capture->m_microphone->element();
-    // The source delivers 48 kHz mono already: the server converts whatever the microphone gives.
-    std::vector<GstElement*> chain;
+    // The source delivers 48 kHz mono already: the server converts whatever the microphone gives. One queue
+    // parts the sound server's reads from the rest, and it sits before the echo canceller: the canceller
+    // works in 10 ms frames and pushes each on, so a queue after it would wake its thread twice as often as
+    // the source's 20 ms buffers do. Should the thread fall behind, the oldest audio goes.
+    GstElement* queue = makeElement("queue");
+    if (queue)
+        g_object_set(queue, "max-size-time", guint64(100 * GST_MSECOND), "leaky", 2, nullptr);
+    std::vector<GstElement*> chain{queue};
     if (processing.echoCancellation) {
         if (GstElement* dsp = gst_element_factory_make("webrtcdsp", nullptr)) {
             g_object_set(dsp, "probe", processing.echoProbeName.toUtf8().constData(), "noise-suppression",
@@ -147,9 +153,7 @@ std::unique_ptr<SendBranch> SendBranch::create(GstBin* pipeline, GstElement* cap
         return nullptr;
     }
 
-    std::vector<GstElement*> chain{makeElement("queue")};
-    if (chain.front())
-        g_object_set(chain.front(), "max-size-time", guint64(100 * GST_MSECOND), "leaky", 2, nullptr);
+    std::vector<GstElement*> chain;
     if (encoder.rate != CaptureRate) {
         const QByteArray codecCaps =
             QByteArrayLiteral("audio/x-raw,channels=1,rate=") + QByteArray::number(encoder.rate);
@@ -195,9 +199,9 @@ std::unique_ptr<SendBranch> SendBranch::create(GstBin* pipeline, GstElement* cap
     GstPad* valveSource = gst_element_get_static_pad(branch->m_valve, "src");
     gst_element_add_pad(bin, gst_ghost_pad_new("src", valveSource));
     gst_object_unref(valveSource);
-    GstPad* queueSink = gst_element_get_static_pad(chain.front(), "sink");
-    gst_element_add_pad(bin, gst_ghost_pad_new("sink", queueSink));
-    gst_object_unref(queueSink);
+    GstPad* firstSink = gst_element_get_static_pad(chain.front(), "sink");
+    gst_element_add_pad(bin, gst_ghost_pad_new("sink", firstSink));
+    gst_object_unref(firstSink);
 
     gst_bin_add(pipeline, bin);
     GstPad* binSource = gst_element_get_static_pad(bin, "src");
