@@ -18,6 +18,7 @@
 #include "core/localstore.h"
 #include "core/preferences.h"
 #include "history/callhistorymodel.h"
+#include "loopbackcall.h"
 #include "median.h"
 #include "phone/sipaccount.h"
 #include "shell/homecontroller.h"
@@ -32,7 +33,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -117,38 +117,6 @@ Sample sample() {
             entries(QStringLiteral("/proc/self/task")),
             entries(QStringLiteral("/proc/self/fd"))};
 }
-
-// A null sink of this run for the program's speaker, so that only this run's calls are heard on it.
-class PrivateSpeaker {
-public:
-    PrivateSpeaker()
-        : m_name(QStringLiteral("merovox_soak_%1").arg(QCoreApplication::applicationPid())) {
-        bool ok = false;
-        m_module = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                          QStringLiteral("sink_name=") + m_name,
-                          QStringLiteral("sink_properties=device.description=") + m_name})
-                       .toInt(&ok);
-        if (!ok)
-            m_module = -1;
-    }
-    ~PrivateSpeaker() {
-        if (m_module >= 0)
-            pactl({QStringLiteral("unload-module"), QString::number(m_module)});
-    }
-    bool exists() const { return m_module >= 0; }
-    QString name() const { return m_name; }
-
-private:
-    static QString pactl(const QStringList& arguments) {
-        QProcess process;
-        process.start(QStringLiteral("pactl"), arguments);
-        process.waitForFinished(5000);
-        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    }
-
-    QString m_name;
-    int m_module = -1;
-};
 
 // What MyApp's stack of screens does for calls: a call screen on top for each requested call, popped when
 // its controller asks to close, replaced when it hands over to a waiting call. The route follows the top.
@@ -329,12 +297,13 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "a bot did not start: %s\n", qPrintable(error));
         return 1;
     }
-    PrivateSpeaker speaker;
-    if (!speaker.exists()) {
+    // A speaker of this run, so that only this run's calls are heard on it.
+    const media::testing::NullSink speaker(QStringLiteral("merovox_soak"), QStringLiteral("Soak-Speaker"));
+    if (!speaker.loaded()) {
         std::fprintf(stderr, "no speaker of its own on the sound server\n");
         return 1;
     }
-    ToneMeter heard(speaker.name() + QStringLiteral(".monitor"));
+    ToneMeter heard(speaker.monitor());
 
     // The program's start-up, without its window.
     Preferences& preferences = Preferences::instance();

@@ -20,6 +20,7 @@ public:
     ~NullSink();
     QString name() const { return m_name; }
     QString monitor() const { return m_name + QStringLiteral(".monitor"); }
+    bool loaded() const { return !m_module.isEmpty(); }
 
 private:
     QString m_name;

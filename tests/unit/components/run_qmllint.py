@@ -7,7 +7,8 @@ which would send qmllint to the compiled-in resources.
 
 Qt 6.4's qmllint has gaps that make it report correct code, so these are left out: the enums of the Qt
 namespace (Qt.AlignTop, Qt.Key_Return, ...) and the properties typed with them, methods of url values,
-Qt.callLater (which 6.4 takes for a property), and unqualified access, since 6.4 has no way to declare that a delegate is bound to its surroundings.
+Qt.callLater (which 6.4 takes for a property), and unqualified access, since 6.4 has no way to declare that a
+delegate is bound to its surroundings.
 
     run_qmllint.py QMLLINT BUILD_DIR [FILE...]
 """
