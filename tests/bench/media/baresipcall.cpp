@@ -64,6 +64,11 @@ bool BaresipCall::writeSide(Side& side, const QString& user, int port, const QSt
                                 "ausrc_srate 48000\nauplay_srate 48000\n"
                                 "ausrc_channels 1\nauplay_channels 1\n"
                                 "opus_bitrate 32000\nopus_stereo no\nopus_sprop_stereo no\n"
+                                // Our encoder's settings. At its own (complexity 10, general audio) Opus
+                                // analyses the signal, takes the test tone for music and codes it in CELT
+                                // alone, which costs both ends far less than the hybrid (SILK and CELT)
+                                // coding of voice that both sides then do.
+                                "opus_application voip\nopus_complexity 5\nopus_inbandfec yes\n"
                                 "module_path %3\n"
                                 "module opus.so\nmodule pulse.so\nmodule ice.so\nmodule dtls_srtp.so\n"
                                 "module_tmp account.so\nmodule_app menu.so\n")

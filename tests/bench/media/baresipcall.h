@@ -8,9 +8,10 @@
 namespace merovox::media::testing {
 
 // A call between two instances of baresip (Debian's package), the lean C softphone a call side's cost is
-// measured against: the same audio work as ours (Opus 48 kHz mono, ICE, DTLS-SRTP, the sound server's
-// microphone and speaker), no echo cancellation, everything else at baresip's defaults. The caller plays on
-// the default sink, the callee on `calleeSink`; both record the default microphone.
+// measured against: the same audio work as ours (Opus 48 kHz mono with our encoder's settings, ICE,
+// DTLS-SRTP, the sound server's microphone and speaker), no echo cancellation, everything else at baresip's
+// defaults. The caller plays on the default sink, the callee on `calleeSink`; both record the default
+// microphone.
 class BaresipCall {
 public:
     explicit BaresipCall(const QString& calleeSink);
