@@ -4,7 +4,6 @@
 #include "pulseconnection.h"
 
 #include <QtCore/QDebug>
-#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <gst/app/gstappsrc.h>
@@ -18,9 +17,6 @@ namespace {
 constexpr int Rate = PulseConnection::CallRate;
 constexpr gsize BufferBytes = Rate * 2 * PulseCapture::BufferMs / 1000;
 constexpr int ConnectTimeoutMs = 1000;
-// How much later than captured a sample may reach the client: sources hand audio over in blocks (10 ms in
-// the test session).
-constexpr GstClockTime MostDeliveryLag = 15 * GST_MSECOND;
 // How long one wait for audio lasts before the source looks whether it is stopping.
 constexpr int ReadWaitMs = 100;
 
@@ -36,7 +32,6 @@ struct PulseCapture::Private {
     pa_stream* stream = nullptr;
     QByteArray device;
     QByteArray pending;
-    GstClockTime nextStamp = GST_CLOCK_TIME_NONE;
     bool reportedFailure = false;
 
     void read(GstAppSrc* source);
@@ -44,7 +39,6 @@ struct PulseCapture::Private {
     bool openStream(const char* deviceName);
     void closeStream();
     bool fill();
-    GstClockTime stampAt(GstClockTime now);
     void fail();
 };
 
@@ -67,7 +61,6 @@ bool PulseCapture::Private::openStream(const char* deviceName) {
 void PulseCapture::Private::closeStream() {
     PulseConnection::closeStream(stream);
     pending.clear();
-    nextStamp = GST_CLOCK_TIME_NONE;
 }
 
 bool PulseCapture::Private::ensureStream() {
@@ -114,23 +107,6 @@ void PulseCapture::Private::fail() {
     g_error_free(error);
 }
 
-// When the first sample of the buffer about to go was captured. All audio not yet sent (what is pending and
-// what the server still holds) had reached the client by `now`, so the buffer began at the latest that long
-// before; it may have begun up to the source's delivery lag earlier. Stamps follow the sample count within
-// that window, so that the echo canceller sees a steady delay however the server's blocks fall against the
-// buffers; they move only when the window leaves them behind (the device's clock drifting, a gap).
-GstClockTime PulseCapture::Private::stampAt(GstClockTime now) {
-    const size_t readable = stream ? pa_stream_readable_size(stream) : 0;
-    const guint64 unsent = guint64(pending.size()) + (readable == size_t(-1) ? 0 : readable);
-    const GstClockTime age = gst_util_uint64_scale(unsent, GST_SECOND, Rate * 2);
-    const GstClockTime latest = now > age ? now - age : 0;
-    const GstClockTime earliest = latest > MostDeliveryLag ? latest - MostDeliveryLag : 0;
-    const GstClockTime stamp =
-        GST_CLOCK_TIME_IS_VALID(nextStamp) ? std::clamp(nextStamp, earliest, latest) : latest;
-    nextStamp = stamp + PulseCapture::BufferMs * GST_MSECOND;
-    return stamp;
-}
-
 void PulseCapture::Private::read(GstAppSrc* appsrc) {
     if (!fill()) {
         if (!stopping)
@@ -138,12 +114,14 @@ void PulseCapture::Private::read(GstAppSrc* appsrc) {
         return;
     }
     GstBuffer* buffer = gst_buffer_new_memdup(pending.constData(), BufferBytes);
-    const GstClockTime now = runningTimeNow(source);
-    if (GST_CLOCK_TIME_IS_VALID(now)) {
-        GST_BUFFER_PTS(buffer) = stampAt(now);
-        GST_BUFFER_DURATION(buffer) = PulseCapture::BufferMs * GST_MSECOND;
-    }
     pending.remove(0, qsizetype(BufferBytes));
+    // Stamped with when its first sample was captured: the last one came just now.
+    const GstClockTime now = runningTimeNow(source);
+    const GstClockTime duration = PulseCapture::BufferMs * GST_MSECOND;
+    if (GST_CLOCK_TIME_IS_VALID(now)) {
+        GST_BUFFER_PTS(buffer) = now > duration ? now - duration : 0;
+        GST_BUFFER_DURATION(buffer) = duration;
+    }
     gst_app_src_push_buffer(appsrc, buffer);
 }
 
