@@ -31,6 +31,8 @@ constexpr int WritesPerReading = 25;
 // The packet length a stream opened ahead of the first packet is sized for: the usual 20 ms of Opus and
 // G.711 (the first packet corrects it).
 constexpr double ExpectedPacketMs = 20;
+// How far short of the margin the latency announced to the echo canceller is set (see reportLatency()).
+constexpr int LatencyShortfallMs = 10;
 
 uint32_t bytesFor(double ms) {
     return uint32_t(std::lround(ms * BytesPerMs / 2)) * 2;
@@ -197,10 +199,11 @@ void PulsePlayout::Private::onTimingUpdate(const pa_timing_info* timing) {
 // written here (see stampArrivals()), and is heard once the server's buffer ahead of it has played: the sink
 // announces that time itself, in place of the pipeline's figure, whenever it changes.
 void PulsePlayout::Private::reportLatency() {
-    // The level ahead of a new packet is kept at the margin (what a single reading shows varies with jitter).
-    // The device's own latency is left out: far-end audio that reaches the canceller a little early is
-    // cancelled, a little late is not, and a test room's monitor hears it before the device's time is up.
-    const auto latency = GstClockTime(appliedMargin * GST_MSECOND);
+    // The level ahead of a new packet is kept at the margin (what a single reading shows varies with jitter),
+    // but a packet that comes late finds less. Far-end audio that reaches the canceller a little early is
+    // cancelled, a little late is not: the device's own latency is left out, and the figure is set a little
+    // short of the margin, so that late packets still reach the canceller in time.
+    const auto latency = GstClockTime(std::max(appliedMargin - LatencyShortfallMs, 0) * GST_MSECOND);
     if (latency == reportedLatency)
         return;
     reportedLatency = latency;

@@ -6,7 +6,9 @@
 
 #include <QtCore/QProcess>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace merovox::media;
 using namespace merovox::media::testing;
@@ -81,16 +83,25 @@ void EchoCancellationTest::farEndSendsBackLittleOfWhatItPlays() {
     QVERIFY(negotiate(*a, *b));
     QTRY_VERIFY(playedInRoom.level() > 0.005);
 
-    // The canceller learns the room within a few seconds.
-    QTest::qWait(6000);
-    const double played = playedInRoom.level(3000);
-    const double cameBack = heardByA.level(3000);
-    qInfo("played in the room %.4f, came back to A %.4f (%.1f dB)", played, cameBack,
-          20 * std::log10(cameBack / played));
+    // The canceller learns the room within about ten seconds. After that what it takes off still wavers, by
+    // several dB for a second or two at a time, so the typical share is the median of a few windows.
+    QTest::qWait(9000);
+    std::vector<double> shares;
+    for (int window = 0; window < 5; ++window) {
+        QTest::qWait(2000);
+        const double played = playedInRoom.level(2000);
+        const double cameBack = heardByA.level(2000);
+        qInfo("played in the room %.4f, came back to A %.4f (%.1f dB)", played, cameBack,
+              20 * std::log10(cameBack / played));
+        shares.push_back(cameBack / played);
+    }
+    std::nth_element(shares.begin(), shares.begin() + 2, shares.end());
+    const double cameBackShare = shares[2];
+    qInfo("median: %.1f dB", 20 * std::log10(cameBackShare));
     if (cancelling)
-        QVERIFY2(cameBack < played / 2.5, "A hears itself come back");
+        QVERIFY2(cameBackShare < 1 / 2.5, "A hears itself come back");
     else
-        QVERIFY2(cameBack > played / 2, "without cancelling, A should hear itself come back");
+        QVERIFY2(cameBackShare > 1 / 2.0, "without cancelling, A should hear itself come back");
 }
 
 QTEST_GUILESS_MAIN(EchoCancellationTest)
