@@ -157,7 +157,8 @@ void HostilePeerTest::agentStillServes(const QByteArray& tag) {
     QCOMPARE(remoteError, QString());
     m_peer->send(SipServerPeer::inDialog("ACK", invite, *ok));
     QVERIFY(m_agent->waitForEvent(sipua::CallEvent::Confirmed));
-    QVERIFY2(audioStarted.wait(10000), "no audio from the agent");
+    // Audio often starts while the agent confirms the call; wait() would only see a later start.
+    QVERIFY2(!audioStarted.isEmpty() || audioStarted.wait(10000), "no audio from the agent");
 
     m_peer->send(SipServerPeer::inDialog("BYE", invite, *ok));
     QVERIFY(m_agent->waitForEvent(sipua::CallEvent::Ended));
