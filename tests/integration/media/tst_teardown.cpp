@@ -164,7 +164,8 @@ void TeardownTest::call(CallEnd end) {
     case CallEnd::OnHoldDuringATone: {
         QSignalSpy heard(a.get(), &PeerConnection::remoteAudioStarted);
         QVERIFY(negotiate(*a, *b));
-        QVERIFY(heard.wait(5000));
+        // Audio may already have started while the call was negotiated.
+        QVERIFY(!heard.isEmpty() || heard.wait(5000));
         if (end == CallEnd::OnHoldDuringATone) {
             a->setDirection(MediaDirection::SendOnly);
             QVERIFY(negotiate(*a, *b));
