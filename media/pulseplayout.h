@@ -23,7 +23,7 @@ public:
     void openAhead();
     // Stamps each buffer that reaches `upstream` (an element just before this sink, in the same thread) with
     // the running time at which it does. With the latency this sink announces, a buffer's timestamp then says
-    // when it is heard, which is what an echo canceller's probe there needs.
+    // when it is heard, or a little before, which is what an echo canceller's probe there needs.
     void stampArrivals(GstElement* upstream);
     // May be called from any thread; the stream moves with the next packet.
     void setDevice(const QString& deviceId);
