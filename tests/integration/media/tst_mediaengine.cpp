@@ -61,9 +61,10 @@ void MediaEngineTest::listsTheSessionDevicesWithoutMonitors() {
     QVERIFY(std::all_of(firstOutput, devices.cend(), [](const MediaDevice& device) {
         return device.kind == QLatin1String(MediaDevice::AudioOutput);
     }));
-    const auto mic = std::find_if(devices.cbegin(), devices.cend(),
-                                  [](const MediaDevice& device) { return device.deviceId == "merovox_mic"; });
-    QCOMPARE(mic->label, QStringLiteral("Test-Microphone"));
+    // Each kind starts with the session's default device.
+    QCOMPARE(devices.first().deviceId, QStringLiteral("merovox_mic"));
+    QCOMPARE(firstOutput->deviceId, QStringLiteral("merovox_speaker"));
+    QCOMPARE(devices.first().label, QStringLiteral("Test-Microphone"));
 }
 
 void MediaEngineTest::hotPluggedDeviceComesAndGoes() {
