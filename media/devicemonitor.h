@@ -28,6 +28,7 @@ signals:
 private:
     void add(const MediaDevice& device);
     void remove(const MediaDevice& device);
+    void replace(const MediaDeviceList& devices);
 
     struct Pulse;
     std::shared_ptr<ThreadBridge> m_bridge;
