@@ -8,6 +8,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
+#include <atomic>
 
 namespace merovox::media {
 
@@ -21,7 +22,9 @@ struct SoundPlayer::Private {
     GstElement* playbin = nullptr;
     GstElement* sink = nullptr;
     QString output;
-    quint64 generation = 0;
+    // Which sound is current; a stop moves it on first, so that what the pipeline reports while it is
+    // taken down (an error, now and then, when it is stopped just as it starts) is known as stale.
+    std::atomic<quint64> generation = 0;
     // Resources are handed to GStreamer as files, extracted once.
     std::unique_ptr<QTemporaryDir> extracted;
     QHash<QString, QString> extractedFiles;
@@ -117,7 +120,8 @@ bool SoundPlayer::play(const QString& path, bool loop) {
         [](GstBus*, GstMessage* message, gpointer data) {
             const auto* context = static_cast<BusContext*>(data);
             const auto type = GST_MESSAGE_TYPE(message);
-            if (type == GST_MESSAGE_EOS || type == GST_MESSAGE_ERROR) {
+            if ((type == GST_MESSAGE_EOS || type == GST_MESSAGE_ERROR) &&
+                context->d->generation == context->generation) {
                 if (type == GST_MESSAGE_ERROR) {
                     GError* error = nullptr;
                     gst_message_parse_error(message, &error, nullptr);
