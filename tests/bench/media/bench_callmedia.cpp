@@ -77,9 +77,11 @@ bool hears440Hz(const NullSink& ears) {
 
 // Two of our call sides on loopback, the far one playing into `ears`: what one of them costs over `seconds`,
 // in percent of one core, or -1 when the call did not come up or was not heard.
-double ourCallSide(const NullSink& ears, int seconds) {
-    MediaEngine engineA(loopbackSettings());
-    MediaEngine engineB(loopbackSettings());
+double ourCallSide(const NullSink& ears, int seconds, bool echoCancellation = true) {
+    MediaSettings settings = loopbackSettings();
+    settings.echoCancellation = echoCancellation;
+    MediaEngine engineA(settings);
+    MediaEngine engineB(settings);
     if (!engineB.selectAudioOutput(ears.name()))
         return -1;
     auto a = engineA.createPeerConnection();
@@ -357,33 +359,40 @@ void CallMediaBenchmark::cpuOfPlainRtpSide() {
           cpuPercentOfOneSide(cpuSeconds()));
 }
 
-// Our call side and baresip's in interleaved rounds on the same devices, each proved heard at the far end
-// before it is measured; the ratio of the medians is the figure.
+// Our call side (with echo cancellation and without) and baresip's in interleaved rounds on the same devices,
+// each proved heard at the far end before it is measured; the ratios of the medians are the figures.
 void CallMediaBenchmark::cpuAgainstBaresip() {
     if (!BaresipCall::available())
         QSKIP("baresip and its PulseAudio module are not installed");
     const int seconds = cpuSeconds();
     NullSink ears(QStringLiteral("merovox_bench_ears"), QStringLiteral("Bench-Ears"));
-    std::vector<double> ours;
-    std::vector<double> theirs;
-    const int pairs = fullRun() ? 5 : 1;
-    for (int round = 0; round < 2 * pairs; ++round) {
-        // Who goes first alternates, so that neither always runs after the other's teardown.
-        if ((round % 2 == 0) == (round / 2 % 2 == 0)) {
-            ours.push_back(ourCallSide(ears, seconds));
-            QVERIFY2(ours.back() >= 0, "our call was not heard");
-            qInfo("round %d, ours: %.2f %% of one core", round / 2 + 1, ours.back());
-        } else {
-            BaresipCall call(ears.name());
-            QVERIFY2(call.start(), "the baresip call was not established");
-            QVERIFY(hears440Hz(ears));
-            theirs.push_back(cpuPercentOfOneSide(seconds, [&call] { return call.cpuSeconds(); }));
-            qInfo("round %d, baresip: %.2f %% of one core", round / 2 + 1, theirs.back());
+    enum Kind { Ours, OursWithoutCancelling, Baresip, Kinds };
+    const char* names[Kinds] = {"ours", "ours without echo cancellation", "baresip"};
+    std::vector<double> figures[Kinds];
+    const int sets = fullRun() ? 5 : 1;
+    for (int set = 0; set < sets; ++set) {
+        // Who goes first turns with every set, so that no kind always runs after the same one's teardown.
+        for (int turn = 0; turn < Kinds; ++turn) {
+            const Kind kind = Kind((set + turn) % Kinds);
+            double cost = -1;
+            if (kind == Baresip) {
+                BaresipCall call(ears.name());
+                QVERIFY2(call.start(), "the baresip call was not established");
+                QVERIFY(hears440Hz(ears));
+                cost = cpuPercentOfOneSide(seconds, [&call] { return call.cpuSeconds(); });
+            } else {
+                cost = ourCallSide(ears, seconds, kind == Ours);
+                QVERIFY2(cost >= 0, "our call was not heard");
+            }
+            figures[kind].push_back(cost);
+            qInfo("set %d, %s: %.2f %% of one core", set + 1, names[kind], cost);
         }
     }
+    const double theirs = median(figures[Baresip]);
     qInfo("one call side over %d s rounds, median of %d: ours %.2f %% of one core (echo cancellation on), "
-          "baresip %.2f %% (none): ratio %.2f",
-          seconds, pairs, median(ours), median(theirs), median(ours) / median(theirs));
+          "baresip %.2f %% (none): ratio %.2f; ours without echo cancellation %.2f %%: ratio %.2f",
+          seconds, sets, median(figures[Ours]), theirs, median(figures[Ours]) / theirs,
+          median(figures[OursWithoutCancelling]), median(figures[OursWithoutCancelling]) / theirs);
 }
 
 void CallMediaBenchmark::mouthToEar() {
