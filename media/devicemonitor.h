@@ -9,9 +9,9 @@ namespace merovox::media {
 
 class ThreadBridge;
 
-// Follows the sound server's audio devices (PulseAudio's, or one that speaks its protocol). The list keeps the
-// order in which devices were first seen (the initial ones with the system default first), so an id keeps its
-// place while devices come and go. Monitors of output devices are not offered as microphones.
+// Follows the sound server's audio devices (PulseAudio's, or one that speaks its protocol). The list keeps
+// the order in which devices were first seen (the initial ones with the system default first), so an id keeps
+// its place while devices come and go. Monitors of output devices are not offered as microphones.
 class DeviceMonitor : public QObject {
     Q_OBJECT
 

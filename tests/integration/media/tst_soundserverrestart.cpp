@@ -54,8 +54,8 @@ public:
             QProcessEnvironment client = QProcessEnvironment::systemEnvironment();
             client.insert(QStringLiteral("PULSE_SERVER"), address());
             list.setProcessEnvironment(client);
-            list.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"),
-                                                 QStringLiteral("sinks")});
+            list.start(QStringLiteral("pactl"),
+                       {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")});
             if (list.waitForFinished() && list.readAllStandardOutput().contains(sink.toUtf8()))
                 return true;
             QTest::qWait(50);
