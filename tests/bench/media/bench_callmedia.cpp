@@ -75,6 +75,12 @@ bool hears440Hz(const NullSink& ears) {
     return heard.waitForTone(440);
 }
 
+// The far side of a measured call speaks into this microphone (880 Hz). Were both sides to send the same pure
+// tone, each canceller would take the other's tone, played on its speaker, for the echo of its own microphone
+// and cancel that: the call would carry near silence, cheaper to code, and a third of the calls measured so
+// were not heard at all.
+const QString FarMicrophone = QStringLiteral("merovox_mic_high");
+
 // Two of our call sides on loopback, the far one playing into `ears`: what one of them costs over `seconds`,
 // in percent of one core, or -1 when the call did not come up or was not heard.
 double ourCallSide(const NullSink& ears, int seconds, bool echoCancellation = true) {
@@ -82,6 +88,7 @@ double ourCallSide(const NullSink& ears, int seconds, bool echoCancellation = tr
     settings.echoCancellation = echoCancellation;
     MediaEngine engineA(settings);
     MediaEngine engineB(settings);
+    engineB.selectAudioInput({{"deviceId", FarMicrophone}});
     if (!engineB.selectAudioOutput(ears.name()))
         return -1;
     auto a = engineA.createPeerConnection();
@@ -313,7 +320,7 @@ void CallMediaBenchmark::answerToAudioHeard() {
     MediaEngine engineB(farSettings);
     QVERIFY(engineA.selectAudioOutput(ears.name()));
     QVERIFY(engineB.selectAudioOutput(farSpeaker.name()));
-    const QString farInput = echo ? farMicrophone.name() : QStringLiteral("merovox_mic_high");
+    const QString farInput = echo ? farMicrophone.name() : FarMicrophone;
     QVERIFY(engineB.getUserMedia({{"audio", QVariantMap{{"deviceId", QVariantMap{{"exact", farInput}}}}}})
                 ->audioDeviceId() == farInput);
     const double frequency = echo ? 440 : 880;
@@ -350,8 +357,8 @@ void CallMediaBenchmark::cpuOfOneCallSide() {
 
 void CallMediaBenchmark::cpuOfPlainRtpSide() {
     NullSink ears(QStringLiteral("merovox_bench_ears"), QStringLiteral("Bench-Ears"));
-    PlainRtpSide a(QStringLiteral("plain-rtp-probe-a"), QString());
-    PlainRtpSide b(QStringLiteral("plain-rtp-probe-b"), ears.name());
+    PlainRtpSide a(QStringLiteral("plain-rtp-probe-a"), QString(), QString());
+    PlainRtpSide b(QStringLiteral("plain-rtp-probe-b"), FarMicrophone, ears.name());
     QVERIFY(a.start(b.receivePort()));
     QVERIFY(b.start(a.receivePort()));
     QVERIFY(hears440Hz(ears));

@@ -16,7 +16,8 @@ GstElement* owned(const char* factory, const char* name = nullptr) {
 
 } // namespace
 
-PlainRtpSide::PlainRtpSide(const QString& echoProbeName, const QString& outputDevice) {
+PlainRtpSide::PlainRtpSide(const QString& echoProbeName, const QString& inputDevice,
+                           const QString& outputDevice) {
     ensureGStreamer();
     m_pipeline = gst_pipeline_new(nullptr);
     m_receiver = gst_element_factory_make("udpsrc", nullptr);
@@ -36,7 +37,7 @@ PlainRtpSide::PlainRtpSide(const QString& echoProbeName, const QString& outputDe
     m_playout = std::make_unique<PulsePlayout>(outputDevice);
     m_playback.sink = m_playout->element();
     m_playout->stampArrivals(m_playback.echoProbe);
-    m_capture = Capture::create(GST_BIN(m_pipeline), QString(), AudioProcessing{true, echoProbeName});
+    m_capture = Capture::create(GST_BIN(m_pipeline), inputDevice, AudioProcessing{true, echoProbeName});
 }
 
 PlainRtpSide::~PlainRtpSide() {

@@ -16,8 +16,8 @@ class PulsePlayout;
 // just a jitter buffer. What it costs is the floor under any transport a call could use.
 class PlainRtpSide {
 public:
-    // Plays on `outputDevice` (empty: the default sink).
-    PlainRtpSide(const QString& echoProbeName, const QString& outputDevice);
+    // Records `inputDevice` and plays on `outputDevice` (empty: the default source and sink).
+    PlainRtpSide(const QString& echoProbeName, const QString& inputDevice, const QString& outputDevice);
     ~PlainRtpSide();
 
     // The loopback port this side receives on.
