@@ -94,8 +94,11 @@ bool attachRemoteAudio(GstBin* pipeline, GstPad* pad, const Playback& playback,
         notify, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
     gst_object_unref(decoded);
 
-    std::vector<GstElement*> chain{depayloader, decoder, makeElement("audioconvert"),
-                                   makeElement("audioresample")};
+    // The decoders give 16-bit mono, as the playout takes it; Opus decodes straight to its 48 kHz, G.711's
+    // 8 kHz is resampled. An element that passes audio through unchanged still costs every packet its turn.
+    std::vector<GstElement*> chain{depayloader, decoder};
+    if (encoding != "OPUS")
+        chain.push_back(makeElement("audioresample"));
     if (playback.echoProbe)
         chain.push_back(playback.echoProbe);
     chain.push_back(playback.gate);

@@ -40,6 +40,19 @@ CallStats waitForStats(PeerConnection& connection, const std::function<bool(cons
     return last;
 }
 
+// The offer with its audio stream narrowed to one payload type, as a far end that speaks only that codec
+// would answer it.
+QString offeringOnly(const QString& sdp, const QString& payloadType) {
+    QStringList lines = sdp.split(QStringLiteral("\r\n"));
+    for (QString& line : lines) {
+        if (line.startsWith(QLatin1String("m=audio "))) {
+            const QStringList fields = line.split(u' ');
+            line = QStringList(fields.mid(0, 3)).join(u' ') + u' ' + payloadType;
+        }
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
+
 } // namespace
 
 class CallAudioTest : public QObject {
@@ -51,6 +64,8 @@ private slots:
     void cleanup();
 
     void tonesCrossBothWays();
+    void g711CarriesTonesBothWays_data();
+    void g711CarriesTonesBothWays();
     void telephoneEventsArriveInOrder();
     void muteSendsSilenceAndKeepsTheStream();
     void holdStopsBothWaysAndResumeRestores();
@@ -115,6 +130,26 @@ void CallAudioTest::tonesCrossBothWays() {
     QVERIFY2(stats.roundTripTimeMs.has_value(), "no round-trip time reported");
     QVERIFY(*stats.roundTripTimeMs >= 0 && *stats.roundTripTimeMs < 1000);
     QCOMPARE(stats.packetsLost.value_or(-1), 0);
+}
+
+void CallAudioTest::g711CarriesTonesBothWays_data() {
+    QTest::addColumn<QString>("payloadType");
+    QTest::newRow("PCMU") << QStringLiteral("0");
+    QTest::newRow("PCMA") << QStringLiteral("8");
+}
+
+// G.711's 8 kHz audio is resampled for the 48 kHz playout and microphone; Opus needs neither.
+void CallAudioTest::g711CarriesTonesBothWays() {
+    QFETCH(QString, payloadType);
+    m_a.reset();
+    m_b.reset();
+    QVERIFY(m_heardByB->waitForAbsence(ToneA) && m_heardByA->waitForAbsence(ToneB));
+    m_a = m_engineA->createPeerConnection();
+    m_b = m_engineB->createPeerConnection();
+    QVERIFY(
+        negotiate(*m_a, *m_b, 5000, [&](const QString& offer) { return offeringOnly(offer, payloadType); }));
+    QVERIFY2(m_heardByB->waitForTone(ToneA), "B does not hear A");
+    QVERIFY2(m_heardByA->waitForTone(ToneB), "A does not hear B");
 }
 
 void CallAudioTest::telephoneEventsArriveInOrder() {

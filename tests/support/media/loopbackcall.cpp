@@ -12,7 +12,8 @@ MediaSettings loopbackSettings() {
     return settings;
 }
 
-bool negotiate(PeerConnection& offerer, PeerConnection& answerer, int timeoutMs) {
+bool negotiate(PeerConnection& offerer, PeerConnection& answerer, int timeoutMs,
+               const std::function<QString(const QString&)>& rewriteOffer) {
     bool done = false;
     QString failure;
     offerer.createOffer([&](const PeerConnection::Description& offer) {
@@ -20,7 +21,8 @@ bool negotiate(PeerConnection& offerer, PeerConnection& answerer, int timeoutMs)
             failure = offer.error;
             return;
         }
-        answerer.setRemoteDescription(PeerConnection::SdpType::Offer, offer.sdp, [&](const QString& error) {
+        const QString sdp = rewriteOffer ? rewriteOffer(offer.sdp) : offer.sdp;
+        answerer.setRemoteDescription(PeerConnection::SdpType::Offer, sdp, [&](const QString& error) {
             if (!error.isEmpty()) {
                 failure = error;
                 return;

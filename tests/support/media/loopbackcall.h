@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <media/mediaengine.h>
 #include <media/peerconnection.h>
 #include <memory>
@@ -10,7 +11,9 @@ namespace merovox::media::testing {
 MediaSettings loopbackSettings();
 
 // Runs offer and answer between two connections in this process; false when a step failed or timed out.
-bool negotiate(PeerConnection& offerer, PeerConnection& answerer, int timeoutMs = 5000);
+// `rewriteOffer`, if given, changes the offer on its way, as a far end that reads only part of it would.
+bool negotiate(PeerConnection& offerer, PeerConnection& answerer, int timeoutMs = 5000,
+               const std::function<QString(const QString&)>& rewriteOffer = {});
 
 // Loads a null sink into the test session's PulseAudio for as long as it lives. Its name carries the process
 // id, so tests that run side by side never hear each other.
