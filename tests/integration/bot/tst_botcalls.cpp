@@ -31,7 +31,11 @@ private:
     std::unique_ptr<TestAgent> m_agent;
 
     // A call between the agent and the tone bot, established and carrying the bot's tone; null on failure.
+    // The meter still hears the last call's tone for a moment after it ended: the tone must have gone first,
+    // or the new call would count as heard before its own audio started.
     sipua::Call* connectToneCall(bool agentCalls) {
+        if (!m_agent->heard().waitForAbsence(kBotTone))
+            return nullptr;
         sipua::Call* call = nullptr;
         if (agentCalls) {
             call = m_agent->call(kTone);
