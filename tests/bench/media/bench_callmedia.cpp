@@ -77,8 +77,8 @@ bool hears440Hz(const NullSink& ears) {
 
 // The far side of a measured call speaks into this microphone (880 Hz). Were both sides to send the same pure
 // tone, each canceller would take the other's tone, played on its speaker, for the echo of its own microphone
-// and cancel that: the call would carry near silence, cheaper to code, and a third of the calls measured so
-// were not heard at all.
+// and cancel that: the call would carry near silence, cheaper to code, and a third of the calls measured that
+// way were not heard at all.
 const QString FarMicrophone = QStringLiteral("merovox_mic_high");
 
 // Two of our call sides on loopback, the far one playing into `ears`: what one of them costs over `seconds`,
