@@ -4,6 +4,7 @@
 #include "pulseconnection.h"
 
 #include <QtCore/QDebug>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <gst/app/gstappsrc.h>
@@ -19,6 +20,10 @@ constexpr gsize BufferBytes = Rate * 2 * PulseCapture::BufferMs / 1000;
 constexpr int ConnectTimeoutMs = 1000;
 // How long one wait for audio lasts before the source looks whether it is stopping.
 constexpr int ReadWaitMs = 100;
+// The most audio that may wait to be read. The server keeps what comes while the chain downstream is held up
+// (an encoder being linked, a call not connected yet); sent on afterwards it would reach the far end in a
+// burst, all of it late.
+constexpr gsize MostBacklogBytes = BufferBytes * 5;
 
 } // namespace
 
@@ -38,6 +43,7 @@ struct PulseCapture::Private {
     bool ensureStream();
     bool openStream(const char* deviceName);
     void closeStream();
+    void skipBacklog();
     bool fill();
     void fail();
 };
@@ -68,6 +74,25 @@ bool PulseCapture::Private::ensureStream() {
         return true;
     return pulse.openOnDeviceOrDefault(device, ConnectTimeoutMs,
                                        [this](const char* deviceName) { return openStream(deviceName); });
+}
+
+// Lets the oldest audio go when more than the most that may wait has come, down to the newest buffer's worth.
+void PulseCapture::Private::skipBacklog() {
+    if (!stream)
+        return;
+    pulse.dispatchPending();
+    size_t readable = pa_stream_readable_size(stream);
+    if (readable == size_t(-1) || gsize(pending.size()) + readable <= MostBacklogBytes)
+        return;
+    pending.clear();
+    while (readable > BufferBytes) {
+        const void* data = nullptr;
+        size_t bytes = 0;
+        if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
+            return;
+        pa_stream_drop(stream);
+        readable -= std::min(readable, bytes);
+    }
 }
 
 // Collects what the server sent until a buffer's worth is pending; false when the stream failed or the source
@@ -108,6 +133,7 @@ void PulseCapture::Private::fail() {
 }
 
 void PulseCapture::Private::read(GstAppSrc* appsrc) {
+    skipBacklog();
     if (!fill()) {
         if (!stopping)
             fail();

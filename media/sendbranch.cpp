@@ -96,14 +96,11 @@ std::unique_ptr<Capture> Capture::create(GstBin* pipeline, const QString& device
     std::unique_ptr<Capture> capture(new Capture);
     capture->m_microphone = std::make_unique<PulseCapture>(deviceId);
     GstElement* microphone = capture->m_microphone->element();
-    // The source delivers 48 kHz mono already: the server converts whatever the microphone gives. One queue
-    // parts the sound server's reads from the rest, and it sits before the echo canceller: the canceller
-    // works in 10 ms frames and pushes each on, so a queue after it would wake its thread twice as often as
-    // the source's 20 ms buffers do. Should the thread fall behind, the oldest audio goes.
-    GstElement* queue = makeElement("queue");
-    if (queue)
-        g_object_set(queue, "max-size-time", guint64(100 * GST_MSECOND), "leaky", 2, nullptr);
-    std::vector<GstElement*> chain{queue};
+    // The source delivers 48 kHz mono already: the server converts whatever the microphone gives. Its thread
+    // carries each buffer on through the canceller and the encoder to the network: a queue here would hand
+    // every 20 ms of audio to a thread of its own and wake it, for nothing, since the source keeps what the
+    // server sent meanwhile and, should the chain fall behind, lets the oldest go.
+    std::vector<GstElement*> chain;
     if (processing.echoCancellation) {
         if (GstElement* dsp = gst_element_factory_make("webrtcdsp", nullptr)) {
             g_object_set(dsp, "probe", processing.echoProbeName.toUtf8().constData(), "noise-suppression",
