@@ -66,6 +66,21 @@ GstPadProbeReturn keepAudioCaps(GstPad*, GstPadProbeInfo* info, gpointer) {
     return g_strcmp0(encoding, "TELEPHONE-EVENT") == 0 ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
 }
 
+// Until the first packet has brought its caps, webrtcbin asks upstream what will come (to make an offer or
+// an answer, a hold right after the call was answered among them), and rtpdtmfmux would answer with the
+// telephone events' caps, which match none of the codecs webrtcbin expects: the codec's payloader answers.
+GstPadProbeReturn answerWithCodecCaps(GstPad*, GstPadProbeInfo* info, gpointer payloaderSource) {
+    GstQuery* query = GST_PAD_PROBE_INFO_QUERY(info);
+    if (GST_QUERY_TYPE(query) != GST_QUERY_CAPS)
+        return GST_PAD_PROBE_OK;
+    GstCaps* filter = nullptr;
+    gst_query_parse_caps(query, &filter);
+    GstCaps* caps = gst_pad_query_caps(static_cast<GstPad*>(payloaderSource), filter);
+    gst_query_set_caps_result(query, caps);
+    gst_caps_unref(caps);
+    return GST_PAD_PROBE_HANDLED;
+}
+
 bool linkAll(const std::vector<GstElement*>& chain) {
     for (size_t i = 1; i < chain.size(); ++i) {
         if (!gst_element_link(chain[i - 1], chain[i]))
@@ -194,8 +209,11 @@ std::unique_ptr<SendBranch> SendBranch::create(GstBin* pipeline, GstElement* cap
     gst_object_unref(muxSource);
 
     GstPad* valveSource = gst_element_get_static_pad(branch->m_valve, "src");
-    gst_element_add_pad(bin, gst_ghost_pad_new("src", valveSource));
+    GstPad* binSourcePad = gst_ghost_pad_new("src", valveSource);
     gst_object_unref(valveSource);
+    gst_pad_add_probe(binSourcePad, GST_PAD_PROBE_TYPE_QUERY_UPSTREAM, answerWithCodecCaps,
+                      gst_element_get_static_pad(encoder.payloader, "src"), gst_object_unref);
+    gst_element_add_pad(bin, binSourcePad);
     GstPad* firstSink = gst_element_get_static_pad(chain.front(), "sink");
     gst_element_add_pad(bin, gst_ghost_pad_new("sink", firstSink));
     gst_object_unref(firstSink);

@@ -69,6 +69,7 @@ private slots:
     void telephoneEventsArriveInOrder();
     void muteSendsSilenceAndKeepsTheStream();
     void holdStopsBothWaysAndResumeRestores();
+    void holdRightAfterAnswering();
     void runningCallFollowsTheSelectedDevices();
     void unpluggedDevicesLeaveTheCallOnTheDefaults();
 
@@ -198,6 +199,23 @@ void CallAudioTest::holdStopsBothWaysAndResumeRestores() {
     QVERIFY(m_a->sendTone(u'8', 100));
     QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 5000);
     QCOMPARE(received.first().at(0).toChar(), u'8');
+}
+
+// A call held (or offered again by the far end) as soon as it is answered, before the first packet of its new
+// encoder has reached the transport: the offer must still name the codec, and the call must carry audio once
+// resumed.
+void CallAudioTest::holdRightAfterAnswering() {
+    m_a = m_engineA->createPeerConnection();
+    m_b = m_engineB->createPeerConnection();
+    QVERIFY(negotiate(*m_a, *m_b));
+    m_a->setDirection(MediaDirection::SendOnly);
+    QVERIFY2(negotiate(*m_a, *m_b), "holding right after the answer failed");
+    QCOMPARE(sdp::audioDirection(m_b->localDescription()), MediaDirection::RecvOnly);
+
+    m_a->setDirection(MediaDirection::SendRecv);
+    QVERIFY(negotiate(*m_a, *m_b));
+    QVERIFY2(m_heardByB->waitForTone(ToneA), "B does not hear A after resuming");
+    QVERIFY2(m_heardByA->waitForTone(ToneB), "A does not hear B after resuming");
 }
 
 void CallAudioTest::runningCallFollowsTheSelectedDevices() {
