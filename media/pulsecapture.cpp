@@ -76,11 +76,11 @@ bool PulseCapture::Private::ensureStream() {
                                        [this](const char* deviceName) { return openStream(deviceName); });
 }
 
-// Lets the oldest audio go when more than the most that may wait has come, down to the newest buffer's worth.
+// Lets the oldest audio go when more than the most that may wait has come in, down to the newest buffer's
+// worth.
 void PulseCapture::Private::skipBacklog() {
     if (!stream)
         return;
-    pulse.dispatchPending();
     size_t readable = pa_stream_readable_size(stream);
     if (readable == size_t(-1) || gsize(pending.size()) + readable <= MostBacklogBytes)
         return;
@@ -110,6 +110,7 @@ bool PulseCapture::Private::fill() {
         if (bytes == 0) {
             pulse.runUntil([this] { return stopping || !stream || pa_stream_readable_size(stream) > 0; },
                            ReadWaitMs);
+            skipBacklog();
             continue;
         }
         // A hole (the server lost data) reads as silence.
@@ -133,7 +134,6 @@ void PulseCapture::Private::fail() {
 }
 
 void PulseCapture::Private::read(GstAppSrc* appsrc) {
-    skipBacklog();
     if (!fill()) {
         if (!stopping)
             fail();

@@ -94,7 +94,8 @@ private slots:
             ++burst;
         QVERIFY2(burst <= 100 / PulseCapture::BufferMs + 1,
                  qPrintable(QStringLiteral("%1 buffers came at once after the hold").arg(burst)));
-        const double paced = (arrivals.back() - arrivals[size_t(burst)]) / double(arrivals.size() - 1 - size_t(burst));
+        const double paced =
+            (arrivals.back() - arrivals[size_t(burst)]) / double(arrivals.size() - 1 - size_t(burst));
         QVERIFY2(paced > PulseCapture::BufferMs * 0.7, qPrintable(QStringLiteral("%1 ms apart").arg(paced)));
     }
 };
