@@ -1,5 +1,7 @@
 #include "gstreamer.h"
 
+#include "opuscodec.h"
+
 #include <QtCore/QDebug>
 #include <future>
 
@@ -16,6 +18,8 @@ void ensureGStreamer() {
             gst_plugin_feature_set_rank(mpg123, gst_plugin_feature_get_rank(mpg123) + 1);
             gst_object_unref(mpg123);
         }
+        gst_element_register(nullptr, OpusEncoderFactory, GST_RANK_NONE, opusEncoderType());
+        gst_element_register(nullptr, OpusDecoderFactory, GST_RANK_NONE, opusDecoderType());
     });
 }
 
@@ -39,7 +43,7 @@ void prepareForCalls() {
             for (const char* factory :
                  {"dtlsdec", "webrtcbin", "dtlssrtpenc", "dtlssrtpdec", "srtpenc", "srtpdec", "nicesrc", "nicesink",
                   "rtpbin", "rtpjitterbuffer", "rtpstorage", "rtprtxsend", "rtprtxreceive", "rtpulpfecdec",
-                  "rtpredenc", "rtpreddec", "rtpfunnel", "opusenc", "opusdec", "rtpopuspay", "rtpopusdepay",
+                  "rtpredenc", "rtpreddec", "rtpfunnel", OpusEncoderFactory, OpusDecoderFactory, "rtpopuspay", "rtpopusdepay",
                   "rtpdtmfsrc", "rtpdtmfmux", "rtpdtmfdepay", "webrtcdsp", "webrtcechoprobe", "audioconvert",
                   "audioresample", "volume", "valve", "appsrc", "appsink", "tee", "queue", "capsfilter"}) {
                 if (GstElement* element = gst_element_factory_make(factory, nullptr))

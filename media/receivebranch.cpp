@@ -1,6 +1,7 @@
 #include "receivebranch.h"
 
 #include "gstreamer.h"
+#include "opuscodec.h"
 
 #include <QtCore/QDebug>
 #include <vector>
@@ -68,9 +69,7 @@ bool attachRemoteAudio(GstBin* pipeline, GstPad* pad, const Playback& playback,
     GstElement* decoder = nullptr;
     if (encoding == "OPUS") {
         depayloader = makeElement("rtpopusdepay");
-        decoder = makeElement("opusdec");
-        if (decoder)
-            g_object_set(decoder, "plc", TRUE, nullptr);
+        decoder = makeElement(OpusDecoderFactory);
     } else if (encoding == "PCMU") {
         depayloader = makeElement("rtppcmudepay");
         decoder = makeElement("mulawdec");

@@ -1,6 +1,7 @@
 #include "sendbranch.h"
 
 #include "gstreamer.h"
+#include "opuscodec.h"
 #include "pulsecapture.h"
 
 #include <QtCore/QDebug>
@@ -21,15 +22,8 @@ struct Encoder {
 Encoder makeEncoder(const sdp::NegotiatedCodec& codec) {
     Encoder made;
     if (codec.encodingName == QLatin1String("OPUS")) {
-        made.encoder = makeElement("opusenc");
+        made.encoder = makeElement(OpusEncoderFactory);
         made.payloader = makeElement("rtpopuspay");
-        if (made.encoder) {
-            // Voice at a softphone's bit rate; complexity 5 keeps one call's encoder cheap.
-            gst_util_set_object_arg(G_OBJECT(made.encoder), "audio-type", "voice");
-            gst_util_set_object_arg(G_OBJECT(made.encoder), "bitrate-type", "vbr");
-            g_object_set(made.encoder, "bitrate", 32000, "complexity", 5, "frame-size", 20, "inband-fec",
-                         TRUE, nullptr);
-        }
     } else if (codec.encodingName == QLatin1String("PCMU")) {
         made.encoder = makeElement("mulawenc");
         made.payloader = makeElement("rtppcmupay");
