@@ -86,29 +86,27 @@ GstFlowReturn handleFrame(GstAudioDecoder* decoder, GstBuffer* packet) {
         return GST_FLOW_NOT_NEGOTIATED;
 
     // An empty buffer stands for a gap: lost packets, whose audio is concealed.
-    const bool lost = gst_buffer_get_size(packet) == 0;
-    const int samples = lost ? samplesToConceal(opusDecoder, GST_BUFFER_DURATION(packet)) : MostSamples;
-    if (samples == 0)
-        return gst_audio_decoder_finish_frame(decoder, nullptr, 1);
-
-    GstBuffer* audio = gst_audio_decoder_allocate_output_buffer(decoder, gsize(samples) * sizeof(opus_int16));
-    GstMapInfo out;
-    gst_buffer_map(audio, &out, GST_MAP_WRITE);
+    GstMapInfo in;
+    if (!gst_buffer_map(packet, &in, GST_MAP_READ))
+        return GST_FLOW_ERROR;
+    const bool lost = in.size == 0;
+    const int samples = lost ? samplesToConceal(opusDecoder, GST_BUFFER_DURATION(packet))
+                             : opus_packet_get_nb_samples(in.data, opus_int32(in.size), Rate);
     int decoded = 0;
-    if (lost) {
-        decoded =
-            opus_decode(opusDecoder->opus, nullptr, 0, reinterpret_cast<opus_int16*>(out.data), samples, 0);
-    } else {
-        GstMapInfo in;
-        gst_buffer_map(packet, &in, GST_MAP_READ);
-        decoded = opus_decode(opusDecoder->opus, in.data, opus_int32(in.size),
+    GstBuffer* audio = nullptr;
+    if (samples > 0 && samples <= MostSamples) {
+        audio = gst_audio_decoder_allocate_output_buffer(decoder, gsize(samples) * sizeof(opus_int16));
+        GstMapInfo out;
+        gst_buffer_map(audio, &out, GST_MAP_WRITE);
+        decoded = opus_decode(opusDecoder->opus, lost ? nullptr : in.data, opus_int32(in.size),
                               reinterpret_cast<opus_int16*>(out.data), samples, 0);
-        gst_buffer_unmap(packet, &in);
+        gst_buffer_unmap(audio, &out);
     }
-    gst_buffer_unmap(audio, &out);
+    gst_buffer_unmap(packet, &in);
     // A packet Opus cannot read is left out, as if it had been lost; the call goes on.
     if (decoded <= 0) {
-        gst_buffer_unref(audio);
+        if (audio)
+            gst_buffer_unref(audio);
         return gst_audio_decoder_finish_frame(decoder, nullptr, 1);
     }
     gst_buffer_set_size(audio, gsize(decoded) * sizeof(opus_int16));

@@ -15,9 +15,9 @@ struct AudioProcessing {
 
 class PulseCapture;
 
-// The microphone of a call: PulseCapture (48 kHz mono) → queue → webrtcdsp → volume (mute) → tee. It starts
-// with the call's pipeline; the tee holds the audio until a codec is negotiated. The capture thread only reads
-// the sound server; the queue's thread cancels the echo and, through the tee, encodes and sends.
+// The microphone of a call: PulseCapture (48 kHz mono) → webrtcdsp → volume (mute) → tee. It starts with the
+// call's pipeline; the tee drops the audio until a codec is negotiated. The capture thread reads the sound
+// server, cancels the echo and, through the tee, encodes and sends.
 class Capture {
 public:
     static std::unique_ptr<Capture> create(GstBin* pipeline, const QString& deviceId,
@@ -39,7 +39,7 @@ private:
 };
 
 // What goes out once a codec is agreed:
-//   tee → encoder → payloader ──────────────────┐   (in the capture queue's thread)
+//   tee → encoder → payloader ──────────────────┐   (in the capture thread)
 //   rtpdtmfsrc (RFC 2833 events) ─────── rtpdtmfmux → valve → webrtcbin
 class SendBranch {
 public:
