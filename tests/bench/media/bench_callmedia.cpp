@@ -55,17 +55,27 @@ int cpuSeconds() {
     return asked > 0 ? asked : fullRun() ? 60 : 5;
 }
 
-// What two call sides cost over `seconds`, read by `cpu`: half of it, in percent of one core. The event
-// loop sleeps until the calls' own events come (QTest::qWait would wake every 10 ms to look).
-double cpuPercentOfOneSide(int seconds, const std::function<double()>& cpu = processCpuSeconds) {
-    const double cpuBefore = cpu();
+// What each of `cpus` rose by over the same `seconds`, as what one of two call sides costs: half of it, in
+// percent of one core. The event loop sleeps until the calls' own events come (QTest::qWait would wake every
+// 10 ms to look).
+std::vector<double> cpuPercentsOfOneSide(int seconds, const std::vector<std::function<double()>>& cpus) {
+    std::vector<double> before;
+    for (const auto& cpu : cpus)
+        before.push_back(cpu());
     QElapsedTimer timer;
     timer.start();
     QEventLoop call;
     QTimer::singleShot(seconds * 1000, &call, &QEventLoop::quit);
     call.exec();
-    const double used = cpu() - cpuBefore;
-    return used / (double(timer.elapsed()) / 1000) * 100 / 2;
+    const double elapsed = double(timer.elapsed()) / 1000;
+    std::vector<double> percents;
+    for (size_t i = 0; i < cpus.size(); ++i)
+        percents.push_back((cpus[i]() - before[i]) / elapsed * 100 / 2);
+    return percents;
+}
+
+double cpuPercentOfOneSide(int seconds, const std::function<double()>& cpu = processCpuSeconds) {
+    return cpuPercentsOfOneSide(seconds, {cpu}).front();
 }
 
 // Proves that a call carries the 440 Hz microphone to `ears`. The meter goes before the measurement starts:
@@ -81,21 +91,41 @@ bool hears440Hz(const NullSink& ears) {
 // way were not heard at all.
 const QString FarMicrophone = QStringLiteral("merovox_mic_high");
 
-// Two of our call sides on loopback, the far one playing into `ears`: what one of them costs over `seconds`,
-// in percent of one core, or -1 when the call did not come up or was not heard.
-double ourCallSide(const NullSink& ears, int seconds, bool echoCancellation = true) {
+MediaSettings callSettings(bool echoCancellation) {
     MediaSettings settings = loopbackSettings();
     settings.echoCancellation = echoCancellation;
-    MediaEngine engineA(settings);
-    MediaEngine engineB(settings);
-    engineB.selectAudioInput({{"deviceId", FarMicrophone}});
-    if (!engineB.selectAudioOutput(ears.name()))
-        return -1;
-    auto a = engineA.createPeerConnection();
-    auto b = engineB.createPeerConnection();
-    if (!negotiate(*a, *b) || !hears440Hz(ears))
-        return -1;
-    return cpuPercentOfOneSide(seconds);
+    return settings;
+}
+
+// Two of our call sides on loopback, the far one playing into `ears`.
+class OurCall {
+public:
+    explicit OurCall(bool echoCancellation)
+        : m_near(callSettings(echoCancellation))
+        , m_far(callSettings(echoCancellation)) {}
+
+    // True once the call is up and heard at `ears`.
+    bool start(const NullSink& ears) {
+        m_far.selectAudioInput({{"deviceId", FarMicrophone}});
+        if (!m_far.selectAudioOutput(ears.name()))
+            return false;
+        m_caller = m_near.createPeerConnection();
+        m_callee = m_far.createPeerConnection();
+        return negotiate(*m_caller, *m_callee) && hears440Hz(ears);
+    }
+
+private:
+    MediaEngine m_near;
+    MediaEngine m_far;
+    std::unique_ptr<PeerConnection> m_caller;
+    std::unique_ptr<PeerConnection> m_callee;
+};
+
+// What one side of our call costs over `seconds`, in percent of one core, or -1 when the call did not come up
+// or was not heard.
+double ourCallSide(const NullSink& ears, int seconds, bool echoCancellation = true) {
+    OurCall call(echoCancellation);
+    return call.start(ears) ? cpuPercentOfOneSide(seconds) : -1;
 }
 
 // Records two PulseAudio sources and finds click onsets. Samples are dated by when their buffer arrived (the
@@ -300,10 +330,10 @@ void CallMediaBenchmark::answerToAudioHeard_data() {
     QTest::newRow("the far end's tone") << false;
 }
 
-// From the answer reaching the caller to a tone heard on the caller's speaker, judged over 100 ms windows like
-// the end-to-end figures: either the caller's own 440 Hz sent back by a far end that plays what it hears into
-// its own microphone (the Echo bot's set-up, so the sound crosses both sides' paths), or the far end's 880 Hz.
-// Set-up (ICE, DTLS), the first packets and the playout as a caller meets them, without signalling.
+// From the answer reaching the caller to a tone heard on the caller's speaker, judged over 100 ms windows
+// like the end-to-end figures: either the caller's own 440 Hz sent back by a far end that plays what it hears
+// into its own microphone (the Echo bot's set-up, so the sound crosses both sides' paths), or the far end's
+// 880 Hz. Set-up (ICE, DTLS), the first packets and the playout as a caller meets them, without signalling.
 void CallMediaBenchmark::answerToAudioHeard() {
     QFETCH(bool, echo);
     NullSink ears(QStringLiteral("merovox_bench_ears"), QStringLiteral("Bench-Ears"));
@@ -367,7 +397,9 @@ void CallMediaBenchmark::cpuOfPlainRtpSide() {
 }
 
 // Our call side (with echo cancellation and without) and baresip's in interleaved rounds on the same devices,
-// each proved heard at the far end before it is measured; the ratios of the medians are the figures.
+// each proved heard at the far end before it is measured; the ratios of the medians are the figures. Rounds
+// taken one after the other spread by up to a third with the machine's own drift, so pairs of calls, one of
+// each kind, are also measured at once, over the same window, where no drift can favour either.
 void CallMediaBenchmark::cpuAgainstBaresip() {
     if (!BaresipCall::available())
         QSKIP("baresip and its PulseAudio module are not installed");
@@ -400,6 +432,24 @@ void CallMediaBenchmark::cpuAgainstBaresip() {
           "baresip %.2f %% (none): ratio %.2f; ours without echo cancellation %.2f %%: ratio %.2f",
           seconds, sets, median(figures[Ours]), theirs, median(figures[Ours]) / theirs,
           median(figures[OursWithoutCancelling]), median(figures[OursWithoutCancelling]) / theirs);
+
+    NullSink theirEars(QStringLiteral("merovox_bench_baresip_ears"), QStringLiteral("Bench-Baresip-Ears"));
+    std::vector<double> ratios;
+    for (int pair = 0; pair < sets; ++pair) {
+        OurCall ours(true);
+        QVERIFY2(ours.start(ears), "our call was not heard");
+        BaresipCall baresip(theirEars.name());
+        QVERIFY2(baresip.start(), "the baresip call was not established");
+        QVERIFY(hears440Hz(theirEars));
+        const std::vector<double> costs =
+            cpuPercentsOfOneSide(seconds, {processCpuSeconds, [&baresip] { return baresip.cpuSeconds(); }});
+        ratios.push_back(costs[0] / costs[1]);
+        qInfo("pair %d at once: ours %.2f %% of one core, baresip %.2f %%: ratio %.2f", pair + 1, costs[0],
+              costs[1], ratios.back());
+    }
+    qInfo("one call side over %d s, ours and baresip's at once, median of %d pairs: ratio %.2f (%.2f-%.2f)",
+          seconds, sets, median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+          *std::max_element(ratios.begin(), ratios.end()));
 }
 
 void CallMediaBenchmark::mouthToEar() {
