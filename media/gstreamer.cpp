@@ -43,9 +43,10 @@ void prepareForCalls() {
             for (const char* factory :
                  {"dtlsdec", "webrtcbin", "dtlssrtpenc", "dtlssrtpdec", "srtpenc", "srtpdec", "nicesrc", "nicesink",
                   "rtpbin", "rtpjitterbuffer", "rtpstorage", "rtprtxsend", "rtprtxreceive", "rtpulpfecdec",
-                  "rtpredenc", "rtpreddec", "rtpfunnel", OpusEncoderFactory, OpusDecoderFactory, "rtpopuspay", "rtpopusdepay",
-                  "rtpdtmfsrc", "rtpdtmfmux", "rtpdtmfdepay", "webrtcdsp", "webrtcechoprobe", "audioconvert",
-                  "audioresample", "volume", "valve", "appsrc", "appsink", "tee", "queue", "capsfilter"}) {
+                  "rtpredenc", "rtpreddec", "rtpfunnel", OpusEncoderFactory, OpusDecoderFactory, "rtpopuspay",
+                  "rtpopusdepay", "rtpdtmfsrc", "rtpdtmfmux", "rtpdtmfdepay", "webrtcdsp", "webrtcechoprobe",
+                  "audioconvert", "audioresample", "volume", "valve", "appsrc", "appsink", "tee", "queue",
+                  "capsfilter"}) {
                 if (GstElement* element = gst_element_factory_make(factory, nullptr))
                     gst_object_unref(gst_object_ref_sink(element));
             }

@@ -91,9 +91,10 @@ GstFlowReturn handleFrame(GstAudioEncoder* encoder, GstBuffer* input) {
     if (!gst_buffer_map(input, &in, GST_MAP_READ))
         return GST_FLOW_ERROR;
     // The last frame before a drain may be short: the rest of it is silence.
-    std::array<opus_int16, FrameSamples> padded{};
+    std::array<opus_int16, FrameSamples> padded;
     const opus_int16* samples = reinterpret_cast<const opus_int16*>(in.data);
     if (in.size < gsize(FrameBytes)) {
+        padded.fill(0);
         std::memcpy(padded.data(), in.data, in.size);
         samples = padded.data();
     }
