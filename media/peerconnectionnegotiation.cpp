@@ -238,7 +238,7 @@ void PeerConnection::Private::applyDirections() {
 }
 
 QString PeerConnection::Private::outgoing(const QString& description) const {
-    return sdp::withDirection(sdp::withCandidates(description, candidates), localStated);
+    return sdp::withDirection(sdp::completed(description, candidates), localStated);
 }
 
 void PeerConnection::Private::onCandidate(int mlineIndex, const QString& candidate) {

@@ -1,5 +1,7 @@
 #include "sdp.h"
 
+#include "icecandidate.h"
+
 #include <gst/sdp/sdp.h>
 #include <memory>
 
@@ -263,28 +265,83 @@ QString withTelephoneEvent(const QString& description, const QString& source) {
     return toText(descriptionMessage.get());
 }
 
-QString withCandidates(const QString& text, const QList<LocalCandidate>& candidates) {
-    Message message = parse(text);
-    if (!message)
-        return text;
-    bool added = false;
+namespace {
+
+void addCandidates(GstSDPMessage* message, const QList<LocalCandidate>& candidates) {
     for (const LocalCandidate& candidate : candidates) {
         if (candidate.mlineIndex < 0 ||
-            static_cast<guint>(candidate.mlineIndex) >= gst_sdp_message_medias_len(message.get()))
+            static_cast<guint>(candidate.mlineIndex) >= gst_sdp_message_medias_len(message))
             continue;
-        auto* media =
-            const_cast<GstSDPMedia*>(gst_sdp_message_get_media(message.get(), candidate.mlineIndex));
+        auto* media = const_cast<GstSDPMedia*>(gst_sdp_message_get_media(message, candidate.mlineIndex));
         const QByteArray value = candidate.attribute.section(QLatin1Char(':'), 1).toUtf8();
         bool present = false;
         for (guint i = 0; const gchar* existing = gst_sdp_media_get_attribute_val_n(media, "candidate", i);
              ++i)
             present = present || value == existing;
-        if (!present) {
+        if (!present)
             gst_sdp_media_add_attribute(media, "candidate", value.constData());
-            added = true;
-        }
     }
-    return added ? toText(message.get()) : text;
+}
+
+void stateDefaultCandidate(GstSDPMedia* media) {
+    QList<ice::Candidate> listed;
+    for (guint i = 0; const gchar* value = gst_sdp_media_get_attribute_val_n(media, "candidate", i); ++i) {
+        if (const auto candidate = ice::parseCandidate(QString::fromUtf8(value)))
+            listed.append(*candidate);
+    }
+    const auto chosen = ice::defaultCandidate(listed);
+    if (!chosen)
+        return;
+    gst_sdp_media_set_port_info(media, guint(chosen->port), gst_sdp_media_get_num_ports(media));
+    while (gst_sdp_media_connections_len(media) > 0)
+        gst_sdp_media_remove_connection(media, 0);
+    gst_sdp_media_add_connection(media, "IN", chosen->isIpv6() ? "IP6" : "IP4",
+                                 chosen->address.toUtf8().constData(), 0, 0);
+}
+
+// Drops the "trickle" option (RFC 8840) from the ice-options among `count` attributes, which `at` reads,
+// `remove` removes and `add` adds, at the session or at a media level.
+template <typename At, typename Remove, typename Add>
+void dropTrickle(guint count, At at, Remove remove, Add add) {
+    QList<QByteArray> kept;
+    for (int i = int(count) - 1; i >= 0; --i) {
+        const GstSDPAttribute* attribute = at(guint(i));
+        if (g_strcmp0(attribute->key, "ice-options") != 0)
+            continue;
+        QList<QByteArray> options = QByteArray(attribute->value).split(' ');
+        if (!options.removeAll("trickle"))
+            continue;
+        options.removeAll(QByteArray());
+        remove(guint(i));
+        if (!options.isEmpty())
+            kept.append(options.join(' '));
+    }
+    for (const QByteArray& options : kept)
+        add(options.constData());
+}
+
+} // namespace
+
+QString completed(const QString& text, const QList<LocalCandidate>& candidates) {
+    Message message = parse(text);
+    if (!message)
+        return text;
+    GstSDPMessage* sdp = message.get();
+    addCandidates(sdp, candidates);
+    dropTrickle(
+        gst_sdp_message_attributes_len(sdp), [sdp](guint i) { return gst_sdp_message_get_attribute(sdp, i); },
+        [sdp](guint i) { gst_sdp_message_remove_attribute(sdp, i); },
+        [sdp](const char* options) { gst_sdp_message_add_attribute(sdp, "ice-options", options); });
+    for (guint m = 0; m < gst_sdp_message_medias_len(sdp); ++m) {
+        auto* media = const_cast<GstSDPMedia*>(gst_sdp_message_get_media(sdp, m));
+        stateDefaultCandidate(media);
+        dropTrickle(
+            gst_sdp_media_attributes_len(media),
+            [media](guint i) { return gst_sdp_media_get_attribute(media, i); },
+            [media](guint i) { gst_sdp_media_remove_attribute(media, i); },
+            [media](const char* options) { gst_sdp_media_add_attribute(media, "ice-options", options); });
+    }
+    return toText(sdp);
 }
 
 } // namespace merovox::media::sdp

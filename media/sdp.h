@@ -46,7 +46,10 @@ QString withSetupRole(const QString& sdp, const QString& role);
 // `source` (the offer answered, or the description agreed before) at the description codec's clock rate.
 QString withTelephoneEvent(const QString& description, const QString& source);
 
-// Adds the candidates that an m-line does not carry yet (a renegotiation reuses the gathered ones).
-QString withCandidates(const QString& sdp, const QList<LocalCandidate>& candidates);
+// The description as a peer that never trickles sends it, once gathering is over: each m-line lists the
+// candidates it does not carry yet (a renegotiation reuses the gathered ones), its c= and port state its
+// default candidate (RFC 8839 section 5.1) instead of the placeholder 0.0.0.0 and 9 that an old-style hold
+// reads as, and no trickle option is announced. An m-line without candidates keeps its placeholder.
+QString completed(const QString& sdp, const QList<LocalCandidate>& candidates);
 
 } // namespace merovox::media::sdp

@@ -84,13 +84,20 @@ std::unique_ptr<MediaSession> FakeMediaFactory::createSession(const MediaStreamP
 }
 
 QByteArray FakeMediaFactory::sdp(MediaDirection direction, bool video) {
+    // Complete, as the engine sends it once gathering is over: the default candidate in c= and m=.
     QByteArray text =
-        "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\n"
-        "m=audio 9 UDP/TLS/RTP/SAVPF 111 101\r\nc=IN IP4 0.0.0.0\r\na=rtpmap:111 opus/48000/2\r\n"
-        "a=rtpmap:101 telephone-event/48000\r\n" +
+        "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\na=group:BUNDLE 0\r\n"
+        "m=audio 40000 UDP/TLS/RTP/SAVPF 111 101\r\nc=IN IP4 "
+        "127.0.0.1\r\na=mid:0\r\na=ice-ufrag:fake\r\na=ice-pwd:fakefakefakefakefakefake\r\n"
+        "a=fingerprint:sha-256 "
+        "6B:8B:F0:65:5F:78:E2:51:3B:AC:6F:F3:3F:46:1B:35:DC:B8:5F:64:1A:24:C2:43:F0:A1:58:D0:A1:2C:19:08\r\n"
+        "a=setup:actpass\r\na=rtcp-mux\r\na=rtpmap:111 opus/48000/2\r\n"
+        "a=rtpmap:101 telephone-event/48000\r\na=candidate:1 1 UDP 2015363327 127.0.0.1 40000 typ host\r\n" +
         directionAttribute(direction) + "\r\n";
     if (video)
-        text += "m=video 9 UDP/TLS/RTP/SAVPF 96\r\nc=IN IP4 0.0.0.0\r\na=rtpmap:96 VP8/90000\r\n";
+        text +=
+            "m=video 40002 UDP/TLS/RTP/SAVPF 96\r\nc=IN IP4 127.0.0.1\r\na=mid:1\r\na=rtpmap:96 VP8/90000\r\n"
+            "a=candidate:1 1 UDP 2015363327 127.0.0.1 40002 typ host\r\n";
     return text;
 }
 

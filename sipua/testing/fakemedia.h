@@ -41,7 +41,7 @@ struct FakeMediaRecord {
     CallStats stats;
 };
 
-// A media engine that answers at once with small SDP texts carrying the asked direction.
+// A media engine that answers at once with small complete SDP texts carrying the asked direction.
 class FakeMediaFactory final : public MediaFactory {
 public:
     explicit FakeMediaFactory(const Clock* clock = nullptr)

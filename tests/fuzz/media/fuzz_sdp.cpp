@@ -21,10 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)sdp::hasVideo(text);
     (void)sdp::setupRole(text);
     (void)sdp::withTelephoneEvent(text, text);
-    (void)sdp::withCandidates(text,
-                              {{0, QStringLiteral("candidate:1 1 UDP 2122260223 127.0.0.1 9 typ host")}});
+    const QString complete =
+        sdp::completed(text, {{0, QStringLiteral("candidate:1 1 UDP 2122260223 127.0.0.1 9 typ host")}});
     if (!sdp::isValid(text))
         return 0;
+
+    if (!sdp::isValid(complete))
+        std::abort();
 
     const QString held = sdp::withDirection(text, MediaDirection::SendOnly);
     if (!sdp::isValid(held))

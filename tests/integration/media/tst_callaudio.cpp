@@ -53,6 +53,28 @@ QString offeringOnly(const QString& sdp, const QString& payloadType) {
     return lines.join(QStringLiteral("\r\n"));
 }
 
+// Whether a description is complete as a peer without ICE needs it: its c= address and m= port are those of
+// one of its UDP candidates for RTP, and it does not announce trickling.
+bool isComplete(const QString& sdp) {
+    QString address;
+    QString port;
+    QStringList candidates;
+    for (const QString& line : sdp.split(QStringLiteral("\r\n"))) {
+        if (line.startsWith(QLatin1String("m=audio ")))
+            port = line.section(u' ', 1, 1);
+        else if (line.startsWith(QLatin1String("c=IN ")))
+            address = line.section(u' ', 2, 2);
+        else if (line.startsWith(QLatin1String("a=candidate:")) &&
+                 line.section(u' ', 1, 2).toUpper() == QLatin1String("1 UDP"))
+            candidates.append(line.section(u' ', 4, 5));
+    }
+    const bool complete =
+        candidates.contains(address + u' ' + port) && !sdp.contains(QLatin1String("trickle"));
+    if (!complete)
+        qWarning().noquote() << "incomplete description:\n" << sdp;
+    return complete;
+}
+
 } // namespace
 
 class CallAudioTest : public QObject {
@@ -183,10 +205,15 @@ void CallAudioTest::muteSendsSilenceAndKeepsTheStream() {
 }
 
 void CallAudioTest::holdStopsBothWaysAndResumeRestores() {
+    QVERIFY(isComplete(m_a->localDescription()));
+    QVERIFY(isComplete(m_b->localDescription()));
     m_a->setDirection(MediaDirection::SendOnly);
     QVERIFY(negotiate(*m_a, *m_b));
     QCOMPARE(sdp::audioDirection(m_a->localDescription()), MediaDirection::SendOnly);
     QCOMPARE(sdp::audioDirection(m_b->localDescription()), MediaDirection::RecvOnly);
+    // Held by direction alone (RFC 3264 section 8.4): the offer and answer still state their candidates.
+    QVERIFY(isComplete(m_a->localDescription()));
+    QVERIFY(isComplete(m_b->localDescription()));
     QVERIFY2(m_heardByB->waitForAbsence(ToneA), "B hears A on hold");
     QVERIFY2(m_heardByA->waitForAbsence(ToneB), "A hears B on hold");
 

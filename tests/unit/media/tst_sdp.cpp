@@ -41,6 +41,8 @@ private slots:
     void answerDirection_data();
     void answerDirection();
     void missingCandidatesAreAddedOnce();
+    void sentDescriptionsStateTheirDefaultCandidate_data();
+    void sentDescriptionsStateTheirDefaultCandidate();
     void setupRoleIsReplaced();
     void garbageIsNoDescription();
     void offersTheEngineCanAnswer_data();
@@ -110,10 +112,102 @@ void SdpTest::missingCandidatesAreAddedOnce() {
     const QList<sdp::LocalCandidate> candidates{
         {0, QStringLiteral("candidate:1 1 UDP 2015363327 127.0.0.1 40000 typ host")},
         {0, QStringLiteral("candidate:2 1 UDP 2015363327 ::1 40002 typ host")}};
-    const QString once = sdp::withCandidates(Offer, candidates);
+    const QString once = sdp::completed(Offer, candidates);
     QCOMPARE(once.count(QStringLiteral("a=candidate:")), 2);
     QVERIFY(once.contains(QStringLiteral("a=candidate:2 1 UDP 2015363327 ::1 40002 typ host")));
-    QCOMPARE(sdp::withCandidates(once, candidates), once);
+    QCOMPARE(sdp::completed(once, candidates), once);
+}
+
+namespace {
+
+// Descriptions as webrtcbin makes them: the placeholder address and port, the trickle option, and the
+// gathered candidates listed (%1) when the description is the first one made.
+const QString MadeOffer = QStringLiteral("v=0\r\no=- 1 0 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\n"
+                                         "a=ice-options:trickle\r\na=group:BUNDLE audio0\r\n"
+                                         "m=audio 9 UDP/TLS/RTP/SAVPF 111 0 8 101\r\nc=IN IP4 0.0.0.0\r\n"
+                                         "a=setup:actpass\r\na=mid:audio0\r\na=rtcp-mux\r\na=sendrecv\r\n"
+                                         "a=rtpmap:111 OPUS/48000/2\r\n%1");
+const QString MadeAnswer = QStringLiteral("v=0\r\no=- 2 0 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\n"
+                                          "a=group:BUNDLE 0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111 101\r\n"
+                                          "c=IN IP4 0.0.0.0\r\na=ice-options:trickle renomination\r\n"
+                                          "a=setup:active\r\na=mid:0\r\na=rtcp-mux\r\na=sendrecv\r\n"
+                                          "a=rtpmap:111 OPUS/48000/2\r\n%1");
+
+QString listed(const QStringList& candidates) {
+    QString lines;
+    for (const QString& candidate : candidates)
+        lines += QStringLiteral("a=") + candidate + QStringLiteral("\r\n");
+    return lines;
+}
+
+QString lineStarting(const QString& sdp, const QString& start) {
+    for (const QString& line : sdp.split(QStringLiteral("\r\n")))
+        if (line.startsWith(start))
+            return line;
+    return {};
+}
+
+} // namespace
+
+void SdpTest::sentDescriptionsStateTheirDefaultCandidate_data() {
+    QTest::addColumn<QString>("made");
+    QTest::addColumn<QStringList>("candidates");
+    QTest::addColumn<QString>("mline");
+    QTest::addColumn<QString>("connection");
+
+    const QStringList host{
+        QStringLiteral("candidate:1 1 TCP 1015021823 192.168.1.20 9 typ host tcptype active"),
+        QStringLiteral("candidate:2 1 UDP 2015363327 2001:db8::20 41002 typ host"),
+        QStringLiteral("candidate:3 2 UDP 2015363326 192.168.1.20 41003 typ host"),
+        QStringLiteral("candidate:4 1 UDP 2015363071 192.168.1.20 41004 typ host"),
+        QStringLiteral("candidate:5 1 UDP 2015363327 10.0.0.5 41005 typ host")};
+    const QStringList reflexive =
+        host +
+        QStringList{QStringLiteral(
+            "candidate:6 1 UDP 1679819007 203.0.113.7 52006 typ srflx raddr 192.168.1.20 rport 41004")};
+    const struct {
+        const char* name;
+        QStringList candidates;
+        QString mline;
+        QString connection;
+    } sets[] = {
+        {"host only", host, QStringLiteral("m=audio 41005 "), QStringLiteral("c=IN IP4 10.0.0.5")},
+        {"host and server-reflexive", reflexive, QStringLiteral("m=audio 52006 "),
+         QStringLiteral("c=IN IP4 203.0.113.7")},
+        {"IPv6 only", {host[1]}, QStringLiteral("m=audio 41002 "), QStringLiteral("c=IN IP6 2001:db8::20")},
+        {"none", {}, QStringLiteral("m=audio 9 "), QStringLiteral("c=IN IP4 0.0.0.0")},
+    };
+    for (const auto& set : sets) {
+        // The first offer and answer list their candidates; an offer made again lists none and gets the
+        // gathered ones.
+        QTest::addRow("offer, %s", set.name)
+            << MadeOffer.arg(listed(set.candidates)) << set.candidates << set.mline << set.connection;
+        QTest::addRow("answer, %s", set.name)
+            << MadeAnswer.arg(listed(set.candidates)) << set.candidates << set.mline << set.connection;
+        QTest::addRow("offer again, %s", set.name)
+            << MadeOffer.arg(QString()) << set.candidates << set.mline << set.connection;
+    }
+}
+
+void SdpTest::sentDescriptionsStateTheirDefaultCandidate() {
+    QFETCH(QString, made);
+    QFETCH(QStringList, candidates);
+    QFETCH(QString, mline);
+    QFETCH(QString, connection);
+    QList<sdp::LocalCandidate> gathered;
+    for (const QString& candidate : candidates)
+        gathered.append({0, candidate});
+
+    const QString sent = sdp::completed(made, gathered);
+    QVERIFY2(lineStarting(sent, QStringLiteral("m=audio")).startsWith(mline), qPrintable(sent));
+    QCOMPARE(lineStarting(sent, QStringLiteral("c=")), connection);
+    QCOMPARE(sent.count(QStringLiteral("c=")), 1);
+    QVERIFY2(!sent.contains(QStringLiteral("trickle")), qPrintable(sent));
+    QCOMPARE(sent.count(QStringLiteral("a=candidate:")), candidates.size());
+    // Other ICE options stay.
+    QCOMPARE(sent.contains(QStringLiteral("a=ice-options:renomination")),
+             made.contains(QStringLiteral("renomination")));
+    QCOMPARE(sdp::audioDirection(sent), MediaDirection::SendRecv);
 }
 
 void SdpTest::setupRoleIsReplaced() {
@@ -141,9 +235,11 @@ void SdpTest::offersTheEngineCanAnswer_data() {
         << answerWith("101", "a=rtpmap:101 telephone-event/8000\r\n") << false;
     QTest::newRow("payload type 99999") << answerWith("99999", "a=rtpmap:99999 opus/48000/2\r\n") << false;
     QTest::newRow("opus at another rate") << answerWith("111", "a=rtpmap:111 opus/16000/2\r\n") << false;
-    QTest::newRow("port 0") << QString(Offer).replace(QStringLiteral("m=audio 9"), QStringLiteral("m=audio 0"))
+    QTest::newRow("port 0") << QString(Offer).replace(QStringLiteral("m=audio 9"),
+                                                      QStringLiteral("m=audio 0"))
                             << false;
-    QTest::newRow("video only") << QString(Offer).replace(QStringLiteral("m=audio"), QStringLiteral("m=video"))
+    QTest::newRow("video only") << QString(Offer).replace(QStringLiteral("m=audio"),
+                                                          QStringLiteral("m=video"))
                                 << false;
     QTest::newRow("no media lines") << QStringLiteral("v=0\r\no=- 1 0 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\n")
                                     << false;

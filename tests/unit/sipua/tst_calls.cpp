@@ -10,6 +10,15 @@ using namespace merovox::sipua;
 using sipua::testing::FakeMediaFactory;
 using Kind = CallEvent::Kind;
 
+namespace {
+
+// The body carries the media's own address and port, as the fake engine states them.
+bool statesTheMediaAddress(const QByteArray& body) {
+    return body.contains("\r\nc=IN IP4 127.0.0.1\r\n") && body.contains("\r\nm=audio 40000 ");
+}
+
+} // namespace
+
 class CallsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -46,6 +55,7 @@ private slots:
         QCOMPARE(h.ourInvite.requestUri(), "sip:202@demo.merovox.test");
         QCOMPARE(h.ourInvite.header("Content-Type"), "application/sdp");
         QVERIFY(h.ourInvite.body().contains("a=sendrecv"));
+        QVERIFY(statesTheMediaAddress(h.ourInvite.body()));
         QCOMPARE(h.ourInvite.header("Session-Expires"), "120");
         QVERIFY(h.ourInvite.header("Supported").contains("timer"));
         QVERIFY(h.ourInvite.header("User-Agent").startsWith("Merovox MacOS v"));
@@ -205,6 +215,7 @@ private slots:
         QCOMPARE(ok->toTag(), ringing->toTag());
         QCOMPARE(ok->header("Content-Type"), "application/sdp");
         QVERIFY(ok->body().contains("a=sendrecv"));
+        QVERIFY(statesTheMediaAddress(ok->body()));
         QCOMPARE(h.media.last()->localStream, MediaStreamPtr(stream));
         h.ourTag = ok->toTag();
         h.peer().sendMessage(h.peerRequest("ACK", 1));
@@ -273,6 +284,8 @@ private slots:
         auto reinvite = h.next("INVITE");
         QVERIFY(reinvite);
         QVERIFY(reinvite->body().contains("a=sendonly"));
+        // Held as RFC 3264 holds, by direction: the address stays the media's.
+        QVERIFY(statesTheMediaAddress(reinvite->body()));
         QCOMPARE(reinvite->toTag(), "peer-tag");
         QVERIFY(h.kinds().isEmpty()); // the event follows the answer
         h.peer().sendMessage(
@@ -286,6 +299,7 @@ private slots:
         QVERIFY(call->unhold());
         reinvite = h.next("INVITE");
         QVERIFY(reinvite->body().contains("a=sendrecv"));
+        QVERIFY(statesTheMediaAddress(reinvite->body()));
         h.peer().sendMessage(
             CallHarness::reply(*reinvite, 200, FakeMediaFactory::sdp(MediaDirection::SendRecv)));
         QCOMPARE(h.kinds(), (QList<Kind>{Kind::Hold, Kind::Unhold}));
