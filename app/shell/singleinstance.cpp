@@ -1,7 +1,8 @@
 #include "singleinstance.h"
 
-#include "launchmessage.h"
 #include "core/owneronly.h"
+#include "launchmessage.h"
+#include "privatefolder.h"
 
 #include <QDebug>
 #include <QDir>
@@ -34,8 +35,18 @@ bool listenForThisUserOnly(QLocalServer& server, const QString& path) {
 } // namespace
 
 QString SingleInstance::defaultServerPath() {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
-        .filePath(QStringLiteral("custom_identifier"));
+    const QString name = QStringLiteral("custom_identifier");
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    // A runtime folder that is set but missing is made, as every other folder of the program's.
+    if (QDir::isAbsolutePath(runtime) &&
+        (!QFileInfo::exists(runtime) || privateFolderProblem(runtime).isEmpty()))
+        return QDir(runtime).filePath(name);
+    const QString own =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)).filePath("Merovox/run");
+    qInfo().noquote() << "Single instance: the runtime folder"
+                      << (runtime.isEmpty() ? QStringLiteral("is not set") : privateFolderProblem(runtime))
+                      << "- the socket goes to" << own;
+    return QDir(own).filePath(name);
 }
 
 SingleInstance::SingleInstance(QString serverPath, QObject* parent)
@@ -45,10 +56,8 @@ SingleInstance::SingleInstance(QString serverPath, QObject* parent)
 SingleInstance::~SingleInstance() = default;
 
 bool SingleInstance::handOverToRunningInstance(const QStringList& arguments) {
-    const QString folder = QFileInfo(m_serverPath).path();
-    QString error;
-    if (!QFileInfo::exists(folder) && !OwnerOnly::makeFolder(folder, &error))
-        qWarning() << "Single instance:" << error;
+    if (!keepToPrivateFolder())
+        return false;
     const QString lockPath = m_serverPath + QStringLiteral(".lock");
     m_lock = std::make_unique<QLockFile>(lockPath);
     m_lock->setStaleLockTime(0);
@@ -70,11 +79,40 @@ bool SingleInstance::handOverToRunningInstance(const QStringList& arguments) {
     return false;
 }
 
+bool SingleInstance::keepToPrivateFolder() {
+    if (m_serverPath.isEmpty())
+        return false;
+    const QString problem = folderProblem();
+    if (problem.isEmpty())
+        return true;
+    // Another user who could reach the socket's folder could listen under its name and receive what a
+    // later start hands over.
+    qWarning().noquote() << "Single instance:" << problem
+                         << "- no hand-over to a running instance and none from later starts";
+    m_serverPath.clear();
+    return false;
+}
+
+QString SingleInstance::folderProblem() const {
+    // QLocalServer puts a bare name into the shared temporary folder.
+    if (!QDir::isAbsolutePath(m_serverPath))
+        return QStringLiteral("the socket %1 is not an absolute path").arg(m_serverPath);
+    const QString folder = QFileInfo(m_serverPath).path();
+    QString error;
+    if (!QFileInfo::exists(folder) && !OwnerOnly::makeFolder(folder, &error))
+        return error;
+    return privateFolderProblem(folder);
+}
+
 bool SingleInstance::isListening() const {
     return m_server && m_server->isListening();
 }
 
 void SingleInstance::listen() {
+    if (!keepToPrivateFolder()) {
+        m_lock.reset();
+        return;
+    }
     m_server = new QLocalServer(this);
     // Nobody answered: whatever is left under the name is a crashed instance's socket.
     QLocalServer::removeServer(m_serverPath);

@@ -17,7 +17,8 @@ class SingleInstance : public QObject {
     Q_OBJECT
 
 public:
-    // The socket "custom_identifier" in the user's runtime folder.
+    // The socket "custom_identifier" in the user's runtime folder, or in a folder of the program's in the
+    // user's cache folder when the runtime folder is not set or not private to the user.
     static QString defaultServerPath();
 
     explicit SingleInstance(QString serverPath, QObject* parent = nullptr);
@@ -26,7 +27,9 @@ public:
     // Hands `arguments` to the running instance and answers true, or answers false when none answers; this
     // process then becomes the running instance through listen(). Needs no application object, so that a
     // later start ends before it loads a window system. Two starts at the same moment are serialised by a
-    // lock file beside the socket, held from here until listen().
+    // lock file beside the socket, held from here until listen(). A socket whose folder is not private to
+    // this user (a folder of its own with mode 0700; a missing one is made so) is not used at all: the
+    // program then runs without hand-overs, which one log line says.
     bool handOverToRunningInstance(const QStringList& arguments);
 
     // Becomes the running instance (a socket left behind by a crash is replaced) and releases the lock.
@@ -40,6 +43,8 @@ signals:
     void argumentsReceived(const QStringList& arguments);
 
 private:
+    bool keepToPrivateFolder();
+    QString folderProblem() const;
     void accept();
     void deliver(QLocalSocket* socket);
     static void drop(QLocalSocket* socket);

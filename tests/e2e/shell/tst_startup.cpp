@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -9,6 +10,7 @@
 #include <csignal>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace merovox::testing;
 using namespace std::chrono_literals;
@@ -25,14 +27,20 @@ private:
         return m_home->filePath("data/Merovox/Merovox/userprofile/appdata/boxes.sqlite");
     }
 
-    void startProgram(QProcess& program, const QString& platform, mode_t umask = 022) {
+    void startProgram(QProcess& program, const QString& platform, mode_t umask = 022,
+                      const QProcessEnvironment& extra = {}, const QStringList& arguments = {}) {
         program.setChildProcessModifier([umask] { ::umask(umask); });
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(extra);
+        for (const QString& name : extra.keys())
+            if (extra.value(name).isEmpty())
+                environment.remove(name);
         environment.insert("QT_QPA_PLATFORM", platform);
         environment.insert("XDG_CONFIG_HOME", m_home->filePath("config"));
         environment.insert("XDG_DATA_HOME", m_home->filePath("data"));
         program.setProcessEnvironment(environment);
         program.setProgram(QStringLiteral(MEROVOX_PROGRAM));
+        program.setArguments(arguments);
         program.start();
         QVERIFY(program.waitForStarted());
     }
@@ -133,6 +141,70 @@ private slots:
         struct stat status {};
         QVERIFY(::stat(QFile::encodeName(preferencesFile()).constData(), &status) == 0);
         QCOMPARE(status.st_mode & 07777, mode_t(0600));
+    }
+
+    // Without a runtime folder of the user's own, the socket that later starts hand their links to must not
+    // land where another user could listen (the shared temporary folder, where a bare name goes): it goes to
+    // a folder of the program's own, or there is none.
+    void laterStartsNeverReachAForeignListener_data() {
+        QTest::addColumn<QString>("runtime"); // "foreign": owned by another user; "unset"
+        QTest::addColumn<bool>("openCache");  // the program's own folder for the socket is open to others
+        QTest::newRow("runtime folder of another user") << "foreign" << false;
+        QTest::newRow("no runtime folder") << "unset" << false;
+        QTest::newRow("neither folder private") << "foreign" << true;
+    }
+
+    void laterStartsNeverReachAForeignListener() {
+        QFETCH(QString, runtime);
+        QFETCH(bool, openCache);
+        const QString shared = m_home->filePath("tmp");
+        QVERIFY(QDir().mkpath(shared));
+        QLocalServer foreign;
+        QVERIFY(foreign.listen(shared + "/custom_identifier"));
+        QProcessEnvironment environment;
+        environment.insert("TMPDIR", shared);
+        environment.insert("XDG_CACHE_HOME", m_home->filePath("cache"));
+        if (runtime == QLatin1String("foreign")) {
+            const QString folder = m_home->filePath("run");
+            QVERIFY(QDir().mkpath(folder));
+            if (::chown(QFile::encodeName(folder).constData(), 65534, 65534) != 0)
+                QSKIP("only the superuser can give a folder to another user");
+            environment.insert("XDG_RUNTIME_DIR", folder);
+        } else {
+            environment.insert("XDG_RUNTIME_DIR", QString());
+        }
+        const QString ownFolder = m_home->filePath("cache/Merovox/run");
+        if (openCache) {
+            QVERIFY(QDir().mkpath(ownFolder));
+            QVERIFY(QFile::setPermissions(ownFolder, QFile::Permissions(0x7755)));
+        }
+
+        QProcess first;
+        startProgram(first, QStringLiteral("offscreen"), 022, environment);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(boxesFile()), 30000);
+        QProcess second;
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        startProgram(second, QStringLiteral("offscreen"), 022, environment, {"tel:555"});
+        if (openCache) {
+            // The later start runs on its own and says so.
+            QByteArray log;
+            QTRY_VERIFY_WITH_TIMEOUT((log += second.readAll()).contains("no hand-over"), 30000);
+            QCOMPARE(second.state(), QProcess::Running);
+            QVERIFY(!QFile::exists(ownFolder + "/custom_identifier"));
+        } else {
+            QVERIFY(QFile::exists(ownFolder + "/custom_identifier"));
+            QVERIFY(second.waitForFinished(30000));
+            QCOMPARE(second.exitCode(), 0);
+        }
+        QVERIFY(!foreign.waitForNewConnection(0));
+
+        for (QProcess* program : {&second, &first}) {
+            if (program->state() == QProcess::NotRunning)
+                continue;
+            ::kill(static_cast<pid_t>(program->processId()), SIGTERM);
+            QVERIFY(program->waitForFinished(15000));
+        }
+        QCOMPARE(first.exitCode(), 0);
     }
 
     void unusablePreferencesEndWithAMessage() {

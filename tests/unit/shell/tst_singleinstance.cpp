@@ -1,9 +1,13 @@
 #include "shell/launchmessage.h"
 #include "shell/singleinstance.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/socket.h>
@@ -70,8 +74,8 @@ private slots:
         const auto modeOf = [](const QString& path) {
             struct stat status = {};
             return ::stat(QFile::encodeName(path).constData(), &status) == 0 && status.st_uid == ::getuid()
-                ? status.st_mode
-                : mode_t(0);
+                       ? status.st_mode
+                       : mode_t(0);
         };
 
         SingleInstance first(socketPath);
@@ -121,6 +125,92 @@ private slots:
         SingleInstance second(path());
         QVERIFY(second.handOverToRunningInstance({"sip:901"}));
         QVERIFY(received.wait(5000));
+    }
+
+    // A folder that another user can reach, or the shared temporary folder a bare name lands in: whoever
+    // listens there would receive a later start's arguments, so neither a hand-over nor a listen happens.
+    void aFolderOthersCouldReachIsNotUsed_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("open to others") << "open";
+        QTest::newRow("owned by another user") << "foreign";
+        QTest::newRow("a symbolic link") << "link";
+        QTest::newRow("a bare name in the temporary folder") << "bare";
+    }
+
+    void aFolderOthersCouldReachIsNotUsed() {
+        QFETCH(QString, kind);
+        const QString folder = m_dir.filePath(kind);
+        QString socketPath = folder + QStringLiteral("/custom_identifier");
+        QString listenerPath = socketPath;
+        QVERIFY(QDir().mkdir(folder));
+        if (kind == QLatin1String("open")) {
+            QVERIFY(QFile::setPermissions(folder, QFile::Permissions(0x7755)));
+        } else if (kind == QLatin1String("foreign")) {
+            if (::chown(QFile::encodeName(folder).constData(), 65534, 65534) != 0)
+                QSKIP("only the superuser can give a folder to another user");
+        } else if (kind == QLatin1String("link")) {
+            socketPath = m_dir.filePath(QStringLiteral("linked/custom_identifier"));
+            QVERIFY(QFile::link(folder, m_dir.filePath(QStringLiteral("linked"))));
+        } else {
+            socketPath = QStringLiteral("custom_identifier");
+            qputenv("TMPDIR", QFile::encodeName(folder));
+            listenerPath = QDir(QDir::tempPath()).filePath(socketPath);
+            QCOMPARE(listenerPath, folder + QStringLiteral("/custom_identifier"));
+        }
+        QLocalServer foreign;
+        QVERIFY(foreign.listen(listenerPath));
+
+        SingleInstance start(socketPath);
+        const bool handedOver = start.handOverToRunningInstance({"tel:555"});
+        start.listen();
+        qunsetenv("TMPDIR");
+        QVERIFY(!handedOver);
+        QVERIFY(!start.isListening());
+        QVERIFY(foreign.isListening());
+        QVERIFY(!foreign.waitForNewConnection(0));
+    }
+
+    void theSocketStaysInAFolderOfTheUsersOwn_data() {
+        QTest::addColumn<QString>("runtime"); // XDG_RUNTIME_DIR, below the test's folder
+        QTest::addColumn<int>("mode");        // of that folder; 0: missing
+        QTest::addColumn<bool>("used");       // the socket goes there, else to the cache folder
+        QTest::newRow("private") << "run-private" << 0700 << true;
+        QTest::newRow("missing") << "run-missing" << 0 << true;
+        QTest::newRow("open to others") << "run-open" << 0755 << false;
+        QTest::newRow("not set") << "" << 0 << false;
+    }
+
+    void theSocketStaysInAFolderOfTheUsersOwn() {
+        QFETCH(QString, runtime);
+        QFETCH(int, mode);
+        QFETCH(bool, used);
+        const QString runtimeFolder = runtime.isEmpty() ? QString() : m_dir.filePath(runtime);
+        if (mode != 0) {
+            QVERIFY(QDir().mkdir(runtimeFolder));
+            QVERIFY(QFile::setPermissions(runtimeFolder, QFile::Permissions(mode == 0700 ? 0x7700 : 0x7755)));
+        }
+        const QString path = [&] {
+            const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+            const QByteArray cacheBefore = qgetenv("XDG_CACHE_HOME");
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFolder));
+            qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("cache"))));
+            const QString chosen = SingleInstance::defaultServerPath();
+            qputenv("XDG_RUNTIME_DIR", runtimeBefore);
+            qputenv("XDG_CACHE_HOME", cacheBefore);
+            return chosen;
+        }();
+
+        QCOMPARE(path, used ? runtimeFolder + QStringLiteral("/custom_identifier")
+                            : m_dir.filePath(QStringLiteral("cache/Merovox/run/custom_identifier")));
+        SingleInstance first(path);
+        QVERIFY(!first.handOverToRunningInstance({}));
+        first.listen();
+        QVERIFY(first.isListening());
+        struct stat status = {};
+        QCOMPARE(::lstat(QFile::encodeName(QFileInfo(path).path()).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 07777, mode_t(0700));
+        SingleInstance second(path);
+        QVERIFY(second.handOverToRunningInstance({"sip:901"}));
     }
 
     void malformedMessagesAreDroppedAndTheNextOneStillArrives_data() {
