@@ -1,5 +1,7 @@
 #include "accounthttp.h"
 
+#include "replylimits.h"
+
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
@@ -33,7 +35,6 @@ QNetworkRequest AccountHttp::request(const QString& path, const Headers& headers
     QNetworkRequest request(url);
     for (const auto& [name, value] : headers)
         request.setRawHeader(name, value);
-    request.setTransferTimeout(m_timeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     if (url.scheme() == QLatin1String("https"))
         request.setSslConfiguration(m_tls);
@@ -76,6 +77,7 @@ bool AccountHttp::uploadFile(const QString& path, const Headers& headers, const 
 }
 
 void AccountHttp::watch(QNetworkReply* reply, Done done) {
+    ReplyLimits::apply(reply, m_timeoutMs);
     auto timer = std::make_shared<QElapsedTimer>();
     timer->start();
     connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done), timer] {
@@ -90,9 +92,11 @@ void AccountHttp::watch(QNetworkReply* reply, Done done) {
         // restate an HTTP status.
         const bool broken = reply->error() != QNetworkReply::NoError && reply->error() < 200;
         if (!status.isValid() || broken) {
+            const QString exceeded = ReplyLimits::exceeded(reply);
+            const QString reason = exceeded.isEmpty() ? reply->errorString() : exceeded;
             qDebug().noquote() << "account API:" << what << "failed after" << timer->elapsed()
-                               << "ms:" << reply->errorString();
-            done(NetworkFailure{reply->errorString()});
+                               << "ms:" << reason;
+            done(NetworkFailure{reason});
             return;
         }
         qDebug().noquote() << "account API:" << what << "answered" << status.toInt() << "in"

@@ -15,7 +15,8 @@
 
 namespace merovox {
 
-// The connection failed, broke or timed out before an answer.
+// The connection failed or broke before an answer, or the answer did not fit the request's limits (see
+// ReplyLimits).
 struct NetworkFailure {
     QString reason;
 };
@@ -33,8 +34,8 @@ private:
 };
 
 // The transport of every account API call: one connection pool for the process, the origin and TLS trust
-// of the settings, a transfer time-out per request. It logs method, path, status and time, never a header
-// or a body.
+// of the settings, the limits of ReplyLimits on every request (the settings' time-out as its deadline). It
+// logs method, path, status and time, never a header or a body.
 class AccountHttp : public QObject {
     Q_OBJECT
 

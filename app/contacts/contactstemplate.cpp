@@ -1,5 +1,6 @@
 #include "contactstemplate.h"
 
+#include "account/replylimits.h"
 #include "core/config.h"
 
 #include <QDebug>
@@ -49,8 +50,8 @@ void ContactsTemplate::download() {
     if (const QString caFile = Config::current().caFile; !caFile.isEmpty())
         tls.addCaCertificates(QSslCertificate::fromPath(caFile, QSsl::Pem));
     request.setSslConfiguration(tls);
-    request.setTransferTimeout(Config::current().transferTimeoutMs);
     QNetworkReply* reply = m_network.get(request);
+    ReplyLimits::apply(reply, Config::current().transferTimeoutMs);
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
         m_busy = false;

@@ -18,7 +18,7 @@ struct Config {
     QUrl templateDownloadUrl;         // [account] template_url, MEROVOX_TEMPLATE_URL
     QByteArray pushRegistrationToken; // [account] push_token, MEROVOX_PUSH_TOKEN; a secret, never logged
     QString caFile;                   // [account] ca_file, MEROVOX_CA_FILE: trusted beside the system's CAs
-    int transferTimeoutMs = 30000;    // [account] timeout_ms, MEROVOX_HTTP_TIMEOUT_MS
+    int transferTimeoutMs = 30000;    // [account] timeout_ms, MEROVOX_HTTP_TIMEOUT_MS: a request's whole time
     QString stunServer;       // [network] stun_server, MEROVOX_STUN_SERVER; empty: host candidates only
     QString reachabilityHost; // [network] reachability_host, MEROVOX_REACHABILITY_HOST
     // [network] ice_addresses, MEROVOX_ICE_ADDRESSES: comma-separated host addresses calls gather media
