@@ -1,4 +1,5 @@
 #include "callstatistics.h"
+#include "dtlsfailure.h"
 #include "peerconnectionprivate.h"
 #include "sendloss.h"
 
@@ -64,6 +65,13 @@ PeerConnection::IceConnectionState fromGst(GstWebRTCICEConnectionState state) {
     return State::New;
 }
 
+// The elements of webrtcbin's DTLS transport: dtlsdec, dtlsenc and the dtlssrtp bins around them.
+bool isDtlsElement(GstObject* source) {
+    GstElementFactory* factory =
+        GST_IS_ELEMENT(source) ? gst_element_get_factory(GST_ELEMENT(source)) : nullptr;
+    return factory && g_str_has_prefix(GST_OBJECT_NAME(factory), "dtls");
+}
+
 QString stunUri(const QString& server) {
     if (server.isEmpty() || server.startsWith(QLatin1String("stun://")))
         return server;
@@ -75,6 +83,7 @@ QString stunUri(const QString& server) {
 } // namespace
 
 void PeerConnection::Private::build() {
+    dtls::catchOpenSslErrors();
     const MediaSettings& settings = engine.settings();
     pipeline = gst_pipeline_new(nullptr);
     GstClock* clock = gst_system_clock_obtain();
@@ -285,6 +294,13 @@ void PeerConnection::Private::onBusMessage(GstMessage* message) {
         gst_message_parse_error(message, &error, nullptr);
         const QString reason = QString::fromUtf8(error ? error->message : "unknown error");
         g_clear_error(&error);
+        if (isDtlsElement(GST_MESSAGE_SRC(message))) {
+            const bool handshakeDone = transportConnected;
+            bridge->post([d = this, handshakeDone, openSsl = dtls::takeOpenSslError()] {
+                d->fail(dtls::failureReason(handshakeDone, d->dtlsRole, openSsl));
+            });
+            break;
+        }
         bridge->post([d = this, reason] { d->fail(reason); });
         break;
     }

@@ -179,7 +179,8 @@ void Call::emitEvent(CallEvent::Kind kind, Originator originator) {
     emit event(callEvent);
 }
 
-void Call::finish(CallEvent::Kind kind, Originator originator, CallCause cause, int statusCode) {
+void Call::finish(CallEvent::Kind kind, Originator originator, CallCause cause, int statusCode,
+                  const QString& failureDetail) {
     if (m_state == State::Terminated)
         return;
     m_state = State::Terminated;
@@ -197,6 +198,7 @@ void Call::finish(CallEvent::Kind kind, Originator originator, CallCause cause, 
     callEvent.originator = originator;
     callEvent.cause = cause;
     callEvent.statusCode = statusCode;
+    callEvent.failureDetail = failureDetail;
     emit event(callEvent);
     emit terminated();
 }
@@ -260,7 +262,7 @@ void Call::onMediaFailed(const QString& reason) {
     case State::Ringing:
         return;
     case State::Idle:
-        finish(CallEvent::Failed, Originator::Local, cause);
+        finish(CallEvent::Failed, Originator::Local, cause, 0, reason);
         return;
     case State::Calling:
     case State::Proceeding:
@@ -268,16 +270,16 @@ void Call::onMediaFailed(const QString& reason) {
         m_cancelRequested = true;
         if (m_provisionalSeen)
             sendCancel();
-        finish(CallEvent::Failed, Originator::Local, cause);
+        finish(CallEvent::Failed, Originator::Local, cause, 0, reason);
         return;
     case State::Answering:
         m_inviteTransaction->respond(488);
-        finish(CallEvent::Failed, Originator::Local, cause, 488);
+        finish(CallEvent::Failed, Originator::Local, cause, 488, reason);
         return;
     case State::WaitingForAck:
     case State::Established:
         sendBye();
-        finish(CallEvent::Ended, Originator::Local, cause);
+        finish(CallEvent::Ended, Originator::Local, cause, 0, reason);
         return;
     }
 }

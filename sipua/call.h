@@ -161,7 +161,8 @@ private:
     void sendInDialog(SipMessage request, std::function<void(const SipMessage&)> handler);
     void sendBye();
     void emitEvent(CallEvent::Kind kind, Originator originator);
-    void finish(CallEvent::Kind kind, Originator originator, CallCause cause, int statusCode = 0);
+    void finish(CallEvent::Kind kind, Originator originator, CallCause cause, int statusCode = 0,
+                const QString& failureDetail = {});
     // The run goes away: live calls end (as hangup would) and the call stops using the run.
     void endForStop();
     void attachMedia(const MediaStreamPtr& localStream, const CallOptions& options);

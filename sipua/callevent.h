@@ -63,6 +63,7 @@ struct CallEvent {
     MediaStreamPtr stream;             // Stream events
     CallCause cause = CallCause::None; // Failed and Ended
     int statusCode = 0;                // the SIP status behind a Failed event, when there is one
+    QString failureDetail;             // Failed and Ended by the call's media: what failed, in words
     QString referTarget;               // Refer events: the Refer-To URI
 
     QString causeText() const { return sipua::causeText(cause); }

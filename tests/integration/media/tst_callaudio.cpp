@@ -92,6 +92,7 @@ private slots:
     void muteSendsSilenceAndKeepsTheStream();
     void holdStopsBothWaysAndResumeRestores();
     void holdRightAfterAnswering();
+    void failedHandshakeFailsTheCallWithItsReason();
     void runningCallFollowsTheSelectedDevices();
     void unpluggedDevicesLeaveTheCallOnTheDefaults();
 
@@ -243,6 +244,28 @@ void CallAudioTest::holdRightAfterAnswering() {
     QVERIFY(negotiate(*m_a, *m_b));
     QVERIFY2(m_heardByB->waitForTone(ToneA), "B does not hear A after resuming");
     QVERIFY2(m_heardByA->waitForTone(ToneB), "A does not hear B after resuming");
+}
+
+// A relay that rewrites the answer's DTLS role wrongly leaves both sides as clients: neither handshake can
+// succeed, and each side fails saying so instead of GStreamer's bare "Could not read from resource.".
+void CallAudioTest::failedHandshakeFailsTheCallWithItsReason() {
+    m_a = m_engineA->createPeerConnection();
+    m_b = m_engineB->createPeerConnection();
+    QSignalSpy failedA(m_a.get(), &PeerConnection::failed);
+    QSignalSpy failedB(m_b.get(), &PeerConnection::failed);
+    QString answered;
+    QVERIFY(negotiate(*m_a, *m_b, 5000, {}, [&](const QString& answer) {
+        answered = sdp::setupRole(answer);
+        return sdp::withSetupRole(answer, QStringLiteral("passive"));
+    }));
+    QCOMPARE(answered, QStringLiteral("active"));
+    QTRY_COMPARE_WITH_TIMEOUT(failedA.size(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(failedB.size(), 1, 20000);
+    for (const QSignalSpy* failed : {&failedA, &failedB}) {
+        const QString reason = failed->first().at(0).toString();
+        QVERIFY2(reason.startsWith(QLatin1String("the DTLS handshake failed (we were the client")),
+                 qPrintable(reason));
+    }
 }
 
 void CallAudioTest::runningCallFollowsTheSelectedDevices() {

@@ -13,7 +13,8 @@ MediaSettings loopbackSettings() {
 }
 
 bool negotiate(PeerConnection& offerer, PeerConnection& answerer, int timeoutMs,
-               const std::function<QString(const QString&)>& rewriteOffer) {
+               const std::function<QString(const QString&)>& rewriteOffer,
+               const std::function<QString(const QString&)>& rewriteAnswer) {
     bool done = false;
     QString failure;
     offerer.createOffer([&](const PeerConnection::Description& offer) {
@@ -32,7 +33,8 @@ bool negotiate(PeerConnection& offerer, PeerConnection& answerer, int timeoutMs,
                     failure = answer.error;
                     return;
                 }
-                offerer.setRemoteDescription(PeerConnection::SdpType::Answer, answer.sdp,
+                offerer.setRemoteDescription(PeerConnection::SdpType::Answer,
+                                             rewriteAnswer ? rewriteAnswer(answer.sdp) : answer.sdp,
                                              [&](const QString& error) {
                                                  failure = error;
                                                  done = true;

@@ -11,9 +11,11 @@ namespace merovox::media::testing {
 MediaSettings loopbackSettings();
 
 // Runs offer and answer between two connections in this process; false when a step failed or timed out.
-// `rewriteOffer`, if given, changes the offer on its way, as a far end that reads only part of it would.
+// `rewriteOffer` and `rewriteAnswer`, if given, change the offer or the answer on its way, as a far end that
+// reads only part of it, or a relay between the two, would.
 bool negotiate(PeerConnection& offerer, PeerConnection& answerer, int timeoutMs = 5000,
-               const std::function<QString(const QString&)>& rewriteOffer = {});
+               const std::function<QString(const QString&)>& rewriteOffer = {},
+               const std::function<QString(const QString&)>& rewriteAnswer = {});
 
 // Loads a null sink into the test session's PulseAudio for as long as it lives. Its name carries the process
 // id, so tests that run side by side never hear each other.

@@ -590,13 +590,17 @@ private slots:
         QTest::addColumn<QByteArray>("sent");
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("kind");
+        // What the engine said failed, for the call's end (none when it only made no answer).
+        QTest::addColumn<QString>("detail");
+        const QString failure = QStringLiteral("the DTLS handshake failed (we were the client)");
         QTest::newRow("no answer to the offer") << QByteArray("answering") << QByteArray("488") << 488
-                                                << int(Kind::Failed);
+                                                << int(Kind::Failed) << QString();
         QTest::newRow("incoming, established")
-            << QByteArray("incoming") << QByteArray("BYE") << 0 << int(Kind::Ended);
-        QTest::newRow("outgoing, ringing") << QByteArray("ringing") << QByteArray("CANCEL") << 0 << int(Kind::Failed);
+            << QByteArray("incoming") << QByteArray("BYE") << 0 << int(Kind::Ended) << failure;
+        QTest::newRow("outgoing, ringing")
+            << QByteArray("ringing") << QByteArray("CANCEL") << 0 << int(Kind::Failed) << failure;
         QTest::newRow("outgoing, established")
-            << QByteArray("outgoing") << QByteArray("BYE") << 0 << int(Kind::Ended);
+            << QByteArray("outgoing") << QByteArray("BYE") << 0 << int(Kind::Ended) << failure;
     }
 
     void mediaFailureEndsTheCall() {
@@ -604,6 +608,7 @@ private slots:
         QFETCH(QByteArray, sent);
         QFETCH(int, status);
         QFETCH(int, kind);
+        QFETCH(QString, detail);
         CallHarness h;
         QVERIFY(h.startRegistered());
         Call* call = nullptr;
@@ -617,7 +622,7 @@ private slots:
                                       : h.outgoing(when == "ringing" ? "ringing" : "established");
             QVERIFY(call);
             h.peer().clearSent();
-            h.media.last()->fail(QStringLiteral("the microphone cannot be read"));
+            h.media.last()->fail(detail);
         }
         const auto message = h.peer().takeMessage();
         QVERIFY(message);
@@ -626,6 +631,7 @@ private slots:
         QCOMPARE(int(h.callEvents.last().second.kind), kind);
         QCOMPARE(h.callEvents.last().second.cause, CallCause::WebRtcError);
         QCOMPARE(h.callEvents.last().second.statusCode, status);
+        QCOMPARE(h.callEvents.last().second.failureDetail, detail);
 
         QTRY_VERIFY(!h.media.last()->alive);
         h.media.last()->fail(QStringLiteral("again"));
