@@ -37,7 +37,9 @@ public:
     enum class Direction { Incoming, Outgoing };
 
     static constexpr qint64 kNoAnswerTimeoutMs = 60'000;
-    static constexpr int kSessionExpiresSeconds = 120;
+    // RFC 4028 section 4: the interval it recommends, and the smallest it allows. Whoever refreshes does so at
+    // half the interval, so every hop and media relay sees one re-INVITE or UPDATE per 15 minutes.
+    static constexpr int kSessionExpiresSeconds = 1800;
     static constexpr int kMinSessionExpiresSeconds = 90;
     // RFC 3261 section 17.1.1.1.
     static constexpr qint64 kT1Ms = 500;

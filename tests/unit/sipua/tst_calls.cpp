@@ -56,7 +56,8 @@ private slots:
         QCOMPARE(h.ourInvite.header("Content-Type"), "application/sdp");
         QVERIFY(h.ourInvite.body().contains("a=sendrecv"));
         QVERIFY(statesTheMediaAddress(h.ourInvite.body()));
-        QCOMPARE(h.ourInvite.header("Session-Expires"), "120");
+        QCOMPARE(h.ourInvite.header("Session-Expires"), "1800");
+        QCOMPARE(h.ourInvite.header("Min-SE"), "90");
         QVERIFY(h.ourInvite.header("Supported").contains("timer"));
         QVERIFY(h.ourInvite.header("User-Agent").startsWith("Merovox MacOS v"));
         QCOMPARE(h.kinds(), (QList<Kind>{Kind::CallInitiation, Kind::Connecting, Kind::Progress, Kind::Stream,
@@ -536,6 +537,54 @@ private slots:
             QVERIFY(h.next("BYE"));
             QCOMPARE(h.callEvents.last().second.kind, Kind::Ended);
         }
+    }
+
+    // Our call's session interval as the 2xx settles it (RFC 4028 section 7.2): the refresher refreshes at half
+    // of it; the other side, without a refresh, ends the call 32 s before it runs out (section 10).
+    void ourSessionIntervalAsAnswered_data() {
+        QTest::addColumn<QByteArray>("answered"); // the 2xx's Session-Expires; empty: the peer has no timer
+        QTest::addColumn<QByteArray>("sent");     // the next in-dialog request we send
+        QTest::addColumn<qint64>("afterMs");
+        QTest::newRow("taken as offered") << QByteArray("1800;refresher=uac") << QByteArray("UPDATE")
+                                          << qint64(900'000);
+        QTest::newRow("peer without timers") << QByteArray() << QByteArray("UPDATE") << qint64(900'000);
+        QTest::newRow("lowered by the peer") << QByteArray("600;refresher=uac") << QByteArray("UPDATE")
+                                             << qint64(300'000);
+        QTest::newRow("the peer refreshes") << QByteArray("1800;refresher=uas") << QByteArray("BYE")
+                                            << qint64(1'768'000);
+    }
+
+    void ourSessionIntervalAsAnswered() {
+        QFETCH(QByteArray, answered);
+        QFETCH(QByteArray, sent);
+        QFETCH(qint64, afterMs);
+        CallHarness h;
+        QVERIFY(h.startRegistered());
+        QVERIFY(h.agent.call(QStringLiteral("202"), nullptr));
+        h.ourInvite = *h.next("INVITE");
+        SipMessage ok = CallHarness::reply(h.ourInvite, 200, FakeMediaFactory::sdp(MediaDirection::SendRecv));
+        if (!answered.isEmpty())
+            ok.addHeader("Session-Expires", answered);
+        h.peer().sendMessage(ok);
+        QVERIFY(h.next("ACK"));
+        // Half an hour of the call: the registration is refreshed meanwhile, and answered.
+        QList<QByteArray> inDialog;
+        const auto advance = [&](qint64 ms) {
+            for (qint64 step; ms > 0; ms -= step) {
+                step = qMin(ms, qint64(10'000));
+                h.clock.advance(step);
+                while (auto message = h.peer().takeMessage()) {
+                    if (message->isRequest() && message->method() == "REGISTER")
+                        h.peer().sendMessage(CallHarness::registered(*message));
+                    else
+                        inDialog.append(message->isRequest() ? message->method() : QByteArray("response"));
+                }
+            }
+        };
+        advance(afterMs - 1);
+        QCOMPARE(inDialog, QList<QByteArray>());
+        advance(1);
+        QCOMPARE(inDialog, QList<QByteArray>{sent});
     }
 
     void sessionExpiresWithoutRefresh() {
