@@ -42,6 +42,8 @@ public:
     bool isConnected() const;
     bool isRegistered() const;
     const UaSettings& settings() const { return m_settings; }
+    // The clock the agent's timers run on.
+    Clock& clock() const { return m_clock; }
     QByteArray instanceId() const { return m_instanceId; }
 
     // The media engine for calls (not owned; it must outlive the agent). Without one, calls are refused.

@@ -3,47 +3,37 @@
 #include "connectionindicator.h"
 #include "sipaccount.h"
 
+#include <QDebug>
 #include <sipua/events.h>
 #include <sipua/transport.h>
 #include <sipua/useragent.h>
 
 namespace merovox {
 
-ConnectionHandler::ConnectionHandler(SipAccount& account, ConnectionIndicator& indicator, User user,
-                                     QObject* parent)
+ConnectionHandler::ConnectionHandler(SipAccount& account, ConnectionIndicator& indicator, QObject* parent)
     : QObject(parent)
     , m_account(account)
-    , m_indicator(indicator)
-    , m_user(std::move(user)) {
+    , m_indicator(indicator) {
     connect(&account.helper(), &sipua::UserAgent::transportEvent, this, &ConnectionHandler::onTransportEvent);
     connect(&account.helper(), &sipua::UserAgent::registrationEvent, this,
             &ConnectionHandler::onRegistrationEvent);
+    m_indicator.setConnection(account.helper().isRegistered());
 }
 
 void ConnectionHandler::onTransportEvent(const sipua::TransportEvent& event) {
     if (event.kind != sipua::TransportEvent::Disconnected)
         return;
-    switch (event.code) {
-    case sipua::Transport::kBrokenWithError: {
+    if (event.code == sipua::Transport::kBrokenWithError || event.code == sipua::Transport::kCannotOpen)
         m_indicator.setConnection(false);
-        const bool onPrimary =
-            m_user.server_url && m_account.settings().webSocketUrl == QUrl(*m_user.server_url);
-        const std::optional<QString>& other = onPrimary ? m_user.server_failover : m_user.server_url;
-        // Without the other server the agent stays stopped until the next reachability probe restarts it.
-        m_account.restartOn(QUrl(other.value_or(QString())));
-        break;
-    }
-    case sipua::Transport::kCannotOpen:
-        m_indicator.setConnection(false);
-        break;
-    default:
-        break;
-    }
 }
 
 void ConnectionHandler::onRegistrationEvent(const sipua::RegistrationEvent& event) {
-    if (event.statusCode == 200)
-        m_indicator.setConnection(true);
+    if (event.kind == sipua::RegistrationEvent::RegistrationFailed)
+        qDebug().noquote() << "The PBX refused the registration:" << event.statusCode
+                           << QString::fromUtf8(event.reasonPhrase);
+    // The agent's own state, not the event's kind: the un-registration of a run that a restart replaced
+    // may come after the new run has registered.
+    m_indicator.setConnection(m_account.helper().isRegistered());
 }
 
 } // namespace merovox

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/user.h"
-
 #include <QObject>
 
 namespace merovox::sipua {
@@ -14,17 +12,14 @@ namespace merovox {
 class ConnectionIndicator;
 class SipAccount;
 
-// Follows the agent's transport and registration events while the home shell exists:
-// - an open connection that breaks with an error (1002) marks the program offline and moves the agent to
-//   the other server of `user` (primary <-> failover), every time;
-// - a connection that cannot be opened (500) marks it offline; the agent keeps retrying the same server;
-// - a REGISTER answered 200 (a registration or an un-registration) marks it online;
-// - everything else changes nothing.
+// Keeps the connection indicator true to the agent while the home shell exists: online exactly while the
+// agent is registered. A refused registration (401, 403, 500, ...), a lost one, and a connection that cannot
+// be opened or breaks with an error (500, 1002) show offline; the server switch itself is the account's.
 class ConnectionHandler : public QObject {
     Q_OBJECT
 
 public:
-    ConnectionHandler(SipAccount& account, ConnectionIndicator& indicator, User user, QObject* parent = nullptr);
+    ConnectionHandler(SipAccount& account, ConnectionIndicator& indicator, QObject* parent = nullptr);
 
     void onTransportEvent(const sipua::TransportEvent& event);
     void onRegistrationEvent(const sipua::RegistrationEvent& event);
@@ -32,7 +27,6 @@ public:
 private:
     SipAccount& m_account;
     ConnectionIndicator& m_indicator;
-    User m_user;
 };
 
 } // namespace merovox

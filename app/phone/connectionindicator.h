@@ -7,8 +7,8 @@ namespace merovox {
 
 class Preferences;
 
-// Whether the program believes the agent is usable, and the do-not-disturb choice the connection strip
-// shows instead. The indicator starts connected, before any event.
+// Whether the agent is usable (registered), and the do-not-disturb choice the connection strip shows
+// instead. The indicator starts disconnected, before any registration.
 class ConnectionIndicator : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -34,7 +34,7 @@ signals:
 
 private:
     Preferences& m_preferences;
-    bool m_connected = true;
+    bool m_connected = false;
     bool m_dnd = false;
 };
 

@@ -12,9 +12,9 @@ class NetworkReachability;
 class SipAccount;
 
 // Follows the network while the home shell exists. No link marks the program offline. A link, once a
-// well-known host name resolves, restarts the agent on the user's primary server (the agent may have moved
-// to the failover, or lost its connection with the network); when the name does not resolve, the program is
-// marked offline. A restart would end the calls in progress, so while a call is live and the agent is still
+// well-known host name resolves, starts the agent afresh (it may have lost its connection with the network):
+// on the user's primary server, which it keeps only if the primary answers, else the account moves it
+// straight back to the failover. When the name does not resolve, the program is marked offline. A restart would end the calls in progress, so while a call is live and the agent is still
 // registered it waits until the last call ends.
 class ReachabilityWatch : public QObject {
     Q_OBJECT

@@ -7,6 +7,8 @@
 #include <QPromise>
 #include <memory>
 #include <sipua/call.h>
+#include <sipua/events.h>
+#include <sipua/transport.h>
 #include <sipua/useragent.h>
 
 namespace merovox {
@@ -14,15 +16,24 @@ namespace {
 
 SipAccount* g_instance = nullptr;
 
+std::optional<QUrl> urlOf(const std::optional<QString>& text) {
+    return text ? std::optional(QUrl(*text)) : std::nullopt;
+}
+
 } // namespace
 
 SipAccount::SipAccount(sipua::UserAgent& agent, Preferences& preferences, Capture capture, QObject* parent)
     : QObject(parent)
     , m_agent(agent)
     , m_preferences(preferences)
-    , m_capture(std::move(capture)) {
+    , m_capture(std::move(capture))
+    , m_serverChoice(
+          agent.clock(), sipua::ReconnectBackoff(), [this](const QUrl& url) { return startOn(url); },
+          [this] { m_agent.stop(); }) {
     connect(&m_agent, &sipua::UserAgent::callEvent, this,
             [this](sipua::Call* call, const sipua::CallEvent& event) { followCall(call, event.kind); });
+    connect(&m_agent, &sipua::UserAgent::transportEvent, this, &SipAccount::followTransport);
+    connect(&m_agent, &sipua::UserAgent::registrationEvent, this, &SipAccount::followRegistration);
 }
 
 SipAccount& SipAccount::instance() {
@@ -44,8 +55,9 @@ void SipAccount::handleSave(const User& user) {
     const std::optional<QString>& firstUrl = user.server_url ? user.server_url : user.server_failover;
     if (!firstUrl)
         return;
+    const QUrl first(*firstUrl);
     const QString name = user.username.value_or(QString());
-    m_settings.webSocketUrl = QUrl(*firstUrl);
+    m_settings.webSocketUrl = first;
     m_settings.extraWebSocketHeaders.clear();
     m_settings.uri = name + QLatin1Char('@') + user.realm.value_or(QString());
     m_settings.authorizationUser = name;
@@ -55,21 +67,29 @@ void SipAccount::handleSave(const User& user) {
     m_settings.registerExpires = 300;
     m_settings.dtmfMode = sipua::DtmfMode::Rfc2833;
 
-    if (startOn(m_settings.webSocketUrl))
-        return;
-    m_agent.stop();
-    if (user.server_failover)
-        startOn(QUrl(*user.server_failover));
-}
-
-void SipAccount::restartOn(const QUrl& url) {
-    m_agent.stop();
-    startOn(url);
+    m_serverChoice.begin(urlOf(user.server_url), urlOf(user.server_failover));
+    if (!startOn(first))
+        m_serverChoice.serverFailed(first);
 }
 
 bool SipAccount::startOn(const QUrl& url) {
     m_settings.webSocketUrl = url;
-    return m_agent.start(m_settings) && m_agent.isConnecting();
+    if (m_agent.start(m_settings) && m_agent.isConnecting())
+        return true;
+    m_agent.stop();
+    return false;
+}
+
+void SipAccount::followTransport(const sipua::TransportEvent& event) {
+    if (event.kind != sipua::TransportEvent::Disconnected)
+        return;
+    if (event.code == sipua::Transport::kCannotOpen || event.code == sipua::Transport::kBrokenWithError)
+        m_serverChoice.serverFailed(m_settings.webSocketUrl);
+}
+
+void SipAccount::followRegistration(const sipua::RegistrationEvent&) {
+    if (m_agent.isRegistered())
+        m_serverChoice.registered();
 }
 
 void SipAccount::handleCall(const QString& number) {
@@ -84,10 +104,12 @@ void SipAccount::handleCall(const QString& number) {
 }
 
 void SipAccount::closeStream() {
+    m_serverChoice.end();
     m_agent.stop();
 }
 
 QFuture<void> SipAccount::closeStreamAndWait() {
+    m_serverChoice.end();
     if (!m_agent.isRunning())
         return QtFuture::makeReadyFuture();
     auto closed = std::make_shared<QPromise<void>>();

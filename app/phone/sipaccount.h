@@ -2,6 +2,7 @@
 
 #include "core/orderedmap.h"
 #include "core/user.h"
+#include "serverchoice.h"
 
 #include <QFuture>
 #include <QList>
@@ -19,6 +20,8 @@ class QQmlEngine;
 namespace merovox::sipua {
 class Call;
 class UserAgent;
+struct RegistrationEvent;
+struct TransportEvent;
 } // namespace merovox::sipua
 
 namespace merovox {
@@ -27,7 +30,8 @@ class Preferences;
 
 // The program's one SIP account: the user agent (which lives as long as the process, so that listeners stay
 // connected across restarts) and the settings every start is built from. The WebSocket URL in the settings
-// is the only record of which server is current.
+// is the only record of which server is current; the account moves the agent between the member's primary
+// and failover server when one cannot be reached (ServerChoice).
 class SipAccount : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -47,12 +51,11 @@ public:
     sipua::UserAgent& helper() { return m_agent; }
     sipua::UaSettings& settings() { return m_settings; }
 
-    // Fills the settings from the user and starts the agent on `server_url` (else `server_failover`); when
-    // the agent cannot be built from the first URL it starts on `server_failover`. A user without either URL
-    // starts nothing.
+    // Fills the settings from the user and starts the agent afresh on `server_url` (else `server_failover`);
+    // from then on a server that cannot be reached, or whose connection breaks with an error, moves the
+    // agent to the other one (at once, then after the back-off while failures go on). A user without either
+    // URL starts nothing.
     void handleSave(const User& user);
-    // Starts the agent again on `url` (the server switch).
-    void restartOn(const QUrl& url);
     // An audio call from the stored microphone; an empty number, a failed capture or an agent that is not
     // connected places none.
     Q_INVOKABLE void handleCall(const QString& number);
@@ -73,12 +76,15 @@ signals:
 
 private:
     void followCall(sipua::Call* call, int kind);
+    void followTransport(const sipua::TransportEvent& event);
+    void followRegistration(const sipua::RegistrationEvent& event);
     bool startOn(const QUrl& url);
 
     sipua::UserAgent& m_agent;
     Preferences& m_preferences;
     Capture m_capture;
     sipua::UaSettings m_settings;
+    ServerChoice m_serverChoice;
     QList<QPointer<sipua::Call>> m_liveCalls;
 };
 

@@ -96,7 +96,7 @@ void HomeSession::start() {
     connect(m_router.get(), &CallRouter::waitingCallRefused, this, &HomeSession::waitingCallRefused);
     TransferSearch::instance().setContactSource(contactsForTransfer);
     ConnectionIndicator& indicator = ConnectionIndicator::instance();
-    m_connection = std::make_unique<ConnectionHandler>(account, indicator, *m_user);
+    m_connection = std::make_unique<ConnectionHandler>(account, indicator);
     account.handleSave(*m_user);
     m_network = makeNetworkReachability();
     m_reachability = std::make_unique<ReachabilityWatch>(account, indicator, *m_network,

@@ -101,6 +101,44 @@ class SignInTest(StackTestCase):
         wait_until(lambda: self.stack.registered(user), timeout=10, message="not registered after the restart")
         again.screenshot("remembered-start")
 
+    def test_primaryDownAtStartRegistersOnTheFailover(self):
+        email, user, name = ALEX
+        self.stack.command("stop-pbx primary")
+        try:
+            first = self.program("primary-down").start()
+            self.sign_in(first, email, self.password, remember=True)
+            first.wait_for(f"Online - {name}", timeout=30)
+            self.assertTrue(self.stack.registered(user, "failover"))
+            first.screenshot("primary-down-failover-online")
+            first.stop()
+            wait_until(lambda: not self.stack.registered(user, "failover"), timeout=10,
+                       message="the stopped program is registered")
+            # The remembered member starts on the home shell, with the primary still down.
+            again = self.program("primary-down-remembered", home=first.home).start()
+            again.wait_for(f"Online - {name}", timeout=30)
+            self.assertTrue(self.stack.registered(user, "failover"))
+            self.assertIsNone(again.find("Reconnecting"))
+        finally:
+            self.stack.command("start-pbx primary")
+
+    def test_deviceRefusedAtRestartShowsOffline(self):
+        # Kim's SIP password is refused from here on; the test of the refused sign-in needs that too.
+        email, user, name = KIM
+        first = self.program("refused-later").start()
+        self.sign_in(first, email, self.password, remember=True)
+        first.wait_for(f"Online - {name}", timeout=20)
+        first.stop()
+        wait_until(lambda: not self.stack.registered(user), timeout=10, message="the stopped program is registered")
+        self.stack.command(f"refuse-sip-password {user}")
+        again = self.program("refused-remembered", home=first.home).start()
+        wait_until(lambda: any("refused the registration: 401" in line for line in again.output_lines()),
+                   timeout=30, message="the PBX did not refuse the remembered device")
+        again.wait_for(f"Offline - {name}", timeout=20)
+        again.wait_for("Reconnecting")
+        self.assertIsNone(again.find(f"Online - {name}"))
+        self.assertFalse(self.stack.registered(user))
+        again.screenshot("remembered-refused-offline")
+
     def test_secondDeviceTakesOver(self):
         email, user, name = SAM
         first = self.program("first-device").start()

@@ -264,23 +264,36 @@ private slots:
         QVERIFY(agent().isRunning());
     }
 
-    // What each event does to the indicator and the server, starting connected to `startOn`.
+    // Puts the agent on `server`, registered: the failover is reached the way the program reaches it, by a
+    // primary that cannot be opened.
+    void registerOn(const User& user, const QString& server) {
+        m_account->handleSave(user);
+        if (server != kPrimary)
+            peer().refuse();
+        QCOMPARE(peer().url(), QUrl(server));
+        answerRegister(200);
+        QVERIFY(agent().isRegistered());
+    }
+
+    // What each event does to the indicator and the server, starting registered on `startOn`.
     void connectionEvents_data() {
         QTest::addColumn<QString>("startOn");
-        QTest::addColumn<QString>("event"); // "transport <code>" or "register <status>"
+        QTest::addColumn<QString>("event"); // "transport <code>", "register <status>" (a refresh's answer)
         QTest::addColumn<bool>("indicatorBefore");
         QTest::addColumn<bool>("indicatorAfter");
-        QTest::addColumn<QString>("serverAfter"); // empty: stopped
+        QTest::addColumn<QString>("serverAfter");
         QTest::newRow("1002 on the primary moves to the failover")
             << kPrimary << "transport 1002" << true << false << kFailover;
         QTest::newRow("1002 on the failover moves back") << kFailover << "transport 1002" << true << false << kPrimary;
-        QTest::newRow("500 keeps the server") << kPrimary << "transport 500" << true << false << kPrimary;
-        QTest::newRow("clean close changes nothing") << kPrimary << "transport 1000" << true << true << kPrimary;
-        QTest::newRow("going away changes nothing") << kPrimary << "transport 1001" << false << false << kPrimary;
+        QTest::newRow("primary cannot be opened: the failover")
+            << kPrimary << "transport 500" << true << false << kFailover;
+        QTest::newRow("clean close keeps the server") << kPrimary << "transport 1000" << true << false << kPrimary;
+        QTest::newRow("going away keeps the server") << kPrimary << "transport 1001" << true << false << kPrimary;
         QTest::newRow("REGISTER 200 is online") << kPrimary << "register 200" << false << true << kPrimary;
-        QTest::newRow("REGISTER 403 changes nothing") << kPrimary << "register 403" << false << false << kPrimary;
-        QTest::newRow("REGISTER 500 changes nothing") << kPrimary << "register 500" << true << true << kPrimary;
-        QTest::newRow("REGISTER 202 changes nothing") << kPrimary << "register 202" << false << false << kPrimary;
+        QTest::newRow("REGISTER 202 is online") << kPrimary << "register 202" << false << true << kPrimary;
+        QTest::newRow("REGISTER 401 is offline") << kPrimary << "register 401" << true << false << kPrimary;
+        QTest::newRow("REGISTER 403 is offline") << kPrimary << "register 403" << true << false << kPrimary;
+        QTest::newRow("REGISTER 500 is offline") << kPrimary << "register 500" << true << false << kPrimary;
     }
 
     void connectionEvents() {
@@ -290,53 +303,128 @@ private slots:
         QFETCH(bool, indicatorAfter);
         QFETCH(QString, serverAfter);
         const User user = member();
-        ConnectionHandler handler(*m_account, *m_indicator, user);
-        m_account->handleSave(user);
-        if (startOn != kPrimary)
-            m_account->restartOn(QUrl(startOn));
-        QCOMPARE(peer().url(), QUrl(startOn));
+        ConnectionHandler handler(*m_account, *m_indicator);
+        registerOn(user, startOn);
         m_indicator->setConnection(indicatorBefore);
         const int transports = m_harness->network.created();
 
         const QStringList parts = event.split(' ');
         const int code = parts.at(1).toInt();
         if (parts.at(0) == QLatin1String("transport")) {
+            peer().drop(code == 500 ? 1000 : code);
             if (code == 500) {
+                // The agent's own reconnection finds the server gone.
+                m_harness->clock.advance(30'000);
                 peer().refuse();
-            } else {
-                peer().accept();
-                peer().drop(code);
             }
         } else {
+            // The registration's refresh, 5 s before it runs out.
+            m_harness->clock.advance(295'000);
             answerRegister(code);
         }
 
         QCOMPARE(m_indicator->isConnection(), indicatorAfter);
         QCOMPARE(m_account->settings().webSocketUrl, QUrl(serverAfter));
-        const bool switched = serverAfter != startOn;
-        QCOMPARE(m_harness->network.created(), transports + (switched ? 1 : 0));
         QCOMPARE(peer().url(), QUrl(serverAfter));
+        if (serverAfter != startOn)
+            QCOMPARE(m_harness->network.created(), transports + 1);
     }
 
-    void repeatedBreaksSwitchBackAndForth() {
+    // The primary is down when the program starts: the agent registers on the failover, and the online
+    // indicator waits for that registration.
+    void primaryDownAtStartRegistersOnTheFailover() {
         const User user = member();
-        ConnectionHandler handler(*m_account, *m_indicator, user);
+        ConnectionHandler handler(*m_account, *m_indicator);
+        QVERIFY(!m_indicator->isConnection());
         m_account->handleSave(user);
-        for (const QString& expected : {kFailover, kPrimary, kFailover}) {
-            peer().accept();
-            peer().drop(1002);
-            QCOMPARE(peer().url(), QUrl(expected));
-        }
+        QCOMPARE(peer().url(), QUrl(kPrimary));
+        peer().refuse();
+        QCOMPARE(peer().url(), QUrl(kFailover));
+        QVERIFY(!m_indicator->isConnection());
+        answerRegister(200);
+        QVERIFY(m_indicator->isConnection());
     }
 
-    void breakWithoutTheOtherServerStops() {
-        const User user = member(kPrimary, std::nullopt);
-        ConnectionHandler handler(*m_account, *m_indicator, user);
+    // Both servers down: the agent tries them in turn, waiting between rounds, until one answers.
+    void bothDownAlternateWithPauses() {
+        const User user = member();
+        m_account->handleSave(user);
+        peer().refuse();
+        QCOMPARE(peer().url(), QUrl(kFailover));
+        peer().refuse();
+        const int transports = m_harness->network.created();
+        QVERIFY(!agent().isRunning());
+        m_harness->clock.advance(1'999);
+        QCOMPARE(m_harness->network.created(), transports);
+        m_harness->clock.advance(30'000);
+        QCOMPARE(m_harness->network.created(), transports + 1);
+        QCOMPARE(peer().url(), QUrl(kPrimary));
+        answerRegister(200);
+        QVERIFY(agent().isRegistered());
+    }
+
+    // A server that accepts and then drops (1002) at once: the second switch already waits.
+    void repeatedBreaksBackOff() {
+        const User user = member();
         m_account->handleSave(user);
         peer().accept();
         peer().drop(1002);
+        QCOMPARE(peer().url(), QUrl(kFailover));
+        peer().accept();
+        peer().drop(1002);
+        const int transports = m_harness->network.created();
         QVERIFY(!agent().isRunning());
+        m_harness->clock.advance(30'000);
+        QCOMPARE(m_harness->network.created(), transports + 1);
+        QCOMPARE(peer().url(), QUrl(kPrimary));
+    }
+
+    // With one server a break leaves the agent to its own reconnection, on the same server.
+    void breakWithoutTheOtherServerReconnects() {
+        const User user = member(kPrimary, std::nullopt);
+        ConnectionHandler handler(*m_account, *m_indicator);
+        registerOn(user, kPrimary);
+        peer().drop(1002);
         QVERIFY(!m_indicator->isConnection());
+        QVERIFY(agent().isRunning());
+        m_harness->clock.advance(30'000);
+        QCOMPARE(peer().url(), QUrl(kPrimary));
+        answerRegister(200);
+        QVERIFY(m_indicator->isConnection());
+    }
+
+    // Signing out while the agent waits to try the other server: nothing starts any more.
+    void closeStreamDropsThePendingAttempt() {
+        m_account->handleSave(member());
+        peer().refuse();
+        peer().refuse();
+        m_account->closeStream();
+        const int transports = m_harness->network.created();
+        m_harness->clock.advance(60'000);
+        QCOMPARE(m_harness->network.created(), transports);
+        QVERIFY(!agent().isRunning());
+    }
+
+    // A restart replaces a registered run: the old run's un-registration, answered after the new run has
+    // registered, does not turn the indicator off.
+    void lateUnregistrationOfAReplacedRunKeepsOnline() {
+        const User user = member();
+        ConnectionHandler handler(*m_account, *m_indicator);
+        registerOn(user, kPrimary);
+        sipua::testing::ScriptedTransport& old = peer();
+        m_account->handleSave(user);
+        const auto unregister = [&]() -> std::optional<sipua::SipMessage> {
+            while (auto message = old.takeMessage())
+                if (message->isRequest() && message->method() == "REGISTER")
+                    return message;
+            return std::nullopt;
+        }();
+        QVERIFY(unregister);
+        QCOMPARE(unregister->header("Expires"), QByteArray("0"));
+        answerRegister(200);
+        QVERIFY(m_indicator->isConnection());
+        old.sendMessage(answer(*unregister, 200));
+        QVERIFY(m_indicator->isConnection());
     }
 
     void indicatorReadsDoNotDisturb() {
@@ -369,7 +457,9 @@ private slots:
         const User user = member();
         m_account->handleSave(user);
         // The agent had moved to the failover: a restart goes back to the primary.
-        m_account->restartOn(QUrl(kFailover));
+        peer().refuse();
+        QCOMPARE(peer().url(), QUrl(kFailover));
+        m_indicator->setConnection(true);
         const int transports = m_harness->network.created();
         ScriptedNetworkState network;
         network.link = link;
