@@ -5,6 +5,7 @@
 #include "tokens.h"
 
 #include <QCryptographicHash>
+#include <QDebug>
 
 namespace merovox::sipua {
 
@@ -29,10 +30,12 @@ bool isSupportedAlgorithm(QByteArrayView algorithm) {
 
 } // namespace
 
-DigestAuthenticator::DigestAuthenticator(QByteArray user, QByteArray password, CnonceSource cnonce)
+DigestAuthenticator::DigestAuthenticator(QByteArray user, QByteArray password, CnonceSource cnonce,
+                                         RealmCheck realmCheck)
     : m_user(std::move(user))
     , m_password(std::move(password))
-    , m_cnonce(cnonce ? std::move(cnonce) : CnonceSource([] { return randomToken(16); })) {}
+    , m_cnonce(cnonce ? std::move(cnonce) : CnonceSource([] { return randomToken(16); }))
+    , m_realmCheck(std::move(realmCheck)) {}
 
 bool DigestAuthenticator::takeChallenge(const SipMessage& response) {
     const bool proxy = response.statusCode() == 407;
@@ -48,6 +51,12 @@ bool DigestAuthenticator::takeChallenge(const SipMessage& response) {
     }
     if (!challenge)
         return false;
+    const QByteArray realm = challenge->value("realm");
+    if (m_realmCheck && !m_realmCheck(realm)) {
+        qDebug().noquote() << "sipua: the challenge of realm" << QString::fromUtf8(realm)
+                           << "is not answered: it is not a realm of this account";
+        return false;
+    }
 
     const bool stale = challenge->value("stale").compare("true", Qt::CaseInsensitive) == 0;
     if (m_answeredChallenges > 0 && !(stale && m_answeredChallenges == 1))
@@ -56,7 +65,7 @@ bool DigestAuthenticator::takeChallenge(const SipMessage& response) {
 
     m_haveChallenge = true;
     m_proxy = proxy;
-    m_realm = challenge->value("realm");
+    m_realm = realm;
     if (challenge->value("nonce") != m_nonce)
         m_nonceCount = 0;
     m_nonce = challenge->value("nonce");

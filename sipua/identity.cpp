@@ -24,4 +24,13 @@ SipUri LocalIdentity::registrarUri() const {
     return uri;
 }
 
+bool LocalIdentity::isOwnRealm(const QByteArray& realm) const {
+    return realm.compare(aor.host, Qt::CaseInsensitive) == 0 || registrarRealms.contains(realm);
+}
+
+void LocalIdentity::addRegistrarRealm(const QByteArray& realm) {
+    if (!realm.isEmpty() && !registrarRealms.contains(realm))
+        registrarRealms.append(realm);
+}
+
 } // namespace merovox::sipua

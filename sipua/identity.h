@@ -4,6 +4,7 @@
 #include "uri.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 
 namespace merovox::sipua {
@@ -17,6 +18,8 @@ struct LocalIdentity {
     QByteArray instanceId;
     QByteArray authorizationUser;
     QByteArray password;
+    // Realms the registrar challenged REGISTER with during this run: a PBX's realm need not be its domain.
+    QByteArrayList registrarRealms;
 
     // The From of our requests: display name and address of record.
     NameAddr localAddress() const;
@@ -24,6 +27,11 @@ struct LocalIdentity {
     QByteArray contactHeader() const;
     // The realm's URI (the address of record without its user part), where REGISTER goes.
     SipUri registrarUri() const;
+    // Whether a challenge of `realm` may get the password's response: the account's SIP domain (the host of
+    // the address of record) or a realm the registrar challenged with. Anyone else on the path (a further
+    // proxy, the callee's side) would only learn something to guess the password from.
+    bool isOwnRealm(const QByteArray& realm) const;
+    void addRegistrarRealm(const QByteArray& realm);
 };
 
 // The methods the agent takes part in, for Allow.

@@ -6,12 +6,17 @@
 
 namespace merovox::sipua {
 
-Registrator::Registrator(TransactionLayer& transactions, Clock& clock, const LocalIdentity& identity,
+Registrator::Registrator(TransactionLayer& transactions, Clock& clock, LocalIdentity& identity,
                          int expires, QObject* parent)
     : QObject(parent)
     , m_transactions(transactions)
     , m_identity(identity)
-    , m_authenticator(identity.authorizationUser, identity.password)
+    // The registrar's challenge names the realm this account authenticates in; calls trust it from then on.
+    , m_authenticator(identity.authorizationUser, identity.password, {},
+                      [&identity](const QByteArray& realm) {
+                          identity.addRegistrarRealm(realm);
+                          return true;
+                      })
     , m_refreshTimer(clock)
     , m_callId(newCallId())
     , m_fromTag(newTag())

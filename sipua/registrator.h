@@ -20,7 +20,7 @@ public:
     static constexpr int kMinExpires = 10;
     static constexpr int kRefreshMarginSeconds = 5;
 
-    Registrator(TransactionLayer& transactions, Clock& clock, const LocalIdentity& identity, int expires,
+    Registrator(TransactionLayer& transactions, Clock& clock, LocalIdentity& identity, int expires,
                 QObject* parent = nullptr);
 
     void registerNow();
@@ -42,7 +42,7 @@ private:
     int grantedExpiry(const SipMessage& response, int requested) const;
 
     TransactionLayer& m_transactions;
-    const LocalIdentity& m_identity;
+    LocalIdentity& m_identity;
     DigestAuthenticator m_authenticator;
     Timer m_refreshTimer;
     const QByteArray m_callId;

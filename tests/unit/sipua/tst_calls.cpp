@@ -96,6 +96,61 @@ private slots:
         QCOMPARE(second->body(), first->body());
     }
 
+    // A 407 to an INVITE gets the password's response only for the account's own realms: its SIP domain and
+    // the realm its registrar challenged REGISTER with. Anyone else on the path could guess the password
+    // from it offline; the call fails as the challenge's refusal instead.
+    void outgoingCallAnswersOnlyOwnRealms_data() {
+        QTest::addColumn<QByteArray>("registrarRealm"); // empty: REGISTER is not challenged
+        QTest::addColumn<QByteArray>("callRealm");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("the SIP domain") << QByteArray() << QByteArray("demo.merovox.test") << true;
+        QTest::newRow("the SIP domain in other case") << QByteArray() << QByteArray("Demo.Merovox.TEST") << true;
+        QTest::newRow("the registrar's own realm")
+            << QByteArray("pbx.internal") << QByteArray("pbx.internal") << true;
+        QTest::newRow("another realm") << QByteArray() << QByteArray("evil.example") << false;
+        QTest::newRow("another realm after a registrar realm")
+            << QByteArray("pbx.internal") << QByteArray("evil.example") << false;
+        QTest::newRow("a realm with the domain inside")
+            << QByteArray() << QByteArray("demo.merovox.test.evil.example") << false;
+        QTest::newRow("no realm") << QByteArray() << QByteArray() << false;
+    }
+
+    void outgoingCallAnswersOnlyOwnRealms() {
+        QFETCH(QByteArray, registrarRealm);
+        QFETCH(QByteArray, callRealm);
+        QFETCH(bool, answered);
+        CallHarness h;
+        QVERIFY(h.agent.start(h.settings()));
+        h.peer().accept();
+        auto request = h.next("REGISTER");
+        QVERIFY(request);
+        if (!registrarRealm.isEmpty()) {
+            h.peer().sendMessage(testing::answer(
+                *request, 401, {{"WWW-Authenticate", "Digest realm=\"" + registrarRealm + "\", nonce=\"r\""}}));
+            request = h.next("REGISTER");
+            QVERIFY(request);
+            QVERIFY(request->header("Authorization").contains("realm=\"" + registrarRealm + '"'));
+        }
+        h.peer().sendMessage(CallHarness::registered(*request));
+        QVERIFY(h.agent.isRegistered());
+
+        QVERIFY(h.agent.call(QStringLiteral("202"), nullptr));
+        const auto first = h.next("INVITE");
+        QVERIFY(first);
+        h.peer().sendMessage(testing::answer(
+            *first, 407, {{"Proxy-Authenticate", "Digest realm=\"" + callRealm + "\", nonce=\"n\""}}));
+        QVERIFY(h.next("ACK"));
+        const auto second = h.next("INVITE");
+        QCOMPARE(bool(second), answered);
+        if (answered) {
+            QVERIFY(second->header("Proxy-Authorization").contains("realm=\"" + callRealm + '"'));
+            return;
+        }
+        QCOMPARE(h.callEvents.last().second.kind, Kind::Failed);
+        QCOMPARE(h.callEvents.last().second.cause, CallCause::AuthenticationError);
+        QCOMPARE(h.callEvents.last().second.statusCode, 407);
+    }
+
     void outgoingFailuresCarryTheirCause_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<CallCause>("cause");
