@@ -64,8 +64,7 @@ bool AgentRun::begin() {
     }
     m_identity.aor = *aor;
     if (!m_connection.open(m_settings.webSocketUrl)) {
-        qDebug().noquote() << "sipua: cannot start:" << m_settings.webSocketUrl.toDisplayString()
-                           << "is not a ws:// or wss:// URL";
+        qDebug().noquote() << "sipua: cannot start:" << SipConnection::refusal(m_settings.webSocketUrl);
         return false;
     }
     return true;

@@ -4,12 +4,20 @@
 #include "tokens.h"
 
 #include <QDebug>
+#include <QHostAddress>
 
 namespace merovox::sipua {
 
 namespace {
 constexpr QByteArrayView kKeepAliveAnswer = "\r\n";
 constexpr QByteArrayView kKeepAlivePing = "\r\n\r\n";
+
+bool isLoopbackHost(const QString& host) {
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
 } // namespace
 
 SipConnection::SipConnection(std::unique_ptr<Transport> transport, Clock& clock, ReconnectBackoff backoff,
@@ -30,13 +38,19 @@ SipConnection::~SipConnection() {
     m_transport->close();
 }
 
-bool SipConnection::isWebSocketUrl(const QUrl& url) {
-    return url.isValid() && !url.host().isEmpty() &&
-           (url.scheme() == QLatin1String("ws") || url.scheme() == QLatin1String("wss"));
+QString SipConnection::refusal(const QUrl& url) {
+    const QString shown = url.toDisplayString(QUrl::RemoveUserInfo);
+    if (!url.isValid() || url.host().isEmpty() ||
+        (url.scheme() != QLatin1String("ws") && url.scheme() != QLatin1String("wss")))
+        return shown + QStringLiteral(" is not a ws:// or wss:// URL");
+    if (url.scheme() == QLatin1String("ws") && !isLoopbackHost(url.host()))
+        return shown + QStringLiteral(" is plain ws:// to another computer, which would carry the account's "
+                                      "SIP in the clear: use wss://, or ws:// only to this computer");
+    return {};
 }
 
 bool SipConnection::open(const QUrl& url) {
-    if (!isWebSocketUrl(url))
+    if (!refusal(url).isEmpty())
         return false;
     m_url = url;
     m_viaTransport = url.scheme() == QLatin1String("wss") ? "WSS" : "WS";

@@ -26,7 +26,7 @@ public:
 
     void setReceiveHook(ReceiveHook hook) { m_receiveHook = std::move(hook); }
 
-    // Starts connecting; false (and nothing done) when the URL is not a ws:// or wss:// URL.
+    // Starts connecting; false (and nothing done) when `refusal` refuses the URL.
     bool open(const QUrl& url);
     // Closes the connection for good; reports a disconnect with code 0 when it was open or opening.
     void close();
@@ -39,7 +39,10 @@ public:
     QByteArray viaTransport() const { return m_viaTransport; }
     QByteArray viaHost() const { return m_viaHost; }
 
-    static bool isWebSocketUrl(const QUrl& url);
+    // Why the agent does not connect to `url`; empty when it may. A wss:// URL, or a ws:// one to this
+    // computer: plain ws:// to another host would carry the registration and the calls' SDP (and the
+    // certificate fingerprints the media trusts) in the clear.
+    static QString refusal(const QUrl& url);
 
 signals:
     void transportEvent(const sipua::TransportEvent& event);

@@ -26,8 +26,8 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
-const QString kPrimary = QStringLiteral("ws://primary.pbx.test:5066");
-const QString kFailover = QStringLiteral("ws://failover.pbx.test:5076");
+const QString kPrimary = QStringLiteral("wss://primary.pbx.test:5066");
+const QString kFailover = QStringLiteral("wss://failover.pbx.test:5076");
 
 User member(std::optional<QString> primary = kPrimary, std::optional<QString> failover = kFailover) {
     User user;

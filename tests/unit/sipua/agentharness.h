@@ -37,7 +37,7 @@ public:
         agent.setReceiveHook([this](const QByteArray& frame) { hookedFrames.append(frame); });
     }
 
-    static merovox::sipua::UaSettings settings(const QString& url = QStringLiteral("ws://pbx.test:8080")) {
+    static merovox::sipua::UaSettings settings(const QString& url = QStringLiteral("wss://pbx.test:8443")) {
         merovox::sipua::UaSettings settings;
         settings.webSocketUrl = QUrl(url);
         settings.uri = QStringLiteral("201@demo.merovox.test");

@@ -42,7 +42,7 @@ private slots:
             QVERIFY(!h.peer().openRequested());
             h.clock.advance(seconds * 1000);
             QVERIFY(h.peer().openRequested());
-            QCOMPARE(h.peer().url(), QUrl("ws://pbx.test:8080"));
+            QCOMPARE(h.peer().url(), QUrl("wss://pbx.test:8443"));
             QCOMPARE(h.transportEvents.last().kind, TransportEvent::Connecting);
         }
         h.peer().accept();
@@ -98,6 +98,11 @@ private slots:
         QTest::newRow("sip") << QStringLiteral("sip:pbx.test");
         QTest::newRow("empty") << QString();
         QTest::newRow("no host") << QStringLiteral("ws://");
+        // Plain ws:// would carry the registration and the calls' SDP in the clear across the network.
+        QTest::newRow("ws to another host") << QStringLiteral("ws://pbx.test:5066");
+        QTest::newRow("ws to a private address") << QStringLiteral("ws://10.20.0.2:5066");
+        QTest::newRow("ws to an IPv6 address") << QStringLiteral("ws://[fd00::2]:5066");
+        QTest::newRow("ws to a name starting like loopback") << QStringLiteral("ws://127.0.0.1.pbx.test");
     }
 
     void refusesUrlsThatAreNotWebSockets() {
@@ -117,9 +122,9 @@ private slots:
         AgentHarness h;
         QVERIFY(h.startRegistered());
         auto* first = &h.peer();
-        QVERIFY(h.agent.start(AgentHarness::settings(QStringLiteral("ws://failover.test"))));
+        QVERIFY(h.agent.start(AgentHarness::settings(QStringLiteral("wss://failover.test"))));
         QCOMPARE(h.network.created(), 2);
-        QCOMPARE(h.peer().url(), QUrl("ws://failover.test"));
+        QCOMPARE(h.peer().url(), QUrl("wss://failover.test"));
         // The first run still un-registers on its own connection.
         std::optional<SipMessage> unregister;
         while (auto message = first->takeMessage())

@@ -14,7 +14,9 @@ private slots:
     void sendsRegisterAsConfigured_data() {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QByteArray>("viaTransport");
-        QTest::newRow("ws") << QStringLiteral("ws://pbx.test:8080") << QByteArray("WS");
+        QTest::newRow("ws to this computer") << QStringLiteral("ws://127.0.0.1:8080") << QByteArray("WS");
+        QTest::newRow("ws to localhost") << QStringLiteral("ws://localhost:8080") << QByteArray("WS");
+        QTest::newRow("ws to IPv6 loopback") << QStringLiteral("ws://[::1]:8080") << QByteArray("WS");
         QTest::newRow("wss") << QStringLiteral("wss://pbx.test:8443/sip") << QByteArray("WSS");
     }
 
