@@ -1,4 +1,5 @@
 #include "peerconnectionprivate.h"
+#include "remotecandidates.h"
 
 #include <QtCore/QPointer>
 #include <gst/sdp/sdp.h>
@@ -183,8 +184,18 @@ void PeerConnection::setRemoteDescription(SdpType type, const QString& text, Com
         d->dtlsRole =
             remoteRole == QLatin1String("active") ? QStringLiteral("passive") : QStringLiteral("active");
     }
+    // A description naming another certificate than the one the call's DTLS runs with ends the call.
+    if (d->certificates.expect(dtls::remoteFingerprints(text)) == dtls::CertificateCheck::Verdict::Mismatch) {
+        const QString reason = d->certificates.failure();
+        const QPointer<PeerConnection> alive(this);
+        done(reason);
+        if (alive)
+            d->fail(reason);
+        return;
+    }
     d->remoteStated = sdp::audioDirection(text);
-    const QString applied = sdp::withDirection(text, MediaDirection::SendRecv);
+    const QString applied = sdp::withDirection(
+        sdp::withUsableCandidates(text, sdp::localBroadcastAddresses()), MediaDirection::SendRecv);
     if (gst_sdp_message_new_from_text(applied.toUtf8().constData(), &message) != GST_SDP_OK) {
         done(QStringLiteral("the session description cannot be read"));
         return;

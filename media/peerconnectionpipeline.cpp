@@ -121,6 +121,7 @@ void PeerConnection::Private::build() {
         g_object_unref(ice);
     }
     g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(tuneWebrtcElement), nullptr);
+    dtlsGate.watch(pipeline);
     gst_bin_add(GST_BIN(pipeline), webrtc);
 
     context = new Context{bridge, this};
@@ -214,6 +215,7 @@ void PeerConnection::Private::teardown() {
         if (capture)
             capture->stop();
         gst_element_set_state(pipeline, GST_STATE_NULL);
+        dtlsGate.stop(pipeline);
         if (webrtc)
             g_signal_handlers_disconnect_by_data(webrtc, context);
         GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline));

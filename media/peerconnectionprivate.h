@@ -5,6 +5,8 @@
 // pipeline, remote pads, bus messages, jitter-buffer depth) and peerconnectionnegotiation.cpp (offers and
 // answers, SDP rewriting, candidates).
 
+#include "certificatecheck.h"
+#include "dtlsgate.h"
 #include "gatheringwait.h"
 #include "gstreamer.h"
 #include "jitterbufferdepth.h"
@@ -56,6 +58,11 @@ struct PeerConnection::Private {
     std::atomic<bool> playbackAttached{false};
     // Set on webrtcbin's thread once ICE and DTLS are up; packets are dropped before it.
     std::atomic<bool> transportConnected{false};
+    // The DTLS peer must be the one the remote description named before any SRTP passes.
+    dtls::CertificateCheck certificates;
+    DtlsGate dtlsGate{certificates, [this] {
+                          bridge->post([d = this] { d->fail(d->certificates.failure()); });
+                      }};
     std::unique_ptr<Capture> capture;
     std::unique_ptr<SendBranch> send;
     MediaStreamPtr localStream;

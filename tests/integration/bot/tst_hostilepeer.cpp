@@ -28,6 +28,7 @@ private slots:
     void unservableOffersAreRefused_data();
     void unservableOffersAreRefused();
     void floodOfInvites();
+    void rewrittenFingerprintsEndTheCall();
     void cleanupTestCase();
 
 private:
@@ -129,6 +130,56 @@ void HostilePeerTest::floodOfInvites() {
     QTRY_VERIFY(calls().size() <= sipua::UserAgent::kKeptEndedCalls);
     far->close();
     agentStillServes("after-flood");
+}
+
+// A relay between the two ends puts its own certificate in place of each end's: it flips every byte of the
+// fingerprints in both descriptions. Each end finds the certificate of its DTLS peer unlike the one named,
+// no SRTP passes either way, and the agent ends the call.
+void HostilePeerTest::rewrittenFingerprintsEndTheCall() {
+    auto far = m_farEngine->createPeerConnection();
+    QString offered;
+    far->createOffer([&](const PeerConnection::Description& description) { offered = description.sdp; });
+    QTRY_VERIFY_WITH_TIMEOUT(!offered.isEmpty(), 10000);
+    const QByteArray callId = "rewritten-fingerprints";
+    const SipMessage invite = m_peer->invite(callId, withFlippedFingerprints(offered.toUtf8()));
+    QVERIFY(invite.body() != offered.toUtf8());
+    m_agent->clearEvents();
+    std::optional<sipua::CallCause> endCause;
+    const auto watch = connect(&m_agent->agent(), &sipua::UserAgent::callEvent, this,
+                               [&](sipua::Call*, const sipua::CallEvent& event) {
+                                   if (event.kind == sipua::CallEvent::Ended)
+                                       endCause = event.cause;
+                               });
+    m_peer->send(invite);
+    const auto ok = m_peer->waitForFinal(callId, 15000);
+    QVERIFY2(ok, "the call was not answered");
+    QCOMPARE(ok->statusCode(), 200);
+    QSignalSpy audioStarted(far.get(), &PeerConnection::remoteAudioStarted);
+    QSignalSpy farFailed(far.get(), &PeerConnection::failed);
+    QString remoteError = QStringLiteral("pending");
+    far->setRemoteDescription(PeerConnection::SdpType::Answer,
+                              QString::fromUtf8(withFlippedFingerprints(ok->body())),
+                              [&](const QString& error) { remoteError = error; });
+    QTRY_VERIFY(remoteError != QLatin1String("pending"));
+    QCOMPARE(remoteError, QString());
+    m_peer->send(SipServerPeer::inDialog("ACK", invite, *ok));
+
+    QVERIFY2(m_agent->waitForEvent(sipua::CallEvent::Ended, 30000), "the agent kept the call");
+    disconnect(watch);
+    QCOMPARE(endCause, std::optional(sipua::CallCause::WebRtcError));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_peer->requests(callId).isEmpty() &&
+                                 m_peer->requests(callId).last().method() == "BYE",
+                             10000);
+    // The far end, if its own handshake completed before the agent left, refused the certificate too.
+    if (!farFailed.isEmpty())
+        QVERIFY(farFailed.first().first().toString().contains(QLatin1String("certificate")));
+    std::optional<merovox::telephony::CallStats> stats;
+    far->getStats([&](const merovox::telephony::CallStats& figures) { stats = figures; });
+    QTRY_VERIFY(stats.has_value());
+    QCOMPARE(stats->packetsReceived.value_or(0), quint64(0));
+    QVERIFY(audioStarted.isEmpty());
+    far->close();
+    agentStillServes("after-rewritten-fingerprints");
 }
 
 void HostilePeerTest::agentStillServes(const QByteArray& tag) {

@@ -53,4 +53,21 @@ QByteArray paddedOffer(int size) {
     return sdp;
 }
 
+QByteArray withFlippedFingerprints(const QByteArray& sdp) {
+    QByteArrayList lines = sdp.split('\n');
+    for (QByteArray& line : lines) {
+        if (!line.startsWith("a=fingerprint:"))
+            continue;
+        const qsizetype digest = line.indexOf(' ') + 1;
+        for (qsizetype i = digest; i + 1 < line.size(); i += 3) {
+            const QByteArray pair = line.mid(i, 2);
+            bool ok = false;
+            const int value = pair.toInt(&ok, 16);
+            if (ok)
+                line.replace(i, 2, QByteArray::number(0xff ^ value, 16).rightJustified(2, '0').toUpper());
+        }
+    }
+    return lines.join('\n');
+}
+
 } // namespace merovox::testing

@@ -14,6 +14,10 @@ struct HostileOffer {
 
 QList<HostileOffer> hostileOffers();
 
+// The description with every byte of its a=fingerprint digests inverted, as a relay that puts its own DTLS
+// certificate between the two ends would leave it.
+QByteArray withFlippedFingerprints(const QByteArray& sdp);
+
 // An Opus offer the engine could serve, padded with attribute lines to at least `size` bytes.
 QByteArray paddedOffer(int size);
 
