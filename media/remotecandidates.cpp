@@ -1,5 +1,7 @@
 #include "remotecandidates.h"
 
+#include "icecandidate.h"
+
 #include <QtCore/QDebug>
 #include <QtCore/QStringList>
 #include <algorithm>
@@ -9,30 +11,10 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
-#include <optional>
 
 namespace merovox::media::sdp {
 
 namespace {
-
-bool isIceChar(QChar c) {
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-           (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+') || c == QLatin1Char('/');
-}
-
-bool isFoundation(QStringView text) {
-    return !text.isEmpty() && text.size() <= 32 && std::all_of(text.begin(), text.end(), isIceChar);
-}
-
-std::optional<qulonglong> number(QStringView text, qulonglong low, qulonglong high) {
-    if (text.isEmpty() || text.size() > 10 ||
-        !std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; }))
-        return std::nullopt;
-    const qulonglong value = text.toULongLong();
-    if (value < low || value > high)
-        return std::nullopt;
-    return value;
-}
 
 bool isUsableIpv4(const std::array<quint8, 4>& a, const QByteArrayList& broadcastAddresses,
                   const QByteArray& text) {
@@ -83,19 +65,15 @@ bool isMdnsName(QStringView name) {
 bool isUsableRemoteCandidate(QStringView candidate, const QByteArrayList& broadcastAddresses) {
     if (candidate.startsWith(QLatin1String("candidate:")))
         candidate = candidate.sliced(10);
-    const QList<QStringView> fields = candidate.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    // foundation component transport priority address port "typ" type [extensions]
-    if (fields.size() < 8 || !isFoundation(fields[0]) || !number(fields[1], 1, 256) ||
-        fields[2].compare(QLatin1String("UDP"), Qt::CaseInsensitive) != 0 || !number(fields[3], 1, 0xffffffffu) ||
-        !number(fields[5], 1, 65535) || fields[6] != QLatin1String("typ"))
-        return false;
+    const auto read = ice::parseCandidate(candidate.toString());
     static const QStringList types{QStringLiteral("host"), QStringLiteral("srflx"), QStringLiteral("prflx"),
                                    QStringLiteral("relay")};
-    if (!types.contains(fields[7].toString()))
+    if (!read || read->component < 1 || read->component > 256 || read->transport != QLatin1String("UDP") ||
+        !types.contains(read->type))
         return false;
     bool literal = false;
-    const bool usable = isUsableAddress(fields[4].toString(), broadcastAddresses, literal);
-    return literal ? usable : isMdnsName(fields[4]);
+    const bool usable = isUsableAddress(read->address, broadcastAddresses, literal);
+    return literal ? usable : isMdnsName(read->address);
 }
 
 QString withUsableCandidates(const QString& sdp, const QByteArrayList& broadcastAddresses) {

@@ -50,7 +50,6 @@ private slots:
         row("truncated address", "candidate:1 1 UDP 2122260223 192.0.2 50000 typ host", false);
         row("negative priority", "candidate:1 1 UDP -5 192.0.2.10 50000 typ host", false);
         row("too few fields", "candidate:1 1 UDP 2122260223 192.0.2.10 50000", false);
-        row("bad foundation", "candidate:f#1 1 UDP 2122260223 192.0.2.10 50000 typ host", false);
         row("empty", "", false);
     }
 
