@@ -14,7 +14,7 @@ Button {
     font.weight: Font.DemiBold
     Accessible.onPressAction: button.clicked()
 
-    contentItem: Text {
+    contentItem: PlainText {
         text: button.text
         font: button.font
         color: "white"

@@ -48,7 +48,7 @@ DialogFrame {
             fillMode: Image.PreserveAspectFit
         }
 
-        Text {
+        PlainText {
             width: parent.width
             text: "You have signed-in from another device!"
             color: Theme.text
@@ -61,7 +61,7 @@ DialogFrame {
             Accessible.name: text
         }
 
-        Text {
+        PlainText {
             objectName: "countdown"
             width: parent.width
             text: "Try again after " + dialog.controller.forcedLogoutText(dialog.secondsLeft)

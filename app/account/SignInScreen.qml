@@ -97,7 +97,7 @@ Item {
                 }
             }
 
-            Text {
+            PlainText {
                 anchors.horizontalCenter: parent.horizontalCenter
                 bottomPadding: 6
                 text: "Sign in"
@@ -123,7 +123,7 @@ Item {
                     onSubmitted: screen.attempt()
                 }
 
-                Text {
+                PlainText {
                     objectName: "invalidEmail"
                     leftPadding: 4
                     visible: email.text.length > 0 && !/^[^\s@]+@[^\s@]+\.[^\s@]+$/.test(email.text)
@@ -146,7 +146,7 @@ Item {
                 onSubmitted: screen.attempt()
             }
 
-            Text {
+            PlainText {
                 objectName: "errorLine"
                 width: parent.width
                 visible: controller.errorVisible
@@ -188,7 +188,7 @@ Item {
                         color: "white"
                     }
                 }
-                contentItem: Text {
+                contentItem: PlainText {
                     leftPadding: remember.indicator.width + 10
                     text: remember.text
                     font: remember.font
@@ -209,7 +209,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 topPadding: 4
 
-                Text {
+                PlainText {
                     text: "Forgot your password? | "
                     color: Theme.textSecondary
                     font.pixelSize: Theme.fontBody
@@ -221,7 +221,7 @@ Item {
                     }
                 }
 
-                Text {
+                PlainText {
                     text: "Sign up"
                     color: Theme.primary
                     font.pixelSize: Theme.fontBody

@@ -10,7 +10,7 @@ DialogFrame {
     lightBarrier: true
     accessibleName: "Signing you in..."
 
-    Text {
+    PlainText {
         width: dialog.availableWidth
         text: "Signing you in..."
         color: Theme.text

@@ -18,7 +18,7 @@ DialogFrame {
         width: dialog.availableWidth
         spacing: 12
 
-        Text {
+        PlainText {
             width: parent.width
             text: dialog.title
             color: Theme.text
@@ -30,7 +30,7 @@ DialogFrame {
             Accessible.name: text
         }
 
-        Text {
+        PlainText {
             width: parent.width
             visible: dialog.text.trim().length > 0
             text: dialog.text

@@ -54,7 +54,7 @@ Item {
             source: "qrc:/assets/images/logo.png"
         }
 
-        Text {
+        PlainText {
             id: caption
 
             anchors.horizontalCenter: parent.horizontalCenter

@@ -25,7 +25,7 @@ DialogFrame {
             fillMode: Image.PreserveAspectFit
         }
 
-        Text {
+        PlainText {
             width: parent.width
             text: "You have signed-in from another device!"
             color: Theme.text
@@ -38,7 +38,7 @@ DialogFrame {
             Accessible.name: text
         }
 
-        Text {
+        PlainText {
             width: parent.width
             text: "Do you want to login from this device?"
             color: Theme.textSecondary

@@ -35,7 +35,7 @@ DialogFrame {
                 fillMode: Image.PreserveAspectFit
             }
 
-            Text {
+            PlainText {
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - picture.width - parent.spacing
                 text: dialog.text

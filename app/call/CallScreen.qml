@@ -114,7 +114,7 @@ FocusScope {
         width: parent.width
         spacing: 10
 
-        Text {
+        PlainText {
             objectName: "statusLine"
             width: parent.width
             height: 22
@@ -134,7 +134,7 @@ FocusScope {
             circleColor: "white"
         }
 
-        Text {
+        PlainText {
             objectName: "callerName"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
@@ -148,7 +148,7 @@ FocusScope {
             Accessible.name: text
         }
 
-        Text {
+        PlainText {
             objectName: "callerNumber"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
@@ -200,7 +200,7 @@ FocusScope {
         spacing: 26
         visible: !controller.ringing
 
-        Text {
+        PlainText {
             objectName: "duration"
             anchors.horizontalCenter: parent.horizontalCenter
             text: controller.timeLabel

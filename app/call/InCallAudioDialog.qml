@@ -43,7 +43,7 @@ DialogFrame {
         width: dialog.availableWidth
         spacing: 10
 
-        Text {
+        PlainText {
             text: "Microphone settings"
             color: Theme.text
             font.pixelSize: Theme.fontBody
@@ -59,7 +59,7 @@ DialogFrame {
             Accessible.name: "Microphone settings"
         }
 
-        Text {
+        PlainText {
             text: "Speaker settings"
             color: Theme.text
             font.pixelSize: Theme.fontBody

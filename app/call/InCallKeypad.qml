@@ -66,7 +66,7 @@ Popup {
                 Accessible.role: Accessible.EditableText
                 Accessible.name: "Please dial a number"
 
-                Text {
+                PlainText {
                     anchors.centerIn: parent
                     visible: field.text.length === 0
                     text: "Please dial a number"
@@ -119,7 +119,7 @@ Popup {
                         border.color: Theme.primary
                     }
 
-                    Text {
+                    PlainText {
                         anchors.centerIn: parent
                         text: key.modelData
                         color: Theme.text

@@ -29,7 +29,7 @@ CustomInkWell {
         source: "qrc:/assets/images/User2.png"
     }
 
-    Text {
+    PlainText {
         anchors.left: picture.right
         anchors.leftMargin: 10
         anchors.right: number.left
@@ -42,7 +42,7 @@ CustomInkWell {
         elide: Text.ElideRight
     }
 
-    Text {
+    PlainText {
         id: number
 
         anchors.right: parent.right

@@ -16,7 +16,7 @@ DialogFrame {
         width: parent.width
         spacing: 18
 
-        Text {
+        PlainText {
             width: parent.width
             text: "Transfer"
             color: Theme.text
@@ -46,7 +46,7 @@ DialogFrame {
                     source: "qrc:/assets/images/User3.png"
                 }
 
-                Text {
+                PlainText {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: TransferSearch.selectedName
                     color: Theme.text
@@ -57,7 +57,7 @@ DialogFrame {
                     Accessible.name: text
                 }
 
-                Text {
+                PlainText {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "Extension " + TransferSearch.selectedExtension + " "
                     color: Theme.textSecondary

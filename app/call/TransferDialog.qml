@@ -29,7 +29,7 @@ DialogFrame {
             width: parent.width
             spacing: 12
 
-            Text {
+            PlainText {
                 width: parent.width
                 text: "Transfer"
                 color: Theme.text
@@ -98,7 +98,7 @@ DialogFrame {
             spacing: 8
             visible: TransferSearch.hasQuery && TransferSearch.count === 0 && TransferSearch.queryIsNumeric
 
-            Text {
+            PlainText {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
@@ -110,7 +110,7 @@ DialogFrame {
                 Accessible.name: text
             }
 
-            Text {
+            PlainText {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
@@ -154,7 +154,7 @@ DialogFrame {
                 source: "qrc:/assets/images/user.png"
             }
 
-            Text {
+            PlainText {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap

@@ -47,7 +47,7 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 2
 
-                Text {
+                PlainText {
                     id: caller
 
                     width: parent.width
@@ -59,7 +59,7 @@ Column {
                     elide: Text.ElideRight
                 }
 
-                Text {
+                PlainText {
                     id: count
 
                     text: CallTexts.waitingTime(Math.floor(row.shownSeconds))

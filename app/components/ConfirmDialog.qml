@@ -31,7 +31,7 @@ DialogFrame {
                 fillMode: Image.PreserveAspectFit
             }
 
-            Text {
+            PlainText {
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - picture.width - parent.spacing
                 text: dialog.message
@@ -56,7 +56,7 @@ DialogFrame {
             font.weight: Font.Bold
             Accessible.onPressAction: yes.clicked()
 
-            contentItem: Text {
+            contentItem: PlainText {
                 text: yes.text
                 font: yes.font
                 color: Theme.danger

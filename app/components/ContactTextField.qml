@@ -41,7 +41,7 @@ Item {
         }
     }
 
-    Text {
+    PlainText {
         id: error
 
         objectName: "requiredText"

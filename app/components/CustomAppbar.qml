@@ -49,7 +49,7 @@ Item {
             fillMode: Image.Stretch
         }
 
-        Text {
+        PlainText {
             anchors.left: parent.left
             anchors.leftMargin: 20
             anchors.right: icons.left

@@ -54,7 +54,7 @@ Item {
                   : "qrc:/assets/images/logo_false.png"
         }
 
-        Text {
+        PlainText {
             id: stateLine
 
             objectName: "statusLine"
@@ -71,7 +71,7 @@ Item {
             Accessible.name: text
         }
 
-        Text {
+        PlainText {
             id: reconnecting
 
             objectName: "reconnecting"

@@ -21,7 +21,7 @@ Row {
         mipmap: true
     }
 
-    Text {
+    PlainText {
         id: name
 
         anchors.verticalCenter: parent.verticalCenter

@@ -35,7 +35,7 @@ Button {
                 color: "white"
             }
 
-            Text {
+            PlainText {
                 id: label
 
                 objectName: "label"

@@ -74,7 +74,7 @@ Popup {
             width: bar.width - 24 - (bar.picture.toString().length > 0 ? 40 : 0)
             spacing: 2
 
-            Text {
+            PlainText {
                 width: parent.width
                 text: bar.title
                 color: "white"
@@ -83,7 +83,7 @@ Popup {
                 wrapMode: Text.WordWrap
             }
 
-            Text {
+            PlainText {
                 width: parent.width
                 visible: bar.message.length > 0
                 text: bar.message

@@ -77,7 +77,7 @@ Item {
         }
     }
 
-    Text {
+    PlainText {
         id: captionText
 
         anchors.top: rings.bottom

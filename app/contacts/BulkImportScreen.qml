@@ -49,7 +49,7 @@ Item {
         objectName: "messageBar"
     }
 
-    component Body: Text {
+    component Body: PlainText {
         color: Theme.text
         font.pixelSize: Theme.fontBody
         wrapMode: Text.WordWrap
@@ -76,7 +76,7 @@ Item {
             accessibleName: "this template"
             onTapped: importer.openTemplate()
 
-            Text {
+            PlainText {
                 id: link
 
                 text: "this template"

@@ -35,7 +35,7 @@ Item {
                 color: Theme.primary
             }
 
-            Text {
+            PlainText {
                 id: label
 
                 anchors.verticalCenter: parent.verticalCenter

@@ -67,7 +67,7 @@ Rectangle {
                             - (tag.visible ? tag.width + 8 : 0))
             spacing: 3
 
-            Text {
+            PlainText {
                 id: nameText
 
                 width: parent.width
@@ -78,7 +78,7 @@ Rectangle {
                 elide: Text.ElideRight
             }
 
-            Text {
+            PlainText {
                 id: numberText
 
                 width: parent.width
@@ -89,7 +89,7 @@ Rectangle {
             }
         }
 
-        Text {
+        PlainText {
             id: company
 
             anchors.left: names.right
@@ -118,7 +118,7 @@ Rectangle {
             radius: 10
             color: Theme.primaryLight
 
-            Text {
+            PlainText {
                 id: tagText
 
                 anchors.centerIn: parent

@@ -68,7 +68,7 @@ Flickable {
             width: parent.width
             height: 44
 
-            Text {
+            PlainText {
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Shared with team"

@@ -119,7 +119,7 @@ Item {
             fillMode: Image.PreserveAspectFit
         }
 
-        Text {
+        PlainText {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "No suggested contacts to display"
             color: Theme.textSecondary

@@ -16,7 +16,7 @@ CustomInkWell {
         implicitHeight: 40
         Accessible.onPressAction: entry.triggered()
 
-        contentItem: Text {
+        contentItem: PlainText {
             leftPadding: 8
             text: entry.text
             color: Theme.text

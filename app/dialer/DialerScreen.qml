@@ -164,7 +164,7 @@ Item {
                     accessibleName: matchText.text
                     onTapped: page.addToContactsRequested()
 
-                    Text {
+                    PlainText {
                         id: matchText
 
                         anchors.centerIn: parent

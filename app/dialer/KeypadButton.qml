@@ -17,7 +17,7 @@ CustomInkWell {
         color: key.pressed ? Theme.primaryLight : Theme.surface
     }
 
-    Text {
+    PlainText {
         anchors.centerIn: parent
         text: key.label
         color: Theme.text

@@ -61,7 +61,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 3
 
-            Text {
+            PlainText {
                 width: parent.width
                 text: card.displayName
                 color: Theme.text
@@ -70,7 +70,7 @@ Rectangle {
                 elide: Text.ElideRight
             }
 
-            Text {
+            PlainText {
                 width: parent.width
                 text: card.dateText
                 color: Theme.textSecondary
@@ -86,7 +86,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 6
 
-            Text {
+            PlainText {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: card.statusLabel.length > 0
                 text: card.statusLabel
@@ -95,7 +95,7 @@ Rectangle {
                 font.weight: Font.DemiBold
             }
 
-            Text {
+            PlainText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: card.timeText
                 color: Theme.textSecondary

@@ -74,7 +74,7 @@ Item {
                 fillMode: Image.PreserveAspectFit
             }
 
-            Text {
+            PlainText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: entry.text
                 color: Theme.text
@@ -146,7 +146,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 6
 
-            Text {
+            PlainText {
                 id: filterText
 
                 anchors.verticalCenter: parent.verticalCenter
@@ -203,7 +203,7 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
 
         section.property: "dayLabel"
-        section.delegate: Text {
+        section.delegate: PlainText {
             required property string section
 
             width: ListView.view.width
@@ -243,7 +243,7 @@ Item {
             source: "qrc:/assets/images/empty.png"
         }
 
-        Text {
+        PlainText {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Empty"
             color: Theme.text
@@ -254,7 +254,7 @@ Item {
             Accessible.name: text
         }
 
-        Text {
+        PlainText {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "No calls to display"
             color: Theme.textSecondary

@@ -30,7 +30,7 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 10
 
-        Text {
+        PlainText {
             text: "Microphone settings"
             color: Theme.text
             font.pixelSize: Theme.fontTitle
@@ -50,7 +50,7 @@ Item {
             height: 14
         }
 
-        Text {
+        PlainText {
             text: "Speaker settings"
             color: Theme.text
             font.pixelSize: Theme.fontTitle

@@ -43,7 +43,7 @@ Item {
         width: parent.width
         height: 44
 
-        Text {
+        PlainText {
             id: label
 
             anchors.left: parent.left
@@ -63,7 +63,7 @@ Item {
         }
     }
 
-    component Heading: Text {
+    component Heading: PlainText {
         color: Theme.text
         font.pixelSize: Theme.fontTitle
         font.weight: Font.Bold

@@ -26,7 +26,7 @@ ComboBox {
         border.color: list.activeFocus ? Theme.primary : Theme.border
     }
 
-    contentItem: Text {
+    contentItem: PlainText {
         leftPadding: 14
         rightPadding: list.indicator.width + 8
         verticalAlignment: Text.AlignVCenter
@@ -51,7 +51,7 @@ ComboBox {
             list.chosen(modelData);
         }
 
-        contentItem: Text {
+        contentItem: PlainText {
             text: entry.modelData
             color: Theme.text
             font.pixelSize: Theme.fontBody

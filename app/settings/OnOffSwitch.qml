@@ -27,7 +27,7 @@ CustomInkWell {
         radius: height / 2
         color: control.checked ? Theme.success : Theme.grey
 
-        Text {
+        PlainText {
             x: control.checked ? 8 : parent.width - width - 8
             anchors.verticalCenter: parent.verticalCenter
             text: control.checked ? "ON" : "OFF"

@@ -6,8 +6,11 @@ inside its window, refuses what it must, loses no stored data and keeps running.
 
     hostileinput_test.py --program PATH --stack PATH --out DIR
 """
+import http.server
 import json
+import threading
 import unicodedata
+import urllib.request
 
 import pyatspi
 
@@ -31,6 +34,32 @@ def contact(index, **fields):
              "shared": 1, "phone_number": f"7{index:05d}", "owner_id": "1"}
     entry.update(fields)
     return entry
+
+
+class PictureServer:
+    """An HTTP server on a second loopback address that records every request, as the caller's server would."""
+
+    def __init__(self, address="127.0.0.2"):
+        requests = self.requests = []
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                requests.append(self.path)
+                self.send_response(200)
+                self.send_header("Content-Type", "image/png")
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+
+            def log_message(self, *_):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer((address, 0), Handler)
+        self.url = f"http://{address}:{self.server.server_address[1]}/t.png"
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
 
 
 class HostileInputTest(StackTestCase):
@@ -112,6 +141,43 @@ class HostileInputTest(StackTestCase):
         self.assert_clean_texts(app, "history")
         app.press(app.find("Open the dialer", role="push button"))
         self.echo_call_works(app)
+
+    def test_callersNameInMarkupStaysText(self):
+        """A name written as HTML is shown as the characters it is made of: no picture is fetched from the
+        caller's server while the call rings or when the history lists the call, and no bold second line
+        appears."""
+        pictures = PictureServer()
+        self.addCleanup(pictures.stop)
+        with urllib.request.urlopen(pictures.url, timeout=10):
+            pass
+        self.assertEqual(pictures.requests, ["/t.png"], "the picture server does not answer")
+        pictures.requests.clear()
+        name = f'Eve<img src="{pictures.url}"><br><b>+1 800 (verified)</b>'
+        self.stack.fault(path=f"{API}/contacts", method="GET", status=200,
+                         body=json.dumps({"success": True, "data": []}), times=100)
+        app = self.signed_in("markup-name")
+
+        self.stack.command(f"hostile-call {CALLER} 201 opus markup {pictures.url}")
+        app.wait_for("Incoming Call", timeout=15)
+        shown = app.wait_for(name, timeout=10)
+        app.screenshot("caller-markup")
+        self.assertEqual(pictures.requests, [], "the ringing screen fetched the caller's picture")
+        self.assert_on_one_line(shown, app.find(CALLER), "call screen")
+        app.press(app.find("Decline", role="push button"))
+        self.assertEqual(self.stack.command(f"hostile-status {CALLER}"), "ok 480")
+        app.wait_gone("Incoming Call", timeout=10)
+
+        app.press(app.find("Call History", role="push button"))
+        app.wait_for(f"{CALLER} ", exact=False, timeout=10)
+        app.screenshot("history-of-markup-name")
+        self.assertEqual(pictures.requests, [], "the call history fetched the caller's picture")
+        self.assert_running(app)
+
+    def assert_on_one_line(self, name_node, number_node, label):
+        """The name takes one line of its own type, above the number: no markup drew a second line."""
+        name_box, number_box = extents(name_node), extents(number_node)
+        self.assertLess(name_box.height, 2 * extents(number_node).height + 4,
+                        f"{label}: the name is {name_box.height} px high, the number {number_box.height}")
 
     def test_malformedAndHugeOffers(self):
         app = self.signed_in("offers")

@@ -10,11 +10,11 @@
 //   kill-pbx primary|failover         SIGKILL to the PBX and its processes
 //   registered <user> primary|failover
 //   pbx-log primary|failover          the path of the PBX's log file
-//   hostile-call <user> <target> <offer> [<name>]   a call from the member (no bot of its own) with one of
-//                                     the hostile offers of tests/support (g722, port0, ...), "opus" (one
-//                                     the program can serve), "huge" (that one padded to ~2 MB) or
-//                                     "malformed", under a display name: long (10 kB), control,
-//                                     rtl, check-sync, or "Hostile"
+//   hostile-call <user> <target> <offer> [<name> [<url>]]   a call from the member (no bot of its own) with
+//                                     one of the hostile offers of tests/support (g722, port0, ...), "opus"
+//                                     (one the program can serve), "huge" (that one padded to ~2 MB) or
+//                                     "malformed", under a display name: long (10 kB), control, rtl,
+//                                     check-sync, markup (HTML with a picture at <url>), or "Hostile"
 //   hostile-status <user>             "ok <status>": the callee's final answer to that call (0: none in 15 s)
 //   fault <json>                      the account service answers the next matching request so
 //   clear-faults                      drops the faults not yet taken
@@ -133,8 +133,11 @@ std::map<QString, std::unique_ptr<HostileCaller>>& hostileCallers() {
     return callers;
 }
 
-// The caller's display names a test may ask for: far-end text the program shows and stores.
-QString hostileDisplayName(const QString& kind) {
+// The caller's display names a test may ask for: far-end text the program shows and stores. "markup" is
+// rich text with a picture at `pictureUrl`, a line break and bold type that would pass for a verified number.
+QString hostileDisplayName(const QString& kind, const QString& pictureUrl) {
+    if (kind == QLatin1String("markup"))
+        return QStringLiteral("Eve<img src=\"%1\"><br><b>+1 800 (verified)</b>").arg(pictureUrl);
     if (kind == QLatin1String("long"))
         return QStringLiteral("Caller ") + QString(10 * 1024, QLatin1Char('W'));
     if (kind == QLatin1String("control"))
@@ -163,7 +166,7 @@ QString placeHostileCall(Stack& stack, const QStringList& words) {
             return QStringLiteral("error no such offer");
         sdp = offer->sdp;
     }
-    const QString displayName = hostileDisplayName(words.value(4));
+    const QString displayName = hostileDisplayName(words.value(4), words.value(5));
     auto& caller = hostileCallers()[words.value(1)];
     if (!caller || caller->displayName() != displayName) {
         caller.reset();
