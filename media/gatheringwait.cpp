@@ -23,7 +23,7 @@ void GatheringWait::localSet() {
     m_awaitingLocal = false;
     if (!m_asked)
         return;
-    if (m_gatheringComplete || m_candidateWaitElapsed)
+    if (m_gatheringComplete || m_gatheringOver || m_candidateWaitElapsed)
         finish();
     else
         m_gatheringTimeout.start(m_gatheringTimeoutMs, [this] { finish(); });
@@ -53,6 +53,7 @@ void GatheringWait::stop() {
 }
 
 void GatheringWait::finish() {
+    m_gatheringOver = true;
     stop();
     m_ready();
 }

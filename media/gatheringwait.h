@@ -5,10 +5,12 @@
 
 namespace merovox::media {
 
-// When a description may leave. Descriptions are not trickled, so the one asked for waits for the candidates:
-// it is ready once ICE gathering is complete, `candidateWaitMs` after the first candidate found while it is
+// When a description may leave. Descriptions are not trickled, so the first one waits for the candidates: it
+// is ready once ICE gathering is complete, `candidateWaitMs` after the first candidate found while it is
 // asked for, or `gatheringTimeoutMs` after its local description was set, whichever comes first — and never
-// before its local description is set.
+// before its local description is set. Later descriptions (re-offers for hold and resume, answers to them)
+// carry the candidates gathered by then and leave as soon as their local description is set: the ICE
+// session stays the same, so nothing new would come however long they waited.
 class GatheringWait {
 public:
     GatheringWait(telephony::Clock& clock, int candidateWaitMs, int gatheringTimeoutMs,
@@ -37,6 +39,7 @@ private:
     bool m_awaitingLocal = false;
     bool m_candidateWaitElapsed = false;
     bool m_gatheringComplete = false;
+    bool m_gatheringOver = false;
 };
 
 } // namespace merovox::media

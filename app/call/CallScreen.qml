@@ -54,7 +54,7 @@ FocusScope {
     Keys.onEnterPressed: event => screen.answerByKey(event)
 
     function answerByKey(event) {
-        if (controller.ringing && controller.incoming) {
+        if (controller.ringing && controller.incoming && !controller.answering) {
             controller.accept();
             event.accepted = true;
         } else {
@@ -161,20 +161,21 @@ FocusScope {
         }
     }
 
-    // The ringing layout: decline and answer for an incoming call, hang up for an outgoing one.
+    // The ringing layout: decline and answer for an incoming call, hang up for an outgoing one or for an
+    // answer on its way. A failed call shows no controls while its screen says why.
     Row {
         objectName: "ringingControls"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 60
         spacing: 110
-        visible: controller.ringing
+        visible: controller.ringing && !controller.failed
 
         CallDisc {
             objectName: "declineButton"
             source: "qrc:/assets/images/call-1-2.png"
             color: Theme.danger
-            accessibleName: controller.incoming ? "Decline" : "Hang up"
+            accessibleName: controller.incoming && !controller.answering ? "Decline" : "Hang up"
             onTapped: controller.hangUp()
         }
 
@@ -182,7 +183,7 @@ FocusScope {
             id: answerButton
 
             objectName: "answerButton"
-            visible: controller.incoming
+            visible: controller.incoming && !controller.answering
             source: "qrc:/assets/images/call-2-2.png"
             color: Theme.primary
             focus: controller.ringing && controller.incoming
@@ -198,7 +199,7 @@ FocusScope {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 60
         spacing: 26
-        visible: !controller.ringing
+        visible: !controller.ringing && !controller.failed
 
         PlainText {
             objectName: "duration"

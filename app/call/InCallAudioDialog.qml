@@ -22,11 +22,13 @@ DialogFrame {
     onOpened: controller.openAudioDialog()
     onClosed: controller.closeAudioDialog()
 
+    // Entries stand for device ids and show labels; the chosen entry is the controller's, whose list and
+    // choice change together, and a choice made here comes back from it.
     component DeviceList: ComboBox {
         id: list
 
         required property var devices
-        required property string chosenId
+        required property int chosenIndex
 
         signal chosen(string deviceId)
 
@@ -34,9 +36,34 @@ DialogFrame {
         model: devices
         textRole: "label"
         valueRole: "deviceId"
-        currentIndex: indexOfValue(chosenId)
+        // Read again when the entries arrive, which may come after the choice.
+        currentIndex: count > 0 ? chosenIndex : -1
         displayText: currentIndex >= 0 ? currentText : ""
         onActivated: index => list.chosen(list.valueAt(index))
+
+        Accessible.description: displayText
+        Accessible.onPressAction: list.popup.visible ? list.popup.close() : list.popup.open()
+
+        delegate: ItemDelegate {
+            id: entry
+
+            required property int index
+            required property var modelData
+
+            width: list.width
+            text: modelData.label
+            highlighted: list.highlightedIndex === index
+            Accessible.role: Accessible.MenuItem
+            Accessible.name: modelData.label
+            Accessible.onPressAction: {
+                list.popup.close();
+                list.chosen(modelData.deviceId);
+            }
+            onClicked: {
+                list.popup.close();
+                list.chosen(modelData.deviceId);
+            }
+        }
     }
 
     Column {
@@ -53,7 +80,7 @@ DialogFrame {
         DeviceList {
             objectName: "microphoneList"
             devices: dialog.controller.microphones
-            chosenId: dialog.controller.chosenMicrophone
+            chosenIndex: dialog.controller.chosenMicrophoneIndex
             onChosen: deviceId => dialog.controller.chooseMicrophone(deviceId)
 
             Accessible.name: "Microphone settings"
@@ -69,7 +96,7 @@ DialogFrame {
         DeviceList {
             objectName: "speakerList"
             devices: dialog.controller.speakers
-            chosenId: dialog.controller.chosenSpeaker
+            chosenIndex: dialog.controller.chosenSpeakerIndex
             onChosen: deviceId => dialog.controller.chooseSpeaker(deviceId)
 
             Accessible.name: "Speaker settings"

@@ -16,6 +16,9 @@ namespace {
 
 std::optional<CallScreenServices> g_services;
 
+// How long a failed dialled call's screen says why before it closes.
+constexpr int kFailureShownMs = 2000;
+
 QString storedText(const OrderedMap& map, QLatin1String key) {
     const QVariant value = map.value(QString(key));
     return value.isNull() ? QString() : value.toString();
@@ -91,6 +94,8 @@ QString CallScreenController::nameFor(const QString& number, const QString& fall
 }
 
 QString CallScreenController::statusLine() const {
+    if (failed())
+        return m_failureText;
     return m_state.statusLine(incoming(), m_services.calls->count() == 0);
 }
 
@@ -127,8 +132,8 @@ void CallScreenController::onEvent(const sipua::CallEvent& event) {
             m_call->hangup();
         break;
     case CallScreenState::Effect::End:
+        finish(failureText(event, incoming(), m_services.preferences->getDND() == true));
         emit stateChanged();
-        finish();
         return;
     case CallScreenState::Effect::None:
         break;
@@ -158,10 +163,11 @@ void CallScreenController::tick() {
     emit timeLabelChanged();
 }
 
-void CallScreenController::finish() {
+void CallScreenController::finish(const QString& failure) {
     if (m_finished)
         return;
     m_finished = true;
+    m_failureText = failure;
     CallController& calls = *m_services.calls;
     QPointer<QObject> next;
     if (calls.count() > 0) {
@@ -175,7 +181,7 @@ void CallScreenController::finish() {
     release();
     // The screen goes away in answer to these, so they leave the call's event handler first.
     const bool answer = m_acceptWaiting;
-    QTimer::singleShot(0, this, [this, next, answer] {
+    QTimer::singleShot(failed() ? kFailureShownMs : 0, this, [this, next, answer] {
         if (next)
             emit handOverRequested(next, answer);
         else
@@ -208,7 +214,11 @@ void CallScreenController::accept() {
         return;
     sipua::CallOptions options;
     options.video = video;
-    m_call->answer(stream, options);
+    if (!m_call->answer(stream, options) || m_answering)
+        return;
+    m_answering = true;
+    m_services.calls->announceAnswering(m_call);
+    emit stateChanged();
 }
 
 void CallScreenController::hangUp() {
@@ -343,6 +353,13 @@ QString CallScreenController::chosen(const QList<Device>& devices, const QString
         if (device.id == remembered)
             return remembered;
     return devices.isEmpty() ? QString() : devices.first().id;
+}
+
+int CallScreenController::indexOf(const QList<Device>& devices, const QString& id) {
+    for (int index = 0; index < devices.size(); ++index)
+        if (devices.at(index).id == id)
+            return index;
+    return -1;
 }
 
 QVariantList CallScreenController::deviceEntries(const QList<Device>& devices) {

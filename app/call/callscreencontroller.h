@@ -45,6 +45,8 @@ class CallScreenController : public QObject {
     Q_PROPERTY(QString number READ number NOTIFY callChanged)
     Q_PROPERTY(QString callerName READ callerName NOTIFY callChanged)
     Q_PROPERTY(bool ringing READ ringing NOTIFY stateChanged)
+    Q_PROPERTY(bool answering READ answering NOTIFY stateChanged)
+    Q_PROPERTY(bool failed READ failed NOTIFY stateChanged)
     Q_PROPERTY(QString statusLine READ statusLine NOTIFY stateChanged)
     Q_PROPERTY(bool statusHighlighted READ statusHighlighted NOTIFY stateChanged)
     Q_PROPERTY(bool audioMuted READ audioMuted NOTIFY stateChanged)
@@ -56,6 +58,8 @@ class CallScreenController : public QObject {
     Q_PROPERTY(QVariantList speakers READ speakers NOTIFY devicesChanged)
     Q_PROPERTY(QString chosenMicrophone READ chosenMicrophone NOTIFY devicesChanged)
     Q_PROPERTY(QString chosenSpeaker READ chosenSpeaker NOTIFY devicesChanged)
+    Q_PROPERTY(int chosenMicrophoneIndex READ chosenMicrophoneIndex NOTIFY devicesChanged)
+    Q_PROPERTY(int chosenSpeakerIndex READ chosenSpeakerIndex NOTIFY devicesChanged)
 
 public:
     explicit CallScreenController(QObject* parent = nullptr);
@@ -72,8 +76,12 @@ public:
     Q_INVOKABLE QString nameFor(const QString& number, const QString& fallback) const;
 
     bool ringing() const { return m_state.isRinging(); }
+    // The answer has been sent on its way and the call is not connected yet.
+    bool answering() const { return m_answering && m_state.isRinging(); }
+    // The call failed and the status line says why, for a moment before the screen closes.
+    bool failed() const { return !m_failureText.isEmpty(); }
     QString statusLine() const;
-    bool statusHighlighted() const { return m_state.statusHighlighted(); }
+    bool statusHighlighted() const { return failed() || m_state.statusHighlighted(); }
     bool audioMuted() const { return m_state.audioMuted(); }
     bool onHold() const { return m_state.onHold(); }
     QString timeLabel() const { return m_timeLabel; }
@@ -111,6 +119,9 @@ public:
     QVariantList speakers() const { return deviceEntries(m_outputs); }
     QString chosenMicrophone() const;
     QString chosenSpeaker() const;
+    // Their places in microphones and speakers; -1 when a list is empty.
+    int chosenMicrophoneIndex() const { return indexOf(m_inputs, chosenMicrophone()); }
+    int chosenSpeakerIndex() const { return indexOf(m_outputs, chosenSpeaker()); }
 
 signals:
     void callChanged();
@@ -120,7 +131,7 @@ signals:
     void transferBusyChanged();
     void transferListReady();
     void devicesChanged();
-    // The call ended and nobody waits: the screen closes.
+    // The call ended and nobody waits: the screen closes (a failed dialled call's after it said why).
     void closeRequested();
     // The call ended while calls wait: a screen for `next` replaces this one, answering it when asked to.
     void handOverRequested(QObject* next, bool acceptOnOpen);
@@ -134,18 +145,21 @@ private:
     void onEvent(const sipua::CallEvent& event);
     void answerRequested(QObject* call);
     void tick();
-    void finish();
+    void finish(const QString& failure);
     void release();
     void applyStoredDevices();
     void readDevices();
     static QVariantList deviceEntries(const QList<Device>& devices);
     static QString chosen(const QList<Device>& devices, const QString& remembered);
+    static int indexOf(const QList<Device>& devices, const QString& id);
 
     CallScreenServices m_services;
     QPointer<sipua::Call> m_call;
     bool m_acceptOnOpen = false;
     bool m_opened = false;
     bool m_finished = false;
+    bool m_answering = false;
+    QString m_failureText;
     CallScreenState m_state;
     QTimer m_durationTimer;
     qint64 m_ticks = 0;

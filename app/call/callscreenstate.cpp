@@ -62,6 +62,30 @@ QString CallScreenState::statusLine(bool incoming, bool nobodyWaiting) const {
     return QStringLiteral("Dialing");
 }
 
+QString failureText(const sipua::CallEvent& event, bool incoming, bool doNotDisturb) {
+    using sipua::CallCause;
+    if (incoming || event.kind != Kind::Failed)
+        return {};
+    switch (event.cause) {
+    case CallCause::Canceled:
+        // The member's own hang-up, answered 487 by the far end, or do-not-disturb's.
+        return doNotDisturb ? QStringLiteral("Do not Disturb") : QString();
+    case CallCause::Busy:
+        return QStringLiteral("Busy");
+    case CallCause::NotFound:
+        return QStringLiteral("Not found");
+    case CallCause::NoAnswer:
+    case CallCause::RequestTimeout:
+        return QStringLiteral("No answer");
+    case CallCause::Rejected:
+        return QStringLiteral("Declined");
+    case CallCause::Unavailable:
+        return QStringLiteral("Unavailable");
+    default:
+        return QStringLiteral("Call failed");
+    }
+}
+
 QString callDurationText(qint64 seconds) {
     return twoDigits(seconds / 3600 % 60) + QLatin1Char(':') + twoDigits(seconds / 60 % 60) + QLatin1Char(':') +
            twoDigits(seconds % 60);

@@ -40,6 +40,12 @@ private:
     bool m_timerStarted = false;
 };
 
+// What a dialled call's screen says in the status line before it closes when the call failed without the
+// member ending it: "Busy", "Not found", "No answer", "Declined", "Unavailable", "Do not Disturb" (refused as
+// it started) or "Call failed". Empty when the screen closes at once: an incoming call, a call that ended
+// after it was answered, or one the member hung up.
+QString failureText(const sipua::CallEvent& event, bool incoming, bool doNotDisturb);
+
 // Hours, minutes and seconds of a call, each modulo 60 and with two digits: 3725 s is "01:02:05".
 QString callDurationText(qint64 seconds);
 // How long a waiting call's row has been shown: "00:07", "02:30", and "03:00" from three minutes on.

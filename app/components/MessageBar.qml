@@ -3,7 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Templates as T
 
 // The floating message bar. `show()` opens it for `duration` milliseconds. The "dark" tone sits at the
-// bottom of a white page; the "glass" tone (white at 25 % over the blue call screen) sits at the top.
+// bottom of a white page; the "glass" tone (white at 25 %) sits at the top of the call screen, over its
+// title strip: it lies on an opaque dark blue of its own, so the strip's name never shows through the words.
 Popup {
     id: bar
 
@@ -48,7 +49,14 @@ Popup {
 
     background: Rectangle {
         radius: 5
-        color: bar.tone === "glass" ? Qt.rgba(1, 1, 1, 0.25) : Qt.rgba(0.078, 0.145, 0.29, 0.94)
+        color: bar.tone === "glass" ? Theme.text : Qt.rgba(0.078, 0.145, 0.29, 0.94)
+
+        Rectangle {
+            anchors.fill: parent
+            radius: parent.radius
+            visible: bar.tone === "glass"
+            color: Qt.rgba(1, 1, 1, 0.25)
+        }
     }
 
     contentItem: Row {

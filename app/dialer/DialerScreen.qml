@@ -40,6 +40,13 @@ Item {
         field.cursorPosition = field.length;
     }
 
+    // A number from elsewhere (a dial link during a call) replaces the one being dialled.
+    function showNumber(number) {
+        filter.accepted = number;
+        field.text = number;
+        field.cursorPosition = field.length;
+    }
+
     function listHistoryOnce() {
         page.firstFrameWindow.frameSwapped.disconnect(page.listHistoryOnce);
         page.firstFrameWindow = undefined;
@@ -53,9 +60,7 @@ Item {
     Accessible.name: "Dialer"
 
     Component.onCompleted: {
-        filter.accepted = page.initialNumber;
-        field.text = page.initialNumber;
-        field.cursorPosition = field.length;
+        page.showNumber(page.initialNumber);
         field.forceActiveFocus();
         page.firstFrameWindow = page.Window.window;
         if (page.firstFrameWindow)

@@ -66,9 +66,13 @@ public:
     // Asks the call screen to answer `call` (from outside the screen, e.g. a desktop notification): the call
     // on screen, or one waiting behind it.
     void requestAnswer(QObject* call) { emit answerRequested(call); }
+    // The call screen has sent its answer on its way (the agent reports it accepted once the answer has
+    // left, which may wait for the media's candidates); the ringtone need not wait for that.
+    void announceAnswering(QObject* call) { emit answering(call); }
 
 signals:
     void answerRequested(QObject* call);
+    void answering(QObject* call);
     void countChanged();
     void callScreenOpenChanged();
 

@@ -14,6 +14,8 @@ CallRouter::CallRouter(sipua::UserAgent& agent, CallController& calls, CallRoute
     , m_calls(calls)
     , m_hooks(std::move(hooks)) {
     connect(&agent, &sipua::UserAgent::callEvent, this, &CallRouter::handle);
+    // Pressing Answer silences the ringtone at once.
+    connect(&calls, &CallController::answering, this, [this] { m_hooks.sound(CallSound::Stop); });
 }
 
 void CallRouter::handle(sipua::Call* call, const sipua::CallEvent& event) {
@@ -25,7 +27,7 @@ void CallRouter::handle(sipua::Call* call, const sipua::CallEvent& event) {
     input.doNotDisturb = m_hooks.doNotDisturb();
     input.callWaiting = m_hooks.callWaiting();
     // A dialled call whose screen is on its way already owns the screen.
-    input.route = m_screenAfterInvite ? CallRoute::CallScreen : m_hooks.route();
+    input.route = m_dialledScreen ? CallRoute::CallScreen : m_hooks.route();
     input.waitingCalls = m_calls.count();
     input.callEnded = call->isEnded();
     const CallRoutingSteps steps = routeCallEvent(input);
@@ -38,39 +40,37 @@ void CallRouter::handle(sipua::Call* call, const sipua::CallEvent& event) {
         emit waitingCallRefused(call->remoteDisplayName());
     if (steps.record)
         saveCall(call, *steps.record);
+    // A call refused as it starts gets its screen first, so that the screen hears why it ended.
+    if (steps.openCallScreen && steps.hangUp)
+        emit callScreenRequested(call);
     // The hang-up may report the call's failure at once; that event takes its own pass through handle().
     if (steps.hangUp)
         call->hangup();
     if (steps.sound != CallSound::None)
         m_hooks.sound(steps.sound);
-    if (steps.openCallScreen) {
+    if (steps.openCallScreen && !steps.hangUp) {
         if (input.incoming)
             emit callScreenRequested(call);
         else
-            m_screenAfterInvite = call;
+            openDialledScreen(call);
     }
-    if (call == m_screenAfterInvite && event.kind != sipua::CallEvent::CallInitiation)
-        openScreenAfterInvite(call, event.kind);
+    if (call == m_dialledScreen && (event.kind == sipua::CallEvent::Ended || event.kind == sipua::CallEvent::Failed))
+        m_dialledScreen = nullptr;
     if (steps.addToWaitingCalls)
         m_calls.addCallToQueuefromList(WaitingCall::of(call));
     if (steps.removeFromWaitingCalls)
         m_calls.removeCallToQueuefromList(call->id());
 }
 
-// Building a call screen takes longer than making the offer, so a dialled call's screen is built once its
-// INVITE has left: the INVITE goes out on the event that announces it, the screen on the next turn of the
-// loop. A call that ends before then has nothing to show.
-void CallRouter::openScreenAfterInvite(sipua::Call* call, sipua::CallEvent::Kind kind) {
-    if (kind == sipua::CallEvent::Ended || kind == sipua::CallEvent::Failed) {
-        m_screenAfterInvite = nullptr;
-        return;
-    }
-    if (kind != sipua::CallEvent::Connecting)
-        return;
+// A dialled call's screen opens on the next turn of the loop, so that the offer is being made while the
+// screen is built; the INVITE leaves once the offer is ready, which may be later. A call that ends before
+// then has nothing to show.
+void CallRouter::openDialledScreen(sipua::Call* call) {
+    m_dialledScreen = call;
     QTimer::singleShot(0, this, [this, call = QPointer<sipua::Call>(call)] {
-        if (!call || call != m_screenAfterInvite)
+        if (!call || call != m_dialledScreen)
             return;
-        m_screenAfterInvite = nullptr;
+        m_dialledScreen = nullptr;
         emit callScreenRequested(call);
     });
 }

@@ -42,18 +42,18 @@ public:
     void handle(sipua::Call* call, const sipua::CallEvent& event);
 
 signals:
-    // A new call is to be shown on its own call screen (a dialled one once its INVITE has left).
+    // A new call is to be shown on its own call screen (a dialled one on the next turn of the loop).
     void callScreenRequested(sipua::Call* call);
     // A second call was refused because call waiting is off.
     void waitingCallRefused(const QString& displayName);
 
 private:
-    void openScreenAfterInvite(sipua::Call* call, sipua::CallEvent::Kind kind);
+    void openDialledScreen(sipua::Call* call);
     void saveCall(sipua::Call* call, qint64 status);
 
     CallController& m_calls;
     CallRouterHooks m_hooks;
-    QPointer<sipua::Call> m_screenAfterInvite;
+    QPointer<sipua::Call> m_dialledScreen;
 };
 
 } // namespace merovox

@@ -49,9 +49,9 @@ void RingtonePlayer::preview(const QString& name) {
 }
 
 void RingtonePlayer::stop() {
-    m_sound = Sound::None;
     if (m_output)
         m_output->stop();
+    becomes(Sound::None);
 }
 
 void RingtonePlayer::stopPreview() {
@@ -61,16 +61,25 @@ void RingtonePlayer::stopPreview() {
 
 void RingtonePlayer::play(Sound kind, const QString& file, bool loop) {
     media::SoundPlayer& sound = output();
+    if (kind != Sound::Preview)
+        becomes(kind);
     m_sound = kind;
     const QVariant speaker =
         m_preferences.getAudioOutput().value(QString(PreferenceKey::deviceIdAudioOutput));
     sound.setAudioOutput(speaker.isNull() ? QString() : speaker.toString());
     // A sound that cannot be played ends at once, as far as the listeners know.
     if (!sound.play(file, loop)) {
-        m_sound = Sound::None;
+        becomes(Sound::None);
         if (!loop)
             emit finished();
     }
+}
+
+void RingtonePlayer::becomes(Sound next) {
+    const bool previewEnds = m_sound == Sound::Preview;
+    m_sound = next;
+    if (previewEnds)
+        emit previewEnded();
 }
 
 media::SoundPlayer& RingtonePlayer::output() {
@@ -83,7 +92,7 @@ media::SoundPlayer& RingtonePlayer::output() {
 }
 
 void RingtonePlayer::onFinished() {
-    m_sound = Sound::None;
+    becomes(Sound::None);
     emit finished();
 }
 

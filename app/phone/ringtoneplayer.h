@@ -50,6 +50,9 @@ public:
 signals:
     // A sound played once came to its end, or could not be played to the end.
     void finished();
+    // The preview is over: it came to its end, could not be played, was stopped, or a ringtone or a waiting
+    // tone took its place.
+    void previewEnded();
 
 private:
     enum class Sound { None, Ringtone, WaitingTone, Preview };
@@ -57,6 +60,8 @@ private:
     void play(Sound sound, const QString& file, bool loop);
     media::SoundPlayer& output();
     void onFinished();
+    // The sound now playing is `next`; a preview it replaces has ended.
+    void becomes(Sound next);
 
     Preferences& m_preferences;
     std::unique_ptr<media::SoundPlayer> m_ownOutput;

@@ -65,7 +65,7 @@ public:
     QFuture<void> closeStreamAndWait();
 
     // Whether a call of the agent has begun and not yet ended.
-    bool hasLiveCall() const;
+    Q_INVOKABLE bool hasLiveCall() const;
 
     // {"audio": true} without a stored microphone, else {"audio": {"optional": [{"sourceId": id}]}}; video off.
     static QVariantMap captureConstraints(const OrderedMap& storedMicrophone);

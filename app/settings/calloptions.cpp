@@ -73,7 +73,7 @@ void CallOptions::setPlayer(RingtonePlayer* player) {
         disconnect(m_player, nullptr, this, nullptr);
     m_player = player;
     if (m_player)
-        connect(m_player, &RingtonePlayer::finished, this, [this] { setPreviewing(false); });
+        connect(m_player, &RingtonePlayer::previewEnded, this, [this] { setPreviewing(false); });
     emit playerChanged();
 }
 

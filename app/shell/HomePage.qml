@@ -15,8 +15,8 @@ import Merovox.Shell
 Item {
     id: home
 
-    // The dialer's number, kept after the dialer closes (the contact creator takes it) until the next
-    // dialer starts afresh.
+    // The number being dialled: written only by the dialer page (when it is made and at every change), read
+    // by the dial button and the contact creator; it outlives the dialer until the next one starts afresh.
     property string dialerNumber
     readonly property alias shell: shell
     readonly property alias page: pageLoader.item
@@ -31,6 +31,19 @@ Item {
 
     function dial(number) {
         SipAccount.handleCall(number);
+    }
+
+    // A link that comes while a call goes on places no second call: its number waits in the dialer, which
+    // the member finds when the call is over.
+    function dialLink(number) {
+        if (!SipAccount.hasLiveCall() && NavigationState.currentRoute === home.objectName) {
+            home.dial(number);
+        } else if (shell.activePage === HomeShell.DialerPage) {
+            pageLoader.item.showNumber(number);
+        } else {
+            NavigationState.pendingNumber = number;
+            shell.changeActivePage(HomeShell.DialerPage);
+        }
     }
 
     // Joins a page's app bar to the strip's state, the page table and the sign-out question.
@@ -89,7 +102,7 @@ Item {
 
     Component.onCompleted: {
         // Links that reach the running program are dialled at once, whatever page is shown.
-        DialLinks.dialRequested.connect(home.dial);
+        DialLinks.dialRequested.connect(home.dialLink);
         // A microphone or speaker never stored gets the first device found, once devices are known.
         AudioDevices.changed.connect(home.storeDefaultDevices);
         Qt.callLater(() => AudioDevices.enumerate());
@@ -100,7 +113,7 @@ Item {
         HomeController.reloadDnd();
     }
     Component.onDestruction: {
-        DialLinks.dialRequested.disconnect(home.dial);
+        DialLinks.dialRequested.disconnect(home.dialLink);
         AudioDevices.changed.disconnect(home.storeDefaultDevices);
     }
 
@@ -208,6 +221,8 @@ Item {
 
         DialerScreen {
             initialNumber: NavigationState.pendingNumber
+            // A new dialer's number replaces the last one's, even when both are empty.
+            Component.onCompleted: home.dialerNumber = number
             onNumberChanged: home.dialerNumber = number
             onCallRequested: number => home.dial(number)
             onAddToContactsRequested: shell.act(HomeShell.AddContactAction)

@@ -162,6 +162,47 @@ private slots:
         QTEST(waitingTimeText(seconds), "waiting");
     }
 
+    // What a dialled call's screen says before it closes, by how the call ended.
+    void failureWords_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("cause");
+        QTest::addColumn<bool>("remote");
+        QTest::addColumn<bool>("incoming");
+        QTest::addColumn<bool>("doNotDisturb");
+        QTest::addColumn<QString>("text");
+        using C = sipua::CallCause;
+        const auto row = [](const char* name, Kind kind, C cause, bool remote, bool incoming, bool dnd,
+                            const char* text) {
+            QTest::newRow(name) << int(kind) << int(cause) << remote << incoming << dnd << QString::fromLatin1(text);
+        };
+        row("486 busy", Kind::Failed, C::Busy, true, false, false, "Busy");
+        row("404 not found", Kind::Failed, C::NotFound, true, false, false, "Not found");
+        row("408 timeout", Kind::Failed, C::RequestTimeout, true, false, false, "No answer");
+        row("no answer", Kind::Failed, C::NoAnswer, false, false, false, "No answer");
+        row("603 declined", Kind::Failed, C::Rejected, true, false, false, "Declined");
+        row("480 unavailable", Kind::Failed, C::Unavailable, true, false, false, "Unavailable");
+        row("503 service unavailable", Kind::Failed, C::ConnectionError, true, false, false, "Call failed");
+        row("media failed", Kind::Failed, C::WebRtcError, false, false, false, "Call failed");
+        row("member hung up (487)", Kind::Failed, C::Canceled, true, false, false, "");
+        row("refused by do-not-disturb", Kind::Failed, C::Canceled, false, false, true, "Do not Disturb");
+        row("incoming: caller gave up", Kind::Failed, C::Canceled, true, true, false, "");
+        row("incoming: refused here", Kind::Failed, C::Busy, true, true, false, "");
+        row("ended after the answer", Kind::Ended, C::Bye, true, false, false, "");
+    }
+
+    void failureWords() {
+        QFETCH(int, kind);
+        QFETCH(int, cause);
+        QFETCH(bool, remote);
+        QFETCH(bool, incoming);
+        QFETCH(bool, doNotDisturb);
+        sipua::CallEvent event;
+        event.kind = Kind(kind);
+        event.cause = sipua::CallCause(cause);
+        event.originator = remote ? sipua::Originator::Remote : sipua::Originator::Local;
+        QTEST(failureText(event, incoming, doNotDisturb), "text");
+    }
+
     void init() {
         m_dir = std::make_unique<QTemporaryDir>();
         m_preferences = std::make_unique<Preferences>(m_dir->filePath("preferences.ini"),
@@ -306,6 +347,47 @@ private slots:
         QVERIFY(!m_calls->callScreenOpen());
     }
 
+    // A refused dialled call says why, with no controls, and only then closes; a hang-up closes at once.
+    void refusedDialledCallSaysWhyBeforeClosing() {
+        sipua::Call* call = m_harness->agent.call(QStringLiteral("901"), std::make_shared<sipua::testing::FakeStream>());
+        QVERIFY(call);
+        auto screen = screenFor(call);
+        const auto invites = sent("INVITE");
+        QCOMPARE(invites.size(), 1);
+        QCOMPARE(screen->statusLine(), QStringLiteral("Dialing"));
+        QSignalSpy close(screen.get(), &CallScreenController::closeRequested);
+        m_harness->peer().sendMessage(CallHarness::reply(invites.first(), 486));
+        QVERIFY(screen->failed());
+        QCOMPARE(screen->statusLine(), QStringLiteral("Busy"));
+        QVERIFY(screen->statusHighlighted());
+        QVERIFY(!m_calls->callScreenOpen());
+        QCoreApplication::processEvents();
+        QVERIFY(close.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(close.size(), 1, 10000);
+
+        sipua::Call* next = m_harness->agent.call(QStringLiteral("902"), std::make_shared<sipua::testing::FakeStream>());
+        auto hungUp = screenFor(next);
+        const auto ringing = sent("INVITE");
+        QCOMPARE(ringing.size(), 1);
+        m_harness->peer().sendMessage(CallHarness::reply(ringing.first(), 180));
+        QSignalSpy closeAtOnce(hungUp.get(), &CallScreenController::closeRequested);
+        hungUp->hangUp();
+        QCOMPARE(sent("CANCEL").size(), 1);
+        m_harness->peer().sendMessage(CallHarness::reply(ringing.first(), 487));
+        QCoreApplication::processEvents();
+        QCOMPARE(closeAtOnce.size(), 1);
+        QVERIFY(!hungUp->failed());
+    }
+
+    // The answer is announced as it leaves, so the ringtone stops before the agent reports the call accepted.
+    void answerIsAnnouncedOnce() {
+        auto screen = screenFor(m_harness->incoming("ringing"));
+        QSignalSpy answering(m_calls.get(), &CallController::answering);
+        screen->accept();
+        screen->accept();
+        QCOMPARE(answering.size(), 1);
+    }
+
     void takeButtonHandsOverToTheChosenCall() {
         sipua::Call* current = m_harness->incoming();
         auto screen = screenFor(current);
@@ -356,6 +438,8 @@ private slots:
         auto screen = screenFor(m_harness->incoming());
         screen->openAudioDialog();
         QCOMPARE(screen->chosenMicrophone(), QStringLiteral("mic-b"));
+        QCOMPARE(screen->chosenMicrophoneIndex(), 1);
+        QCOMPARE(screen->chosenSpeakerIndex(), 0);
         QCOMPARE(screen->microphones().size(), 2);
         m_devices->list.removeAt(1);
         emit m_devices->devicesChanged();
@@ -369,6 +453,7 @@ private slots:
         m_devices->list.clear();
         emit m_devices->devicesChanged();
         QCOMPARE(screen->chosenMicrophone(), QString());
+        QCOMPARE(screen->chosenMicrophoneIndex(), -1);
         screen->closeAudioDialog();
         m_devices->list.append({"mic-c", "audioinput", "C"});
         emit m_devices->devicesChanged();

@@ -38,6 +38,11 @@ void GatheringWaitTest::readyWhen_data() {
     QTest::newRow("not asked: candidates alone make nothing ready") << "candidate@0 complete@10" << -1;
     QTest::newRow("complete gathering serves the next description at once")
         << "begin@0 setting@0 complete@10 local@20 begin@1000 setting@1000 local@1010" << 1010;
+    // Gathering that never completes (a host with loopback only): a re-offer must not wait for the cut-off.
+    QTest::newRow("a re-offer after the candidate wait leaves at once")
+        << "begin@0 setting@0 local@5 candidate@10 begin@2000 setting@2000 local@2010" << 2010;
+    QTest::newRow("a re-offer after a description that found no candidate leaves at once")
+        << "begin@0 setting@0 local@5 begin@5000 setting@5000 local@5010" << 5010;
 }
 
 void GatheringWaitTest::readyWhen() {

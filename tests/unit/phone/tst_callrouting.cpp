@@ -123,7 +123,9 @@ private slots:
         row("dnd incoming home", routed(Kind::CallInitiation, true, true, Home, true, 0), {.hangUp = true});
         row("dnd incoming on call screen", routed(Kind::CallInitiation, true, true, Screen, false, 3),
             {.hangUp = true});
-        row("dnd outgoing", routed(Kind::CallInitiation, false, true, Home, true, 0), {.hangUp = true});
+        row("dnd outgoing", routed(Kind::CallInitiation, false, true, Home, true, 0), {.screen = true, .hangUp = true});
+        row("dnd outgoing from a call screen", routed(Kind::CallInitiation, false, true, Screen, true, 0),
+            {.hangUp = true});
         row("dnd refusal failed", routed(Kind::Failed, true, true, Home, true, 0, Cause::Rejected, false, true),
             {.sound = S, .record = MyCall::kDoNotDisturb, .redDot = true});
         row("dnd outgoing cancelled", routed(Kind::Failed, false, true, Screen, true, 0, Cause::Canceled, false, true),
@@ -267,12 +269,13 @@ private slots:
         QVERIFY(!m_harness->next("INVITE"));
         QCOMPARE(statuses(), QList<qint64>{MyCall::kDoNotDisturb});
         QCOMPARE(m_records.first().phone_number, QStringLiteral("901"));
-        QVERIFY(m_screens.isEmpty());
+        // Its screen was asked for before the refusal, so that it can say why the call ended.
+        QCOMPARE(m_screens.size(), 1);
     }
 
-    // A dialled call's screen is built after its INVITE has left; an incoming call in between finds the screen
-    // taken and waits rather than opening a second one.
-    void dialledCallGetsItsScreenOnceTheInviteHasLeft() {
+    // A dialled call's screen is built on the next turn of the loop, whether or not its INVITE has left; an
+    // incoming call in between finds the screen taken and waits rather than opening a second one.
+    void dialledCallGetsItsScreenOnTheNextTurn() {
         sipua::Call* call = m_harness->agent.call(QStringLiteral("901"), std::make_shared<sipua::testing::FakeStream>());
         QVERIFY(call);
         QVERIFY(m_screens.isEmpty());

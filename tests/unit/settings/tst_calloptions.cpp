@@ -108,6 +108,29 @@ private slots:
         QVERIFY(!m_sound->isPlaying());
     }
 
+    // A call that rings or waits takes the one player over: the button comes back to "Play the ringtone".
+    void aCallsSoundEndsThePreviewOnThePage_data() {
+        QTest::addColumn<bool>("waitingTone");
+        QTest::newRow("ringtone") << false;
+        QTest::newRow("call-waiting tone") << true;
+    }
+
+    void aCallsSoundEndsThePreviewOnThePage() {
+        QFETCH(bool, waitingTone);
+        const auto options = openPage();
+        options->togglePreview();
+        QVERIFY(options->previewing());
+        if (waitingTone)
+            m_player->playCallWaitingTone();
+        else
+            m_player->playRingtone();
+        QVERIFY(!options->previewing());
+        QVERIFY(m_sound->isPlaying());
+        m_player->stop();
+        options->togglePreview();
+        QVERIFY(options->previewing());
+    }
+
     void closingLeavesACallsRingtoneAlone() {
         auto options = openPage();
         options->togglePreview();
