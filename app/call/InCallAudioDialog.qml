@@ -44,24 +44,26 @@ DialogFrame {
         Accessible.description: displayText
         Accessible.onPressAction: list.popup.visible ? list.popup.close() : list.popup.open()
 
-        delegate: ItemDelegate {
-            id: entry
+        delegate: Component {
+            ItemDelegate {
+                id: entry
 
-            required property int index
-            required property var modelData
+                required property int index
+                required property var modelData
 
-            width: list.width
-            text: modelData.label
-            highlighted: list.highlightedIndex === index
-            Accessible.role: Accessible.MenuItem
-            Accessible.name: modelData.label
-            Accessible.onPressAction: {
-                list.popup.close();
-                list.chosen(modelData.deviceId);
-            }
-            onClicked: {
-                list.popup.close();
-                list.chosen(modelData.deviceId);
+                width: list.width
+                text: modelData.label
+                highlighted: list.highlightedIndex === index
+                Accessible.role: Accessible.MenuItem
+                Accessible.name: modelData.label
+                Accessible.onPressAction: {
+                    list.popup.close();
+                    list.chosen(modelData.deviceId);
+                }
+                onClicked: {
+                    list.popup.close();
+                    list.chosen(modelData.deviceId);
+                }
             }
         }
     }

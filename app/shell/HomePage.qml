@@ -39,7 +39,7 @@ Item {
         if (!SipAccount.hasLiveCall() && NavigationState.currentRoute === home.objectName) {
             home.dial(number);
         } else if (shell.activePage === HomeShell.DialerPage) {
-            pageLoader.item.showNumber(number);
+            (pageLoader.item as DialerScreen).showNumber(number);
         } else {
             NavigationState.pendingNumber = number;
             shell.changeActivePage(HomeShell.DialerPage);

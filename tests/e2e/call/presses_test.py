@@ -1,0 +1,38 @@
+#!/usr/bin/python3
+"""Every call control shows its press at once on a host whose only network is loopback, where ICE gathering
+never completes: run inside a network namespace of its own with loopback only (see CMakeLists.txt). The
+real program against the local stack, through its accessibility tree; each press is followed to its first
+changed frame and to the state it leads to, and the figures are printed (tests/bench/call/bench_presses.py
+takes their medians).
+
+    presses_test.py --program PATH --stack PATH --out DIR
+"""
+from merovox_e2e import StackTestCase, run_tests
+from presses import CallPresses
+
+
+class PressesTest(StackTestCase):
+    def test_eachPressShowsWithoutWaitingForTheNetwork(self):
+        app = self.program("presses", ice_addresses="127.0.0.1")
+        presses = CallPresses(self.stack, app)
+        try:
+            dial, changed_at, at_callee = presses.dial()
+            # The offer waits for the candidates before its INVITE leaves; the screen does not wait for it.
+            self.assertLess(changed_at, at_callee, "the call screen came only after the INVITE")
+            app.screenshot("presses-dialled")
+            hold = presses.hold()
+            app.screenshot("presses-on-hold")
+            resume = presses.resume()
+            presses.hang_up(presses.echo)
+            answer = presses.answer()
+            take = presses.take_waiting()
+            app.screenshot("presses-taken")
+            presses.hang_up(presses.waiting)
+            print(f"press to first changed frame: dial {dial:.0f} ms, hold {hold:.0f} ms, resume {resume:.0f} ms, "
+                  f"answer {answer:.0f} ms, take a waiting call {take:.0f} ms", flush=True)
+        finally:
+            presses.close()
+
+
+if __name__ == "__main__":
+    run_tests()
