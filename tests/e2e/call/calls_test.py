@@ -27,9 +27,7 @@ class CallsTest(StackTestCase):
     def signed_in(self, name, preferences=""):
         app = self.program(name, ice_addresses="127.0.0.1")
         if preferences:
-            folder = app.home / "config" / "Merovox" / "Merovox"
-            folder.mkdir(parents=True, exist_ok=True)
-            (folder / "preferences.ini").write_text("[General]\n" + preferences)
+            app.write_preferences(preferences)
         app.start()
         email, _, member = ALEX
         app.sign_in(email, self.password)

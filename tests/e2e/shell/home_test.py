@@ -7,27 +7,11 @@ service, PBX, the Echo member 901), driven through its accessibility tree. Scree
 import subprocess
 
 from bot import Bot
-from merovox_e2e import StackTestCase, run_tests, wait_until
+from merovox_e2e import StackTestCase, capturing_sources, run_tests, wait_until
 
 ALEX = ("alex@demo.merovox.test", "201", "Alex Morgan")
 SAM = ("sam@demo.merovox.test", "202", "Sam Rivera")
 KIM = ("kim@demo.merovox.test", "203", "Kim Lee")
-
-
-def capturing_sources():
-    """The names of the test session's microphones that a program records from (the bots record from devices
-    of their own, and the session's tone readers from the generators' monitors)."""
-    names = {}
-    for line in subprocess.run(["pactl", "list", "sources", "short"], capture_output=True, text=True).stdout.splitlines():
-        index, name = line.split("\t")[:2]
-        names[index] = name
-    recorded = set()
-    for line in subprocess.run(["pactl", "list", "source-outputs", "short"], capture_output=True,
-                               text=True).stdout.splitlines():
-        name = names.get(line.split("\t")[1], "")
-        if name in ("merovox_mic", "merovox_mic_high"):
-            recorded.add(name)
-    return recorded
 
 
 class HomeShellTest(StackTestCase):

@@ -49,6 +49,22 @@ def wait_until(predicate, timeout=10, interval=0.1, message="the condition never
         time.sleep(interval)
 
 
+def capturing_sources():
+    """The names of the test session's microphones that a program records from (the bots record from devices
+    of their own, and the session's tone readers from the generators' monitors)."""
+    names = {}
+    for line in subprocess.run(["pactl", "list", "sources", "short"], capture_output=True, text=True).stdout.splitlines():
+        index, name = line.split("\t")[:2]
+        names[index] = name
+    recorded = set()
+    for line in subprocess.run(["pactl", "list", "source-outputs", "short"], capture_output=True,
+                               text=True).stdout.splitlines():
+        name = names.get(line.split("\t")[1], "")
+        if name in ("merovox_mic", "merovox_mic_high"):
+            recorded.add(name)
+    return recorded
+
+
 class _Lines:
     """The lines a child process prints, read on a thread of their own."""
 
@@ -188,6 +204,12 @@ class Program:
             env["MEROVOX_ICE_ADDRESSES"] = self.ice_addresses
         env.update(self.extra_env)
         return env
+
+    def write_preferences(self, lines):
+        """Preferences the program finds at its start ("DND=true\n", ...)."""
+        folder = self.home / "config" / "Merovox" / "Merovox"
+        folder.mkdir(parents=True, exist_ok=True)
+        (folder / "preferences.ini").write_text("[General]\n" + lines)
 
     def start(self):
         self.process = subprocess.Popen([self.program], env=self.environment(), stdout=subprocess.PIPE,
