@@ -25,7 +25,9 @@ ReplyLimits::ReplyLimits(QNetworkReply* reply, int deadlineMs, qint64 maxBytes)
     connect(reply, &QNetworkReply::finished, deadline, &QTimer::stop);
     deadline->start(deadlineMs);
     // The announced length stops an oversized answer before its body; what arrives is counted as well,
-    // since an answer need not announce it (chunked, or compressed).
+    // since an answer need not announce it (chunked, or compressed). Qt reads the network on a thread of
+    // its own, which would otherwise go on reading into memory between two counts.
+    reply->setReadBufferSize(maxBytes + 1);
     connect(reply, &QNetworkReply::metaDataChanged, this, &ReplyLimits::checkSize);
     connect(reply, &QNetworkReply::readyRead, this, &ReplyLimits::checkSize);
 }
