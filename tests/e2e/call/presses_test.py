@@ -23,13 +23,16 @@ class PressesTest(StackTestCase):
             hold = presses.hold()
             app.screenshot("presses-on-hold")
             resume = presses.resume()
+            mute = presses.mute()
+            unmute = presses.unmute()
             presses.hang_up(presses.echo)
             answer = presses.answer()
             take = presses.take_waiting()
             app.screenshot("presses-taken")
             presses.hang_up(presses.waiting)
             print(f"press to first changed frame: dial {dial:.0f} ms, hold {hold:.0f} ms, resume {resume:.0f} ms, "
-                  f"answer {answer:.0f} ms, take a waiting call {take:.0f} ms", flush=True)
+                  f"mute {mute:.0f} ms, unmute {unmute:.0f} ms, answer {answer:.0f} ms, "
+                  f"take a waiting call {take:.0f} ms", flush=True)
         finally:
             presses.close()
 

@@ -69,6 +69,18 @@ class CallPresses:
         self.app.wait_gone("On-Hold", timeout=10)
         return milliseconds
 
+    def mute(self):
+        mute = self.button("Mute")
+        milliseconds = self.watch.first_change(self.watch.box_of(mute), action(mute))
+        self.app.wait_for("Muted", timeout=10)
+        return milliseconds
+
+    def unmute(self):
+        unmute = self.button("Unmute")
+        milliseconds = self.watch.first_change(self.watch.box_of(unmute), action(unmute))
+        self.app.wait_gone("Muted", timeout=10)
+        return milliseconds
+
     def hang_up(self, bot):
         self.app.press(self.button("Hang up"))
         bot.wait_for_event("ended")
