@@ -7,6 +7,11 @@ followed to; frames.py how the first changed frame is found.
 
 Median and range of MEROVOX_BENCH_ROUNDS rounds (default 1; the figures use 10).
 
+Figures (release build, 10 rounds, 15 cores at a load average of ~55 from other builds and tests): Dial ("Dialing" on
+screen) 17 ms (10-34), Hold 12 ms (5-20), Resume 13 ms (5-16), Mute 7 ms (5-12), Unmute 6 ms (3-11), Answer
+23 ms (15-38), taking a waiting call 35 ms (21-52). Before, the call screen waited for the INVITE, which
+waits for the offer's candidates, and every re-offer waited 3 s for a gathering that never completes here.
+
     bench_presses.py --program PATH --stack PATH --out DIR
 """
 import argparse
