@@ -196,6 +196,8 @@ private:
     bool m_remoteHold = false;
     bool m_muted = false;
     bool m_reinvitePending = false;
+    // A re-INVITE (or an UPDATE with an offer) of the far end that has no final response yet.
+    bool m_remoteReinvitePending = false;
     bool m_referPending = false;
     // The REFER from the far end whose outcome is owed (its CSeq), and whether a handler took it on.
     std::optional<quint32> m_transferOwed;

@@ -13,6 +13,17 @@
 
 namespace merovox::sipua {
 
+namespace {
+
+// RFC 3261 section 14.1: after a 491 the owner of the Call-ID (who sent the dialog's first INVITE) waits 2.1
+// to 4 s, the other side 0 to 2 s, in steps of 10 ms, so that the two retries do not cross again.
+qint64 glareWaitMs(bool ownsCallId) {
+    return ownsCallId ? 2100 + 10 * QRandomGenerator::global()->bounded(191)
+                      : 10 * QRandomGenerator::global()->bounded(201);
+}
+
+} // namespace
+
 bool Call::hold() {
     return changeHold(true);
 }
@@ -22,7 +33,9 @@ bool Call::unhold() {
 }
 
 bool Call::changeHold(bool hold) {
-    if (m_state != State::Established || m_reinvitePending || m_localHold == hold || !m_media)
+    // No INVITE of ours while one is in progress in either direction (RFC 3261 section 14.1).
+    if (m_state != State::Established || m_reinvitePending || m_remoteReinvitePending ||
+        m_localHold == hold || !m_media)
         return false;
     m_reinvitePending = true;
     m_glareTimer.stop();
@@ -69,9 +82,8 @@ void Call::onReinviteResponse(const SipMessage& response, bool hold) {
         return;
     }
     if (status == 491) {
-        // Glare (RFC 3261 section 14.1): try again after a random 2.1 to 4 seconds.
-        const qint64 delay = 2100 + QRandomGenerator::global()->bounded(1900);
-        m_glareTimer.start(delay, [this, hold] { changeHold(hold); });
+        m_glareTimer.start(glareWaitMs(m_direction == Direction::Outgoing),
+                           [this, hold] { changeHold(hold); });
         return;
     }
     if (status == 408 || status == 481) {
@@ -80,7 +92,16 @@ void Call::onReinviteResponse(const SipMessage& response, bool hold) {
     }
 }
 
+// RFC 3261 section 14.2 (and RFC 3311 section 5.2 for an UPDATE's offer): while our own offer is out the far
+// end's waits for its turn (491); while the far end's previous one is still being answered, it comes again
+// later (500 with a Retry-After of 0 to 10 s).
 void Call::receiveReinvite(const std::shared_ptr<ServerTransaction>& transaction) {
+    if (m_remoteReinvitePending) {
+        SipMessage later = transaction->makeResponse(500);
+        later.addHeader("Retry-After", QByteArray::number(QRandomGenerator::global()->bounded(11)));
+        transaction->respond(std::move(later));
+        return;
+    }
     if (m_reinvitePending || m_state != State::Established || !m_media) {
         transaction->respond(491);
         return;
@@ -89,7 +110,10 @@ void Call::receiveReinvite(const std::shared_ptr<ServerTransaction>& transaction
     m_dialog->updateRemoteTarget(request);
     readSessionTimer(request, false);
     const QByteArray offer = request.body();
+    m_remoteReinvitePending = true;
     auto respond = [guard = QPointer<Call>(this), transaction](std::optional<QByteArray> sdp) {
+        if (guard)
+            guard->m_remoteReinvitePending = false;
         if (!guard || guard->m_state != State::Established) {
             transaction->respond(487);
             return;
@@ -215,7 +239,8 @@ void Call::refreshSession() {
             guard->readSessionTimer(response, true);
             guard->restartSessionTimer();
         } else if (response.statusCode() == 491) {
-            guard->m_sessionTimer.start(2000, [raw = guard.data()] { raw->refreshSession(); });
+            guard->m_sessionTimer.start(glareWaitMs(guard->m_direction == Direction::Outgoing),
+                                        [raw = guard.data()] { raw->refreshSession(); });
         } else {
             guard->sendBye();
             guard->finish(CallEvent::Ended, Originator::Local, CallCause::SessionRefreshFailed,

@@ -7,11 +7,12 @@ namespace {
 class FakeMediaSession final : public MediaSession {
 public:
     FakeMediaSession(std::shared_ptr<FakeMediaRecord> record, const Clock* clock, const bool& failing,
-                     QByteArray offer)
+                     QByteArray offer, FakeMediaFactory::HeldDescriptions& held)
         : m_record(std::move(record))
         , m_clock(clock)
         , m_failing(failing)
-        , m_offer(std::move(offer)) {}
+        , m_offer(std::move(offer))
+        , m_held(held) {}
     ~FakeMediaSession() override {
         m_record->alive = false;
         m_record->failure = nullptr;
@@ -20,15 +21,12 @@ public:
 
     void createOffer(MediaDirection direction, SdpCallback done) override {
         m_record->offeredDirections.append(direction);
-        const QByteArray offer = m_offer.isEmpty() ? FakeMediaFactory::sdp(direction) : m_offer;
-        done(m_failing ? std::nullopt : std::optional<QByteArray>(offer));
-        ++m_record->descriptionsDelivered;
+        deliver(m_offer.isEmpty() ? FakeMediaFactory::sdp(direction) : m_offer, std::move(done));
     }
 
     void createAnswer(MediaDirection direction, SdpCallback done) override {
         m_record->answeredDirections.append(direction);
-        done(m_failing ? std::nullopt : std::optional<QByteArray>(FakeMediaFactory::sdp(direction)));
-        ++m_record->descriptionsDelivered;
+        deliver(FakeMediaFactory::sdp(direction), std::move(done));
     }
 
     void setRemoteDescription(const QByteArray& sdp, bool, DoneCallback done) override {
@@ -51,10 +49,24 @@ public:
     void getStats(StatsCallback done) override { done(m_record->stats); }
 
 private:
+    void deliver(const QByteArray& description, SdpCallback done) {
+        auto now = [record = m_record, failing = &m_failing, description, done = std::move(done)] {
+            if (!record->alive)
+                return;
+            done(*failing ? std::nullopt : std::optional<QByteArray>(description));
+            ++record->descriptionsDelivered;
+        };
+        if (m_held.held)
+            m_held.waiting.append(std::move(now));
+        else
+            now();
+    }
+
     std::shared_ptr<FakeMediaRecord> m_record;
     const Clock* m_clock;
     const bool& m_failing;
     const QByteArray m_offer;
+    FakeMediaFactory::HeldDescriptions& m_held;
     StreamCallback m_streams;
 };
 
@@ -80,7 +92,13 @@ std::unique_ptr<MediaSession> FakeMediaFactory::createSession(const MediaStreamP
     record->localStream = localStream;
     record->options = options;
     m_sessions.append(record);
-    return std::make_unique<FakeMediaSession>(record, m_clock, m_failing, m_offer);
+    return std::make_unique<FakeMediaSession>(record, m_clock, m_failing, m_offer, m_descriptions);
+}
+
+void FakeMediaFactory::releaseDescriptions() {
+    m_descriptions.held = false;
+    for (const auto& deliver : std::exchange(m_descriptions.waiting, {}))
+        deliver();
 }
 
 QByteArray FakeMediaFactory::sdp(MediaDirection direction, bool video) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <functional>
 #include <memory>
 #include <sipua/clock.h>
 #include <sipua/media.h>
@@ -59,6 +60,16 @@ public:
     void setFailing(bool failing) { m_failing = failing; }
     // Sessions made from now on offer this text as it is (empty: the usual small offer).
     void setOffer(QByteArray sdp) { m_offer = std::move(sdp); }
+    // The engine takes its time, as a real one gathering candidates does: offers and answers asked for from
+    // now on wait until released, oldest first.
+    void holdDescriptions() { m_descriptions.held = true; }
+    void releaseDescriptions();
+
+    // Offers and answers asked for while held.
+    struct HeldDescriptions {
+        bool held = false;
+        QList<std::function<void()>> waiting;
+    };
 
     static QByteArray sdp(MediaDirection direction, bool video = false);
 
@@ -66,6 +77,7 @@ private:
     const Clock* m_clock;
     bool m_failing = false;
     QByteArray m_offer;
+    HeldDescriptions m_descriptions;
     QList<std::shared_ptr<FakeMediaRecord>> m_sessions;
 };
 

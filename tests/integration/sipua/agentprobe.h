@@ -8,14 +8,43 @@
 #include <sipua/useragent.h>
 #include <sipua/websockettransport.h>
 
+// The agent's WebSocket, which keeps what the agent sent and lets a test send frames of its own on the agent's
+// connection, as a far end that writes its own requests would.
+class ProbeTransport final : public merovox::sipua::Transport {
+public:
+    explicit ProbeTransport(const QList<QSslCertificate>& extraCaCertificates)
+        : m_socket(extraCaCertificates) {
+        using merovox::sipua::Transport;
+        connect(&m_socket, &Transport::opened, this, &Transport::opened);
+        connect(&m_socket, &Transport::closed, this, &Transport::closed);
+        connect(&m_socket, &Transport::textReceived, this, &Transport::textReceived);
+        connect(&m_socket, &Transport::binaryReceived, this, &Transport::binaryReceived);
+    }
+
+    void open(const QUrl& url) override { m_socket.open(url); }
+    void close() override { m_socket.close(); }
+    void sendText(const QByteArray& frame) override {
+        sent.append(frame);
+        m_socket.sendText(frame);
+    }
+
+    QList<QByteArray> sent;
+
+private:
+    merovox::sipua::WebSocketTransport m_socket;
+};
+
 // A real user agent (Qt timers, WebSocket) with its events recorded, for tests against the local PBX.
 class AgentProbe {
 public:
     merovox::telephony::QtClock clock;
+    ProbeTransport* transport = nullptr; // the current connection's
     merovox::sipua::UserAgent agent{clock,
-                                    [](const merovox::sipua::UaSettings& settings) {
-                                        return std::make_unique<merovox::sipua::WebSocketTransport>(
-                                            settings.extraCaCertificates);
+                                    [this](const merovox::sipua::UaSettings& settings) {
+                                        auto made =
+                                            std::make_unique<ProbeTransport>(settings.extraCaCertificates);
+                                        transport = made.get();
+                                        return made;
                                     },
                                     [] { return 0.0; }}; // the shortest back-off: 2 s
     QList<merovox::sipua::TransportEvent> transportEvents;
@@ -77,6 +106,12 @@ public:
             if (it->second.kind == kind)
                 return &it->second;
         return nullptr;
+    }
+
+    // How many of the frames received so far start with `start`.
+    qsizetype received(const QByteArray& start) const {
+        return std::count_if(frames.cbegin(), frames.cend(),
+                             [&](const QByteArray& frame) { return frame.startsWith(start); });
     }
 
     bool waitForDisconnect(int timeoutMs = 10000) {

@@ -1,7 +1,9 @@
 #include "agentprobe.h"
 
+#include <QRegularExpression>
 #include <QTest>
 #include <pbxprocess.h>
+#include <sipua/parser.h>
 #include <serviceprocess.h>
 
 namespace sipua = merovox::sipua;
@@ -12,6 +14,28 @@ using namespace merovox::accountservice;
 using Kind = CallEvent::Kind;
 
 // Three members call each other through the local PBX (Kamailio); media is a fake, the signalling is real.
+namespace {
+
+QByteArray lastSent(const AgentProbe& probe, const QByteArray& start) {
+    for (auto it = probe.transport->sent.crbegin(); it != probe.transport->sent.crend(); ++it)
+        if (it->startsWith(start))
+            return *it;
+    return {};
+}
+
+// The request again as a new transaction: another CSeq number and branch.
+QByteArray withCseq(const QByteArray& request, quint32 cseq) {
+    QByteArray copy = request;
+    static const QRegularExpression CseqLine(QStringLiteral("\r\nCSeq: *\\d+ "));
+    static const QRegularExpression Branch(QStringLiteral("branch=z9hG4bK[^;,\\r]*"));
+    QString text = QString::fromUtf8(copy);
+    text.replace(CseqLine, QStringLiteral("\r\nCSeq: %1 ").arg(cseq));
+    text.replace(Branch, QStringLiteral("branch=z9hG4bKoverlap%1").arg(cseq));
+    return text.toUtf8();
+}
+
+} // namespace
+
 class KamailioCallsTest : public QObject {
     Q_OBJECT
 private:
@@ -115,6 +139,54 @@ private slots:
         QVERIFY(outgoing->unhold());
         QVERIFY(m_alex->waitForCallEvent(Kind::Unhold));
         QVERIFY(m_sam->waitForCallEvent(Kind::Unhold));
+        QVERIFY(incoming->hangup());
+        QVERIFY(m_alex->waitForCallEvent(Kind::Ended));
+    }
+
+    // Both sides hold at once: each re-INVITE meets the other's on its way, each is answered 491 (RFC 3261
+    // section 14.2), and both sides try again after their random waits until both holds are through.
+    void crossingReinvitesAreAnswered491AndRetried() {
+        auto [outgoing, incoming] = establish();
+        QVERIFY(outgoing && incoming);
+        QVERIFY(outgoing->hold());
+        QVERIFY(incoming->hold());
+        QVERIFY(QTest::qWaitFor([&] { return outgoing->isOnHold() && incoming->isOnHold(); }, 20000));
+        QVERIFY(m_alex->received("SIP/2.0 491 ") > 0);
+        QVERIFY(m_sam->received("SIP/2.0 491 ") > 0);
+        QVERIFY(incoming->hangup());
+        QVERIFY(m_alex->waitForCallEvent(Kind::Ended));
+    }
+
+    // A far end that does not wait for its re-INVITE's answer sends a hundred more; the callee's engine is
+    // still making the answer to the first. Each of the others comes back "500" with a Retry-After (RFC 3261
+    // section 14.2) instead of the 488 of an engine asked twice at once, and the first is answered once
+    // ready.
+    void reinvitesOverlappingTheOneBeingAnsweredComeAgainLater() {
+        auto [outgoing, incoming] = establish();
+        QVERIFY(outgoing && incoming);
+        m_sam->media.holdDescriptions();
+        const qsizetype invitesAtSam = m_sam->received("INVITE ");
+        QVERIFY(outgoing->hold());
+        QVERIFY(QTest::qWaitFor([&] { return m_sam->received("INVITE ") > invitesAtSam; }));
+        const QByteArray reinvite = lastSent(*m_alex, "INVITE ");
+        const auto cseq = parseMessage(reinvite)->cseq();
+
+        constexpr int Overlapping = 100;
+        for (int i = 1; i <= Overlapping; ++i)
+            m_alex->transport->sendText(withCseq(reinvite, cseq + quint32(i)));
+        QVERIFY(QTest::qWaitFor([&] { return m_alex->received("SIP/2.0 500 ") == Overlapping; }, 20000));
+        for (const QByteArray& frame : std::as_const(m_alex->frames)) {
+            if (!frame.startsWith("SIP/2.0 500 "))
+                continue;
+            const auto response = parseMessage(frame);
+            QVERIFY(response);
+            const int retryAfter = response->header("Retry-After").toInt();
+            QVERIFY2(response->header("Retry-After").size() > 0 && retryAfter <= 10, frame.constData());
+        }
+        QCOMPARE(m_alex->received("SIP/2.0 488 "), 0);
+
+        m_sam->media.releaseDescriptions();
+        QVERIFY(QTest::qWaitFor([&] { return outgoing->isOnHold(); }));
         QVERIFY(incoming->hangup());
         QVERIFY(m_alex->waitForCallEvent(Kind::Ended));
     }

@@ -382,12 +382,28 @@ private slots:
         QVERIFY(!call->isRemoteHold());
     }
 
+    // RFC 3261 section 14.1: the owner of the Call-ID (the caller) retries after 2.1 to 4 s, the callee after
+    // 0 to 2 s.
+    void glareIsAnsweredWith491AndRetried_data() {
+        QTest::addColumn<bool>("weCalled");
+        QTest::addColumn<qint64>("earliestMs");
+        QTest::addColumn<qint64>("latestMs");
+        QTest::newRow("we own the Call-ID") << true << qint64(2100) << qint64(4000);
+        QTest::newRow("the far end owns it") << false << qint64(0) << qint64(2000);
+    }
+
     void glareIsAnsweredWith491AndRetried() {
+        QFETCH(bool, weCalled);
+        QFETCH(qint64, earliestMs);
+        QFETCH(qint64, latestMs);
         CallHarness h;
         QVERIFY(h.startRegistered());
-        Call* call = h.outgoing();
+        Call* call = weCalled ? h.outgoing() : h.incoming("established");
+        QVERIFY(call);
+        h.peer().clearSent();
         QVERIFY(call->hold());
         const auto ours = h.next("INVITE");
+        QVERIFY(ours);
         SipMessage theirs = h.peerRequest("INVITE");
         theirs.setBody(FakeMediaFactory::sdp(MediaDirection::SendRecv), "application/sdp");
         h.peer().sendMessage(theirs);
@@ -395,12 +411,53 @@ private slots:
         h.peer().sendMessage(CallHarness::reply(*ours, 491));
         QVERIFY(h.next("ACK"));
         QVERIFY(!call->isOnHold());
-        h.clock.advance(2099);
-        QVERIFY(!h.next("INVITE"));
-        h.clock.advance(1901);
+        if (earliestMs > 0) {
+            h.clock.advance(earliestMs - 1);
+            QVERIFY(!h.next("INVITE"));
+        }
+        h.clock.advance(latestMs - qMax(earliestMs - 1, qint64(0)));
         const auto retry = h.next("INVITE");
         QVERIFY(retry);
         QVERIFY(retry->body().contains("a=sendonly"));
+        QCOMPARE(retry->cseq(), ours->cseq() + 1);
+    }
+
+    // RFC 3261 section 14.2: a re-INVITE that arrives while the far end's previous one is still being
+    // answered (the engine is still making the answer) comes again later: 500 with a Retry-After of 0 to 10 s.
+    // Meanwhile no INVITE of ours may start either.
+    void reinviteWhileTheLastIsAnsweredComesAgainLater() {
+        CallHarness h;
+        QVERIFY(h.startRegistered());
+        Call* call = h.incoming("established");
+        QVERIFY(call);
+        h.peer().clearSent();
+        h.media.holdDescriptions();
+        SipMessage first = h.peerRequest("INVITE");
+        first.setBody(FakeMediaFactory::sdp(MediaDirection::SendOnly), "application/sdp");
+        h.peer().sendMessage(first);
+        SipMessage second = h.peerRequest("INVITE");
+        second.setBody(FakeMediaFactory::sdp(MediaDirection::SendRecv), "application/sdp");
+        h.peer().sendMessage(second);
+        const auto later = h.nextResponse();
+        QVERIFY(later);
+        QCOMPARE(later->statusCode(), 500);
+        QCOMPARE(later->cseq(), second.cseq());
+        const auto retryAfter = later->header("Retry-After").toInt();
+        QVERIFY2(retryAfter >= 0 && retryAfter <= 10, later->header("Retry-After").constData());
+        QVERIFY(!call->hold());
+
+        h.media.releaseDescriptions();
+        const auto ok = h.nextResponse();
+        QVERIFY(ok);
+        QCOMPARE(ok->statusCode(), 200);
+        QCOMPARE(ok->cseq(), first.cseq());
+        QVERIFY(ok->body().contains("a=recvonly"));
+        // Answered, the far end's next offer is taken.
+        SipMessage again = h.peerRequest("INVITE");
+        again.setBody(FakeMediaFactory::sdp(MediaDirection::SendRecv), "application/sdp");
+        h.peer().sendMessage(again);
+        QCOMPARE(h.nextResponse()->statusCode(), 200);
+        QVERIFY(call->hold());
     }
 
     void muteAndUnmute() {
