@@ -53,7 +53,12 @@ void SipServerPeer::onFrame(const QString& text) {
         return;
     }
     m_requests[callId].append(*message);
-    if (message->method() == "REGISTER") {
+    if (message->method() == "REGISTER" && !m_registrarRealm.isEmpty() && !message->hasHeader("Authorization")) {
+        SipMessage challenge = sipua::makeResponse(*message, 401, "registrar");
+        challenge.addHeader("WWW-Authenticate",
+                            "Digest realm=\"" + m_registrarRealm + "\", nonce=\"registrar-nonce\", qop=\"auth\"");
+        send(challenge);
+    } else if (message->method() == "REGISTER") {
         const auto contact = sipua::NameAddr::parse(message->header("Contact"));
         const auto to = sipua::NameAddr::parse(message->header("To"));
         SipMessage ok = sipua::makeResponse(*message, 200, "registrar");
@@ -66,6 +71,7 @@ void SipServerPeer::onFrame(const QString& text) {
     } else if (message->method() == "BYE") {
         send(sipua::makeResponse(*message, 200, {}));
     }
+    emit requestReceived(*message);
 }
 
 SipMessage SipServerPeer::invite(const QByteArray& callId, const QByteArray& sdp) const {

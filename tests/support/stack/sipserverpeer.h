@@ -22,6 +22,9 @@ public:
 
     bool listen();
     QUrl url() const;
+    // From now on a REGISTER without credentials is challenged (401) for `realm`, as a PBX whose realm is
+    // not its SIP domain does; one with credentials is taken.
+    void challengeRegistrations(const QByteArray& realm) { m_registrarRealm = realm; }
     bool waitForRegistration(int timeoutMs = 10000);
 
     // An INVITE from 666@evil.test to the registered agent with `sdp` as its offer (none when empty).
@@ -47,6 +50,8 @@ public:
 
 signals:
     void finalReceived(const merovox::sipua::SipMessage& response);
+    // Every request the agent sends, after the peer's own handling (REGISTER, BYE).
+    void requestReceived(const merovox::sipua::SipMessage& request);
 
 private:
     void onFrame(const QString& frame);
@@ -55,6 +60,7 @@ private:
     QWebSocket* m_socket = nullptr;
     QByteArray m_contact; // the agent's Contact URI from its REGISTER
     QByteArray m_aor;
+    QByteArray m_registrarRealm;
     QHash<QByteArray, QList<int>> m_statuses;
     QHash<QByteArray, merovox::sipua::SipMessage> m_finals;
     QHash<QByteArray, QList<merovox::sipua::SipMessage>> m_requests;
