@@ -52,15 +52,15 @@ void DtlsGate::onElementAdded(GstBin*, GstBin*, GstElement* element, gpointer da
     const char* kind = factoryName(element);
     if (g_strcmp0(kind, "dtlssrtpenc") == 0) {
         gate->holdUntilVerified(element, "src");
-        g_signal_connect_swapped(element, "notify::connection-state", G_CALLBACK(+[](DtlsGate* gate, GParamSpec*,
-                                                                                     GstElement* encoder) {
+        g_signal_connect_swapped(element, "notify::connection-state",
+                                 G_CALLBACK(+[](DtlsGate* gate, GParamSpec*, GstElement* encoder) {
                                      gate->onEncoderState(encoder);
                                  }),
                                  gate);
     } else if (g_strcmp0(kind, "dtlssrtpdec") == 0) {
         gate->holdUntilVerified(element, "sink");
-        g_signal_connect_swapped(element, "notify::peer-pem", G_CALLBACK(+[](DtlsGate* gate, GParamSpec*,
-                                                                             GstElement* decoder) {
+        g_signal_connect_swapped(element, "notify::peer-pem",
+                                 G_CALLBACK(+[](DtlsGate* gate, GParamSpec*, GstElement* decoder) {
                                      gate->onPeerCertificate(decoder);
                                  }),
                                  gate);

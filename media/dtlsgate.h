@@ -3,7 +3,8 @@
 // Keeps a call's SRTP from flowing until its DTLS peer is known to be the one the remote description named.
 // webrtcbin accepts whatever certificate the peer shows: the gate watches the DTLS elements webrtcbin adds,
 // hands the certificate of each completed handshake to a CertificateCheck, and until that check has verified
-// it drops every SRTP and SRTCP packet at the network side, in both directions (DTLS itself passes, RFC 7983).
+// it drops every SRTP and SRTCP packet at the network side, in both directions (DTLS itself passes, RFC
+// 7983).
 
 #include "certificatecheck.h"
 

@@ -60,9 +60,8 @@ struct PeerConnection::Private {
     std::atomic<bool> transportConnected{false};
     // The DTLS peer must be the one the remote description named before any SRTP passes.
     dtls::CertificateCheck certificates;
-    DtlsGate dtlsGate{certificates, [this] {
-                          bridge->post([d = this] { d->fail(d->certificates.failure()); });
-                      }};
+    DtlsGate dtlsGate{certificates,
+                      [this] { bridge->post([d = this] { d->fail(d->certificates.failure()); }); }};
     std::unique_ptr<Capture> capture;
     std::unique_ptr<SendBranch> send;
     MediaStreamPtr localStream;

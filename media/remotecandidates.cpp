@@ -18,9 +18,9 @@ namespace {
 
 bool isUsableIpv4(const std::array<quint8, 4>& a, const QByteArrayList& broadcastAddresses,
                   const QByteArray& text) {
-    if (a[0] == 0)          // 0.0.0.0/8: this host, unspecified
+    if (a[0] == 0) // 0.0.0.0/8: this host, unspecified
         return false;
-    if (a[0] >= 224)        // 224.0.0.0/4 multicast, 240.0.0.0/4 reserved and 255.255.255.255
+    if (a[0] >= 224) // 224.0.0.0/4 multicast, 240.0.0.0/4 reserved and 255.255.255.255
         return false;
     return !broadcastAddresses.contains(text);
 }

@@ -14,10 +14,9 @@ Call::Call(CallContext& context, Direction direction, QObject* parent)
     : QObject(parent)
     , m_context(&context)
     , m_direction(direction)
-    , m_authenticator(context.identity.authorizationUser, context.identity.password, {},
-                      [&identity = context.identity](const QByteArray& realm) {
-                          return identity.isOwnRealm(realm);
-                      })
+    , m_authenticator(
+          context.identity.authorizationUser, context.identity.password, {},
+          [&identity = context.identity](const QByteArray& realm) { return identity.isOwnRealm(realm); })
     , m_noAnswerTimer(context.clock)
     , m_ackTimer(context.clock)
     , m_answerRetransmitTimer(context.clock)

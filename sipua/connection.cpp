@@ -44,8 +44,8 @@ QString SipConnection::refusal(const QUrl& url) {
         (url.scheme() != QLatin1String("ws") && url.scheme() != QLatin1String("wss")))
         return shown + QStringLiteral(" is not a ws:// or wss:// URL");
     if (url.scheme() == QLatin1String("ws") && !isLoopbackHost(url.host()))
-        return shown + QStringLiteral(" is plain ws:// to another computer, which would carry the account's "
-                                      "SIP in the clear: use wss://, or ws:// only to this computer");
+        return shown + QStringLiteral(" uses plain ws:// to a host that is not loopback, which would "
+                                      "carry the account's SIP in the clear: use wss://");
     return {};
 }
 

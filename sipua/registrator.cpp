@@ -6,8 +6,8 @@
 
 namespace merovox::sipua {
 
-Registrator::Registrator(TransactionLayer& transactions, Clock& clock, LocalIdentity& identity,
-                         int expires, QObject* parent)
+Registrator::Registrator(TransactionLayer& transactions, Clock& clock, LocalIdentity& identity, int expires,
+                         QObject* parent)
     : QObject(parent)
     , m_transactions(transactions)
     , m_identity(identity)

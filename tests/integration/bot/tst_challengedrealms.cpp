@@ -85,18 +85,20 @@ void ChallengedRealmsTest::callChallengesOfOwnRealmsOnly() {
     QFETCH(QByteArray, realm);
     QFETCH(bool, answered);
     std::optional<SipMessage> credentials;
-    const auto script = connect(m_peer.get(), &SipServerPeer::requestReceived, this, [&](const SipMessage& request) {
-        if (request.method() != "INVITE")
-            return;
-        if (!request.hasHeader("Proxy-Authorization")) {
-            SipMessage challenge = sipua::makeResponse(request, 407, "proxy");
-            challenge.addHeader("Proxy-Authenticate", "Digest realm=\"" + realm + "\", nonce=\"call-nonce\"");
-            m_peer->send(challenge);
-            return;
-        }
-        credentials = request;
-        m_peer->send(sipua::makeResponse(request, 486, "proxy"));
-    });
+    const auto script =
+        connect(m_peer.get(), &SipServerPeer::requestReceived, this, [&](const SipMessage& request) {
+            if (request.method() != "INVITE")
+                return;
+            if (!request.hasHeader("Proxy-Authorization")) {
+                SipMessage challenge = sipua::makeResponse(request, 407, "proxy");
+                challenge.addHeader("Proxy-Authenticate",
+                                    "Digest realm=\"" + realm + "\", nonce=\"call-nonce\"");
+                m_peer->send(challenge);
+                return;
+            }
+            credentials = request;
+            m_peer->send(sipua::makeResponse(request, 486, "proxy"));
+        });
     m_agent->clearEvents();
     QVERIFY(m_agent->call(QStringLiteral("202")));
     QVERIFY2(m_agent->waitForEvent(sipua::CallEvent::Failed, 15000), "the call did not fail");

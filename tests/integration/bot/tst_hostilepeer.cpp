@@ -167,9 +167,8 @@ void HostilePeerTest::rewrittenFingerprintsEndTheCall() {
     QVERIFY2(m_agent->waitForEvent(sipua::CallEvent::Ended, 30000), "the agent kept the call");
     disconnect(watch);
     QCOMPARE(endCause, std::optional(sipua::CallCause::WebRtcError));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_peer->requests(callId).isEmpty() &&
-                                 m_peer->requests(callId).last().method() == "BYE",
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !m_peer->requests(callId).isEmpty() && m_peer->requests(callId).last().method() == "BYE", 10000);
     // The far end, if its own handshake completed before the agent left, refused the certificate too.
     if (!farFailed.isEmpty())
         QVERIFY(farFailed.first().first().toString().contains(QLatin1String("certificate")));

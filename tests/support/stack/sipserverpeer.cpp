@@ -27,12 +27,16 @@ SipServerPeer::SipServerPeer()
 
 SipServerPeer::~SipServerPeer() = default;
 
-bool SipServerPeer::listen() {
-    return m_server.listen(QHostAddress::LocalHost, 0);
+bool SipServerPeer::listen(const QHostAddress& address) {
+    return m_server.listen(address, 0);
 }
 
 QUrl SipServerPeer::url() const {
-    return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(m_server.serverPort()));
+    QUrl url;
+    url.setScheme(QStringLiteral("ws"));
+    url.setHost(m_server.serverAddress().toString());
+    url.setPort(m_server.serverPort());
+    return url;
 }
 
 bool SipServerPeer::waitForRegistration(int timeoutMs) {
@@ -53,10 +57,11 @@ void SipServerPeer::onFrame(const QString& text) {
         return;
     }
     m_requests[callId].append(*message);
-    if (message->method() == "REGISTER" && !m_registrarRealm.isEmpty() && !message->hasHeader("Authorization")) {
+    if (message->method() == "REGISTER" && !m_registrarRealm.isEmpty() &&
+        !message->hasHeader("Authorization")) {
         SipMessage challenge = sipua::makeResponse(*message, 401, "registrar");
-        challenge.addHeader("WWW-Authenticate",
-                            "Digest realm=\"" + m_registrarRealm + "\", nonce=\"registrar-nonce\", qop=\"auth\"");
+        challenge.addHeader("WWW-Authenticate", "Digest realm=\"" + m_registrarRealm +
+                                                    "\", nonce=\"registrar-nonce\", qop=\"auth\"");
         send(challenge);
     } else if (message->method() == "REGISTER") {
         const auto contact = sipua::NameAddr::parse(message->header("Contact"));

@@ -20,7 +20,9 @@ public:
     SipServerPeer();
     ~SipServerPeer() override;
 
-    bool listen();
+    bool listen(const QHostAddress& address = QHostAddress::LocalHost);
+    // Whether the agent has opened a WebSocket to this peer.
+    bool hasConnection() const { return m_socket != nullptr; }
     QUrl url() const;
     // From now on a REGISTER without credentials is challenged (401) for `realm`, as a PBX whose realm is
     // not its SIP domain does; one with credentials is taken.

@@ -25,7 +25,7 @@ QString pactl(const QStringList& arguments) {
 
 } // namespace
 
-TestAgent::TestAgent() {
+TestAgent::TestAgent(const QStringList& localAddresses) {
     // One speaker per agent, so that agents of one test (and tests running side by side) hear only their
     // calls.
     m_speaker =
@@ -38,7 +38,7 @@ TestAgent::TestAgent() {
     if (!ok)
         m_speakerModule = -1;
     merovox::media::MediaSettings settings;
-    settings.localAddresses = {QStringLiteral("127.0.0.1")};
+    settings.localAddresses = localAddresses;
     m_engine = std::make_unique<merovox::media::MediaEngine>(settings);
     m_engine->selectAudioOutput(m_speaker);
     m_media = std::make_unique<merovox::callmedia::EngineMediaFactory>(*m_engine);

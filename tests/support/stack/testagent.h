@@ -21,7 +21,8 @@ public:
     static constexpr double kOwnTone = 440;
     enum class Server { Primary, Failover };
 
-    TestAgent();
+    // ICE gathers on `localAddresses` only.
+    explicit TestAgent(const QStringList& localAddresses = {QStringLiteral("127.0.0.1")});
     ~TestAgent();
 
     // (Re)starts the agent with the identity of a sign-in answer, on its server_url or server_failover.

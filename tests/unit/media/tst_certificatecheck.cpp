@@ -21,14 +21,17 @@ constexpr char kCertificate[] = "-----BEGIN CERTIFICATE-----\n"
                                 "-----END CERTIFICATE-----\n";
 
 const QString kSha1 = QStringLiteral("sha-1 2C:A3:2D:B6:E2:62:DB:28:8D:16:A3:F8:AF:07:47:01:95:DF:8B:3F");
-const QString kSha256 = QStringLiteral("sha-256 2A:E0:40:B5:8E:F5:CC:1D:78:55:43:42:B8:4B:4F:06:B1:A0:8E:C0:C3:18:"
-                                       "FE:20:8A:1C:43:1C:AE:F5:A4:40");
-const QString kSha384 = QStringLiteral("sha-384 58:90:5C:AA:A2:B3:75:6C:53:D3:AC:D0:FE:86:9A:DB:F0:2D:C7:19:DC:09:"
-                                       "13:1A:BE:49:0E:69:97:84:38:18:45:82:26:E1:AD:3B:D9:81:B6:F2:C2:07:34:58:"
-                                       "19:1B");
-const QString kSha512 = QStringLiteral("sha-512 D3:D2:9C:67:42:3F:07:28:D4:BC:FB:86:0D:54:E2:64:7B:0C:A2:3A:A6:E8:"
-                                       "7B:EE:2B:45:B2:23:C7:A6:00:19:8E:86:CD:E2:AF:73:E9:FC:BD:23:27:42:E1:57:"
-                                       "A2:34:AE:DE:D1:33:3B:A3:60:88:A7:CF:32:95:8C:9B:2B:01");
+const QString kSha256 =
+    QStringLiteral("sha-256 2A:E0:40:B5:8E:F5:CC:1D:78:55:43:42:B8:4B:4F:06:B1:A0:8E:C0:C3:18:"
+                   "FE:20:8A:1C:43:1C:AE:F5:A4:40");
+const QString kSha384 =
+    QStringLiteral("sha-384 58:90:5C:AA:A2:B3:75:6C:53:D3:AC:D0:FE:86:9A:DB:F0:2D:C7:19:DC:09:"
+                   "13:1A:BE:49:0E:69:97:84:38:18:45:82:26:E1:AD:3B:D9:81:B6:F2:C2:07:34:58:"
+                   "19:1B");
+const QString kSha512 =
+    QStringLiteral("sha-512 D3:D2:9C:67:42:3F:07:28:D4:BC:FB:86:0D:54:E2:64:7B:0C:A2:3A:A6:E8:"
+                   "7B:EE:2B:45:B2:23:C7:A6:00:19:8E:86:CD:E2:AF:73:E9:FC:BD:23:27:42:E1:57:"
+                   "A2:34:AE:DE:D1:33:3B:A3:60:88:A7:CF:32:95:8C:9B:2B:01");
 
 // The same digest with its first byte changed, as a relay rewriting the SDP would leave it.
 QString altered(const QString& fingerprint) {
@@ -61,16 +64,17 @@ private slots:
         QTest::newRow("sha-384") << kSha384 << true;
         QTest::newRow("sha-512") << kSha512 << true;
         QTest::newRow("hash name and digits in lower case") << kSha256.toLower() << true;
-        QTest::newRow("hash name in upper case") << QString(kSha256).replace(0, 7, QStringLiteral("SHA-256"))
-                                                 << true;
+        QTest::newRow("hash name in upper case")
+            << QString(kSha256).replace(0, 7, QStringLiteral("SHA-256")) << true;
         QTest::newRow("md5 is not taken")
             << QStringLiteral("md5 2C:A3:2D:B6:E2:62:DB:28:8D:16:A3:F8:AF:07:47:01") << false;
         QTest::newRow("sha-224 is not taken")
-            << QStringLiteral("sha-224 ") + QStringList(28, QStringLiteral("AB")).join(QLatin1Char(':')) << false;
+            << QStringLiteral("sha-224 ") + QStringList(28, QStringLiteral("AB")).join(QLatin1Char(':'))
+            << false;
         QTest::newRow("one byte short") << kSha256.chopped(3) << false;
         QTest::newRow("one byte long") << kSha256 + QStringLiteral(":AB") << false;
-        QTest::newRow("digest of another function's length") << QStringLiteral("sha-256 ") + kSha1.mid(6)
-                                                             << false;
+        QTest::newRow("digest of another function's length")
+            << QStringLiteral("sha-256 ") + kSha1.mid(6) << false;
         QTest::newRow("not hex") << QString(kSha256).replace(8, 2, QStringLiteral("ZZ")) << false;
         QTest::newRow("no colons") << QString(kSha256).remove(QLatin1Char(':')) << false;
         QTest::newRow("hash name only") << QStringLiteral("sha-256") << false;
@@ -99,8 +103,8 @@ private slots:
         QTest::newRow("media level stands in for a matching session level")
             << QStringList{kSha256} << QStringList{altered(kSha256)} << false;
         QTest::newRow("only a hash function we do not take")
-            << QStringList{} << QStringList{QStringLiteral("md5 2C:A3:2D:B6:E2:62:DB:28:8D:16:A3:F8:AF:07:47:01")}
-            << false;
+            << QStringList{}
+            << QStringList{QStringLiteral("md5 2C:A3:2D:B6:E2:62:DB:28:8D:16:A3:F8:AF:07:47:01")} << false;
         QTest::newRow("none") << QStringList{} << QStringList{} << false;
     }
 
@@ -144,7 +148,8 @@ private slots:
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("no end line") << QByteArray(kCertificate).replace("-----END CERTIFICATE-----", "");
         QTest::newRow("not base64") << QByteArray(kCertificate).replace("MIIB", "M!!B");
-        QTest::newRow("a private key") << QByteArray("-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
+        QTest::newRow("a private key")
+            << QByteArray("-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
     }
 
     void unreadableCertificatesNeverMatch() {

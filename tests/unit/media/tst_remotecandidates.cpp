@@ -16,15 +16,17 @@ private slots:
         };
         row("host", "candidate:1 1 UDP 2122260223 192.0.2.10 50000 typ host", true);
         row("without the attribute name", "1 1 udp 2122260223 192.0.2.10 50000 typ host", true);
-        row("server reflexive", "candidate:2 1 UDP 1686052607 203.0.113.7 61000 typ srflx raddr 192.0.2.10 "
-                                "rport 50000", true);
+        row("server reflexive",
+            "candidate:2 1 UDP 1686052607 203.0.113.7 61000 typ srflx raddr 192.0.2.10 "
+            "rport 50000",
+            true);
         row("relayed", "candidate:3 1 UDP 41885439 198.51.100.1 3478 typ relay raddr 0.0.0.0 rport 0", true);
         row("loopback", "candidate:1 1 UDP 2122260223 127.0.0.1 50000 typ host", true);
         row("IPv4 link-local", "candidate:1 1 UDP 2122260223 169.254.7.7 50000 typ host", true);
         row("IPv6", "candidate:1 1 UDP 2122260223 2001:db8::5 50000 typ host", true);
         row("IPv6 link-local", "candidate:1 1 UDP 2122260223 fe80::1 50000 typ host", true);
-        row("mDNS name", "candidate:1 1 UDP 2122260223 1f0c2a9e-58b2-4f52-9f6b-8a1e0f3d2c11.local 50000 typ host",
-            true);
+        row("mDNS name",
+            "candidate:1 1 UDP 2122260223 1f0c2a9e-58b2-4f52-9f6b-8a1e0f3d2c11.local 50000 typ host", true);
         row("RTCP component", "candidate:1 2 UDP 2122260222 192.0.2.10 50001 typ host", true);
         row("extensions after the type",
             "candidate:1 1 UDP 2122260223 192.0.2.10 50000 typ host generation 0 network-id 1", true);
@@ -35,13 +37,15 @@ private slots:
         row("reserved", "candidate:1 1 UDP 2122260223 240.0.0.1 9 typ host", false);
         row("unspecified", "candidate:1 1 UDP 2122260223 0.0.0.0 50000 typ host", false);
         row("this network", "candidate:1 1 UDP 2122260223 0.1.2.3 50000 typ host", false);
-        row("this computer's subnet broadcast", "candidate:1 1 UDP 2122260223 10.1.255.255 9 typ host", false);
+        row("this computer's subnet broadcast", "candidate:1 1 UDP 2122260223 10.1.255.255 9 typ host",
+            false);
         row("IPv6 unspecified", "candidate:1 1 UDP 2122260223 :: 50000 typ host", false);
         row("IPv6 multicast", "candidate:1 1 UDP 2122260223 ff02::fb 5353 typ host", false);
         row("IPv4-mapped multicast", "candidate:1 1 UDP 2122260223 ::ffff:224.0.0.251 5353 typ host", false);
         row("port 0", "candidate:1 1 UDP 2122260223 192.0.2.10 0 typ host", false);
         row("port beyond 65535", "candidate:1 1 UDP 2122260223 192.0.2.10 65536 typ host", false);
-        row("TCP (ICE-TCP is off)", "candidate:1 1 TCP 2122260223 192.0.2.10 9 typ host tcptype active", false);
+        row("TCP (ICE-TCP is off)", "candidate:1 1 TCP 2122260223 192.0.2.10 9 typ host tcptype active",
+            false);
         row("component 0", "candidate:1 0 UDP 2122260223 192.0.2.10 50000 typ host", false);
         row("unknown type", "candidate:1 1 UDP 2122260223 192.0.2.10 50000 typ other", false);
         row("no typ", "candidate:1 1 UDP 2122260223 192.0.2.10 50000 host x", false);

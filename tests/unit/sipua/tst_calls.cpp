@@ -104,7 +104,8 @@ private slots:
         QTest::addColumn<QByteArray>("callRealm");
         QTest::addColumn<bool>("answered");
         QTest::newRow("the SIP domain") << QByteArray() << QByteArray("demo.merovox.test") << true;
-        QTest::newRow("the SIP domain in other case") << QByteArray() << QByteArray("Demo.Merovox.TEST") << true;
+        QTest::newRow("the SIP domain in other case")
+            << QByteArray() << QByteArray("Demo.Merovox.TEST") << true;
         QTest::newRow("the registrar's own realm")
             << QByteArray("pbx.internal") << QByteArray("pbx.internal") << true;
         QTest::newRow("another realm") << QByteArray() << QByteArray("evil.example") << false;
@@ -126,7 +127,8 @@ private slots:
         QVERIFY(request);
         if (!registrarRealm.isEmpty()) {
             h.peer().sendMessage(testing::answer(
-                *request, 401, {{"WWW-Authenticate", "Digest realm=\"" + registrarRealm + "\", nonce=\"r\""}}));
+                *request, 401,
+                {{"WWW-Authenticate", "Digest realm=\"" + registrarRealm + "\", nonce=\"r\""}}));
             request = h.next("REGISTER");
             QVERIFY(request);
             QVERIFY(request->header("Authorization").contains("realm=\"" + registrarRealm + '"'));
