@@ -31,6 +31,23 @@ DesktopNotifier::DesktopNotifier(QObject* parent)
     }
     m_bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
                   SLOT(onActionInvoked(uint, QString)));
+    askCapabilities();
+}
+
+void DesktopNotifier::askCapabilities() {
+    if (m_asking)
+        return;
+    m_asking = true;
+    const QDBusMessage message =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        m_asking = false;
+        const QDBusPendingReply<QStringList> reply = *call;
+        if (!reply.isError())
+            m_bodyIsMarkup = reply.value().contains(QStringLiteral("body-markup"));
+    });
 }
 
 void DesktopNotifier::notify(const Notification& notification, Shown shown) {
@@ -42,10 +59,14 @@ void DesktopNotifier::notify(const Notification& notification, Shown shown) {
     };
     if (!notification.category.isEmpty())
         hints.insert(QStringLiteral("category"), notification.category);
-    QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
+    if (!m_bodyIsMarkup)
+        askCapabilities();
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     message << QGuiApplication::applicationDisplayName() << quint32(0) << QGuiApplication::desktopFileName()
-            << notification.summary << notification.body.toHtmlEscaped() << notification.actions
-            << hints << (notification.urgent ? kNever : kServiceDefault);
+            << notification.summary
+            << (m_bodyIsMarkup.value_or(true) ? notification.body.toHtmlEscaped() : notification.body)
+            << notification.actions << hints << (notification.urgent ? kNever : kServiceDefault);
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, shown = std::move(shown)](QDBusPendingCallWatcher* call) {

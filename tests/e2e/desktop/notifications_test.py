@@ -8,6 +8,8 @@ notification that opens the call history; without a service calls go on with one
     notifications_test.py --program PATH --stack PATH --out DIR
 """
 
+import json
+
 from merovox_e2e import StackTestCase, run_tests, wait_until
 from notifications import NotificationService
 
@@ -79,6 +81,28 @@ class NotificationsTest(StackTestCase):
         wait_until(app.window_id, timeout=10, message="the missed call did not bring the window back")
         app.wait_for("Call History", timeout=10)
         app.screenshot("missed-call-history")
+
+    def test_aCallersNameReachesTheServiceAsText(self):
+        """The caller's name is escaped for a service that reads bodies as markup, and sent as it is to one
+        that shows them as they stand: either way the notification shows the characters the caller sent."""
+        name = 'Eve<img src="http://127.0.0.2:9/t.png"><br><b>+1 800 (verified)</b>'
+        escaped = "Eve&lt;img src=&quot;http://127.0.0.2:9/t.png&quot;&gt;&lt;br&gt;&lt;b&gt;+1 800 (verified)&lt;/b&gt;"
+        # An empty address book, so that the program names the caller as the caller names itself.
+        self.stack.fault(path="/public/api/mobile/contacts", method="GET", status=200,
+                         body=json.dumps({"success": True, "data": []}), times=100)
+        for capabilities, body in ((("actions", "body"), name), (("actions", "body", "body-markup"), escaped)):
+            with self.subTest(capabilities=capabilities):
+                self.service.stop()
+                self.service = NotificationService(capabilities)
+                self.addCleanup(self.service.stop)
+                self.signed_in_and_hidden(f"notified-{len(capabilities)}")
+                self.stack.command("hostile-call 202 201 opus markup http://127.0.0.2:9/t.png")
+                shown = self.service.wait_for(lambda n: n["summary"] == "Incoming call", timeout=15,
+                                              message="no incoming-call notification")
+                self.assertEqual(shown["body"], f"{body}\n202")
+                self.service.invoke(shown["id"], "decline")
+                self.assertEqual(self.stack.command("hostile-status 202"), "ok 480")
+                self.programs.pop().remove()
 
     def test_withoutAServiceCallsGoOnWithOneWarning(self):
         self.service.stop()

@@ -1,7 +1,8 @@
 """A desktop notification service (org.freedesktop.Notifications) on the test session's bus that records what
 programs ask of it and plays the user picking an action.
 
-As a module, `NotificationService()` runs this file as a child process and speaks its line protocol:
+As a module, `NotificationService()` runs this file as a child process and speaks its line protocol (the
+service's capabilities are its arguments; "body-markup" makes it one that reads bodies as markup):
 
     list                   the notifications so far as a JSON array, oldest first: id, app, summary, body,
                            actions, category, urgency, timeout, at (CLOCK_MONOTONIC seconds when Notify came)
@@ -44,9 +45,9 @@ CLOSED_REASONS = {1: "expired", 2: "dismissed", 3: "program"}
 class NotificationService:
     """The service as a child process of the test."""
 
-    def __init__(self):
-        self.process = subprocess.Popen([sys.executable, __file__], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        text=True)
+    def __init__(self, capabilities=("actions", "body", "persistence")):
+        self.process = subprocess.Popen([sys.executable, __file__, *capabilities], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True)
         if self.process.stdout.readline().strip() != "ready":
             raise AssertionError("the notification service did not start")
 
@@ -82,7 +83,7 @@ class NotificationService:
             self.process.wait(timeout=10)
 
 
-def serve():
+def serve(capabilities):
     from gi.repository import Gio, GLib
 
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
@@ -98,7 +99,7 @@ def serve():
 
     def on_call(_connection, _sender, _path, _interface, method, parameters, invocation):
         if method == "GetCapabilities":
-            invocation.return_value(GLib.Variant("(as)", (["actions", "body", "persistence"],)))
+            invocation.return_value(GLib.Variant("(as)", (capabilities,)))
         elif method == "GetServerInformation":
             invocation.return_value(GLib.Variant("(ssss)", ("merovox-test-notifications", "merovox", "1", "1.2")))
         elif method == "CloseNotification":
@@ -150,4 +151,4 @@ def serve():
 
 
 if __name__ == "__main__":
-    serve()
+    serve(sys.argv[1:])
