@@ -9,10 +9,10 @@ DialogFrame {
 
     required property UpdateCheck check
     property string text
-    property int forceUpdate: 0
+    property bool forceUpdate: false
     property url appUrl
 
-    closeButton: forceUpdate === 0
+    closeButton: !forceUpdate
     dismissible: false
     lightBarrier: true
     accessibleName: text

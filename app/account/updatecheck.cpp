@@ -1,6 +1,7 @@
 #include "updatecheck.h"
 
 #include "core/whenfinished.h"
+#include "updatedecision.h"
 #include "userservice.h"
 
 #include <QDebug>
@@ -20,13 +21,13 @@ void UpdateCheck::run() {
         if (!due)
             return;
         const QJsonObject data = due->value(QLatin1String("data")).toObject();
-        const QJsonValue force = data.value(QLatin1String("force_update"));
         // force_update must be a whole number; anything else fails the check.
-        if (!force.isDouble() || force.toDouble() != double(force.toInteger()))
+        const std::optional<bool> forced = isUpdateForced(data.value(QLatin1String("force_update")));
+        if (!forced)
             return;
         emit updateDue(QStringLiteral("New version is available ") +
                            data.value(QLatin1String("min_version")).toString(),
-                       int(force.toInteger()), QUrl(data.value(QLatin1String("app_url")).toString()));
+                       *forced, QUrl(data.value(QLatin1String("app_url")).toString()));
     });
 }
 

@@ -21,8 +21,8 @@ public:
     Q_INVOKABLE static void openDownloadPage(const QUrl& url);
 
 signals:
-    // `forceUpdate` other than 0: the prompt cannot be closed.
-    void updateDue(const QString& text, int forceUpdate, const QUrl& appUrl);
+    // A forced update's prompt cannot be closed.
+    void updateDue(const QString& text, bool forceUpdate, const QUrl& appUrl);
 };
 
 } // namespace merovox

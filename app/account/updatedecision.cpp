@@ -1,6 +1,7 @@
 #include "updatedecision.h"
 
 #include <QStringList>
+#include <cmath>
 
 namespace merovox {
 namespace {
@@ -41,6 +42,15 @@ std::optional<bool> isUpdateDue(const QString& minVersion, const QString& ownVer
             return order > 0;
     }
     return false;
+}
+
+std::optional<bool> isUpdateForced(const QJsonValue& forceUpdate) {
+    if (!forceUpdate.isDouble())
+        return std::nullopt;
+    const double value = forceUpdate.toDouble();
+    if (!std::isfinite(value) || std::trunc(value) != value)
+        return std::nullopt;
+    return value != 0;
 }
 
 } // namespace merovox

@@ -1,5 +1,7 @@
 #include "account/updatedecision.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace merovox;
@@ -39,6 +41,34 @@ private slots:
         QCOMPARE(decision.has_value(), due >= 0);
         if (decision)
             QCOMPARE(int(*decision), due);
+    }
+    // force_update as the account service sends it, in the JSON text of its answer.
+    void forced_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<int>("forced"); // 1 forced, 0 not forced, -1 refused
+        QTest::newRow("0") << QByteArray("0") << 0;
+        QTest::newRow("1") << QByteArray("1") << 1;
+        QTest::newRow("2^32, 0 in 32 bits") << QByteArray("4294967296") << 1;
+        QTest::newRow("2^32 + 1") << QByteArray("4294967297") << 1;
+        QTest::newRow("2^31, negative in 32 bits") << QByteArray("2147483648") << 1;
+        QTest::newRow("beyond 64 bits") << QByteArray("1e300") << 1;
+        QTest::newRow("negative") << QByteArray("-1") << 1;
+        QTest::newRow("minus zero") << QByteArray("-0") << 0;
+        QTest::newRow("written with an exponent") << QByteArray("1.0e1") << 1;
+        QTest::newRow("fraction") << QByteArray("0.5") << -1;
+        QTest::newRow("text") << QByteArray("\"1\"") << -1;
+        QTest::newRow("true") << QByteArray("true") << -1;
+        QTest::newRow("null") << QByteArray("null") << -1;
+    }
+    void forced() {
+        QFETCH(QByteArray, json);
+        QFETCH(int, forced);
+        const QJsonDocument answer = QJsonDocument::fromJson("{\"force_update\": " + json + "}");
+        QVERIFY(answer.isObject());
+        const std::optional<bool> decision = isUpdateForced(answer.object().value("force_update"));
+        QCOMPARE(decision.has_value(), forced >= 0);
+        if (decision)
+            QCOMPARE(int(*decision), forced);
     }
 };
 
