@@ -101,7 +101,7 @@ Item {
     ProfileImage {
         objectName: "loading"
         anchors.centerIn: parent
-        visible: page.contacts !== null && !page.contacts.searchActive && page.contacts.contactCount === 0
+        visible: page.contacts !== null && !page.contacts.loaded && !page.contacts.searchActive
         caption: "Loading your contacts"
     }
 

@@ -20,6 +20,10 @@ void ContactListModel::setContacts(const QList<Contact>& contacts) {
     showResults(matching(), true);
     if (contactCount() != before)
         emit contactCountChanged();
+    if (!m_loaded) {
+        m_loaded = true;
+        emit loadedChanged();
+    }
 }
 
 void ContactListModel::search(const QString& text) {

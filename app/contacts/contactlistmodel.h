@@ -15,7 +15,7 @@ namespace merovox {
 
 // The address book as the contacts page lists it: the whole list, or, while a search is active, the
 // contacts that match it in the list's order. The search outlives the page, so the query stays applied when
-// the user comes back.
+// the user comes back. `loaded` tells an address book that is still on its way from one that came empty.
 class ContactListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -24,6 +24,7 @@ class ContactListModel : public QAbstractListModel {
     Q_PROPERTY(int contactCount READ contactCount NOTIFY contactCountChanged)
     Q_PROPERTY(QString query READ query NOTIFY queryChanged)
     Q_PROPERTY(bool searchActive READ searchActive NOTIFY searchActiveChanged)
+    Q_PROPERTY(bool loaded READ isLoaded NOTIFY loadedChanged)
 
 public:
     // The signed-in member's id, or none when nobody is signed in.
@@ -45,7 +46,8 @@ public:
 
     explicit ContactListModel(OwnerLookup owner = {}, QObject* parent = nullptr);
 
-    // Replaces the whole list; an active search is applied to the new list. The owner is looked up again.
+    // Replaces the whole list (from then on the model is loaded, even when the list is empty); an active
+    // search is applied to the new list. The owner is looked up again.
     void setContacts(const QList<Contact>& contacts);
 
     // The search field's text: trimmed, it becomes the query; an empty query ends the search.
@@ -56,6 +58,7 @@ public:
     QString query() const { return m_query; }
     bool searchActive() const { return m_results.has_value(); }
     int contactCount() const { return static_cast<int>(m_contacts.size()); }
+    bool isLoaded() const { return m_loaded; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -66,6 +69,7 @@ signals:
     void contactCountChanged();
     void queryChanged();
     void searchActiveChanged();
+    void loadedChanged();
 
 private:
     const Contact& contactOfRow(int row) const;
@@ -79,6 +83,7 @@ private:
     QString m_query;
     // Rows of the search results into m_contacts; none while no search is active.
     std::optional<std::vector<qsizetype>> m_results;
+    bool m_loaded = false;
 };
 
 } // namespace merovox

@@ -24,13 +24,12 @@ QPoint centreOf(QQuickItem* item) {
 
 } // namespace
 
-ContactPagesFixture::ContactPagesFixture()
-    : m_contacts([] { return std::optional<qint64>(17); }) {}
+ContactPagesFixture::ContactPagesFixture() = default;
 
 ContactPagesFixture::~ContactPagesFixture() = default;
 
 void ContactPagesFixture::fillContacts() {
-    m_contacts.setContacts({
+    m_contacts->setContacts({
         {1, "Ann", "Smith", "Acme", Contact::kNotShared, "+15550100", "17"},
         {2, "Bob", "Smithers", std::nullopt, Contact::kShared, "5550101", "18"},
         {3, "Carla", "Jones", "Blacksmith Forge", Contact::kExtension, "201", "0"},
@@ -39,8 +38,19 @@ void ContactPagesFixture::fillContacts() {
 }
 
 void ContactPagesFixture::clearContacts() {
-    m_contacts.search(QString());
-    m_contacts.setContacts({});
+    m_contacts->search(QString());
+    m_contacts->setContacts({});
+}
+
+void ContactPagesFixture::forgetContacts() {
+    // Pages still alive rebind to the new model; the old one goes once their bindings have moved.
+    m_contacts.release()->deleteLater();
+    m_contacts = unanswered();
+    emit contactsChanged();
+}
+
+std::unique_ptr<ContactListModel> ContactPagesFixture::unanswered() {
+    return std::make_unique<ContactListModel>([] { return std::optional<qint64>(17); });
 }
 
 QUrl ContactPagesFixture::makeFile(const QString& name, qint64 size) {

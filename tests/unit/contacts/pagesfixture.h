@@ -20,7 +20,7 @@ class ContactPagesFixture : public QObject {
     Q_OBJECT
     // Where the screenshot test writes the pages (MEROVOX_SCREENSHOTS); empty: it writes nothing.
     Q_PROPERTY(QString screenshotFolder READ screenshotFolder CONSTANT)
-    Q_PROPERTY(merovox::ContactListModel* contacts READ contacts CONSTANT)
+    Q_PROPERTY(merovox::ContactListModel* contacts READ contacts NOTIFY contactsChanged)
     Q_PROPERTY(merovox::testing::FakeContactsBackend* account READ account CONSTANT)
 
 public:
@@ -28,12 +28,14 @@ public:
     ContactPagesFixture();
     ~ContactPagesFixture() override;
 
-    ContactListModel* contacts() { return &m_contacts; }
+    ContactListModel* contacts() { return m_contacts.get(); }
     FakeContactsBackend* account() { return &m_account; }
 
-    // The demo address book, or none.
+    // The demo address book, or an empty one; both as the service's answer.
     Q_INVOKABLE void fillContacts();
     Q_INVOKABLE void clearContacts();
+    // A new address book that the service has not answered yet, for the pages made after this.
+    Q_INVOKABLE void forgetContacts();
     // A file of `size` bytes in a scratch folder.
     Q_INVOKABLE QUrl makeFile(const QString& name, qint64 size);
     Q_INVOKABLE QUrl missingFile(const QString& name) const;
@@ -42,8 +44,13 @@ public:
     Q_INVOKABLE void dragLeave(QQuickItem* target);
     Q_INVOKABLE void drop(QQuickItem* target, const QVariantList& urls);
 
+signals:
+    void contactsChanged();
+
 private:
-    ContactListModel m_contacts;
+    static std::unique_ptr<ContactListModel> unanswered();
+
+    std::unique_ptr<ContactListModel> m_contacts = unanswered();
     FakeContactsBackend m_account;
     QTemporaryDir m_files;
     std::unique_ptr<QMimeData> m_dragData;

@@ -88,13 +88,39 @@ TestCase {
     }
 
     function test_loadingUntilThereAreContacts() {
-        fixture.clearContacts();
+        fixture.forgetContacts();
         const page = openPage();
         verify(findChild(page, "loading").visible);
         fixture.fillContacts();
         tryCompare(findChild(page, "loading"), "visible", false);
         tryCompare(page.contacts, "count", 4);
         compare(names(page), ["Ann Smith", "Bob Smithers", "Carla Jones", "Dan "]);
+    }
+
+    // What the page shows before and after the service's answer, with and without a search.
+    function test_answerEndsTheLoading_data() {
+        return [
+            {tag: "no answer yet", answer: "", query: "", loading: true, noResults: false, cards: 0},
+            {tag: "an empty address book", answer: "empty", query: "", loading: false, noResults: false,
+             cards: 0},
+            {tag: "an empty address book, searched", answer: "empty", query: "ann", loading: false,
+             noResults: true, cards: 0},
+            {tag: "contacts", answer: "contacts", query: "", loading: false, noResults: false, cards: 4},
+        ];
+    }
+
+    function test_answerEndsTheLoading(data) {
+        fixture.forgetContacts();
+        const page = openPage();
+        if (data.answer === "empty")
+            fixture.clearContacts();
+        else if (data.answer === "contacts")
+            fixture.fillContacts();
+        if (data.query.length > 0)
+            typeSearch(page, data.query);
+        tryCompare(findChild(page, "loading"), "visible", data.loading);
+        compare(findChild(page, "noResults").visible, data.noResults);
+        tryVerify(() => cards(page).length === data.cards);
     }
 
     function test_typingNarrowsTheList() {

@@ -31,9 +31,11 @@ TestCase {
     }
 
     function test_contacts() {
-        fixture.clearContacts();
+        fixture.forgetContacts();
         let page = createTemporaryObject(contactsPage, testCase);
         shoot("contacts-loading");
+        fixture.clearContacts();
+        shoot("contacts-empty");
         fixture.fillContacts();
         wait(100);
         const children = findChild(page, "contactList").contentItem.children;
