@@ -29,8 +29,9 @@ Item {
                 return;
             takeOver.close();
             signingIn.open();
-            controller.signInAfterTakeOver(email.text, password.text, remember.checked);
+            controller.signInAfterTakeOver();
         }
+        onTakeOverRetryDue: screen.attempt()
     }
 
     UpdateCheck {

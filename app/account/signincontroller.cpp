@@ -10,6 +10,7 @@
 
 #include <QDesktopServices>
 #include <sipua/useragent.h>
+#include <telephony/qtclock.h>
 
 namespace merovox {
 namespace {
@@ -26,10 +27,19 @@ void openInBrowser(const QUrl& url) {
 } // namespace
 
 SignInController::SignInController(QObject* parent)
-    : QObject(parent) {
-    m_lockoutTicks.setInterval(1000);
-    connect(&m_lockoutTicks, &QTimer::timeout, this, &SignInController::tickLockout);
+    : SignInController(std::make_unique<telephony::QtClock>(), parent) {}
+
+SignInController::SignInController(telephony::Clock& clock, QObject* parent)
+    : QObject(parent)
+    , m_lockoutTicks(clock, [this] { return tickLockout(); })
+    , m_takeOverRetry(clock) {}
+
+SignInController::SignInController(std::unique_ptr<telephony::QtClock> clock, QObject* parent)
+    : SignInController(*clock, parent) {
+    m_ownClock = std::move(clock);
 }
+
+SignInController::~SignInController() = default;
 
 void SignInController::signIn(const QString& email, const QString& password, bool remember) {
     setLoading(true);
@@ -41,7 +51,7 @@ void SignInController::signIn(const QString& email, const QString& password, boo
         setLoading(false);
         return;
     case SignInLockout::Step::Locked:
-        m_lockoutTicks.start();
+        m_lockoutTicks.blockedPress();
         setLoading(false);
         return;
     case SignInLockout::Step::Send:
@@ -70,9 +80,9 @@ void SignInController::signIn(const QString& email, const QString& password, boo
     });
 }
 
-void SignInController::signInAfterTakeOver(const QString& email, const QString& password, bool remember) {
-    QTimer::singleShot(kTakeOverDelayMs, this,
-                       [this, email, password, remember] { signIn(email, password, remember); });
+void SignInController::signInAfterTakeOver() {
+    if (!m_takeOverRetry.isActive())
+        m_takeOverRetry.start(kTakeOverDelayMs, [this] { emit takeOverRetryDue(); });
 }
 
 void SignInController::forceLogin() {
@@ -115,16 +125,16 @@ void SignInController::onRegistration(const sipua::RegistrationEvent& event) {
     }
 }
 
-void SignInController::tickLockout() {
+bool SignInController::tickLockout() {
     const std::optional<Instant> lockoutStart = storedLockoutStart();
     const QString left =
         lockoutStart ? SignInLockout::countdownText(*lockoutStart, currentInstant()) : QStringLiteral("00:00");
     if (left == QLatin1String("00:00")) {
-        m_lockoutTicks.stop();
         hideError();
-        return;
+        return false;
     }
     showError(QStringLiteral("Too many failed attempts, try again in ") + left);
+    return true;
 }
 
 void SignInController::openPasswordReset() const {

@@ -1,11 +1,18 @@
 #pragma once
 
+#include "lockoutticks.h"
+
 #include <QObject>
-#include <QTimer>
 #include <QtQml/qqmlregistration.h>
+#include <memory>
+#include <telephony/clock.h>
 
 namespace merovox::sipua {
 struct RegistrationEvent;
+}
+
+namespace merovox::telephony {
+class QtClock;
 }
 
 namespace merovox {
@@ -23,14 +30,19 @@ class SignInController : public QObject {
 
 public:
     explicit SignInController(QObject* parent = nullptr);
+    // The controller on another clock for its countdown and its take-over retry (tests).
+    explicit SignInController(telephony::Clock& clock, QObject* parent = nullptr);
+    ~SignInController() override;
 
     bool errorVisible() const { return m_errorVisible; }
     QString errorText() const { return m_errorText; }
     bool isLoading() const { return m_loading; }
 
     Q_INVOKABLE void signIn(const QString& email, const QString& password, bool remember);
-    // The attempt made once the other device has been logged out, after the PBX has had time for it.
-    Q_INVOKABLE void signInAfterTakeOver(const QString& email, const QString& password, bool remember);
+    // Once the other device has been logged out and the PBX has had time for it, announces
+    // takeOverRetryDue, so that the attempt takes the fields' texts as they are then. A retry already due
+    // stays as it is.
+    Q_INVOKABLE void signInAfterTakeOver();
     // Asks the account service to log the other device out; answers with forceLoginAnswered.
     Q_INVOKABLE void forceLogin();
 
@@ -48,20 +60,26 @@ signals:
     // The PBX refused the registration because another device holds the account.
     void takeOverOffered();
     void forceLoginAnswered(bool done);
+    // Time for the sign-in attempt after a take-over.
+    void takeOverRetryDue();
 
 private:
+    SignInController(std::unique_ptr<telephony::QtClock> clock, QObject* parent);
+
     void showError(const QString& text);
     void hideError();
     void setLoading(bool loading);
     void listenToAgent();
     void onRegistration(const sipua::RegistrationEvent& event);
-    void tickLockout();
+    bool tickLockout();
 
     bool m_errorVisible = false;
     QString m_errorText;
     bool m_loading = false;
     int m_answeredAttempts = 0;
-    QTimer m_lockoutTicks;
+    std::unique_ptr<telephony::QtClock> m_ownClock;
+    LockoutTicks m_lockoutTicks;
+    telephony::Timer m_takeOverRetry;
     QMetaObject::Connection m_agentListener;
 };
 
