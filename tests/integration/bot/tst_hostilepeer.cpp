@@ -29,6 +29,7 @@ private slots:
     void unservableOffersAreRefused();
     void floodOfInvites();
     void rewrittenFingerprintsEndTheCall();
+    void reInviteNamingAnotherCertificateEndsTheCall();
     void cleanupTestCase();
 
 private:
@@ -179,6 +180,53 @@ void HostilePeerTest::rewrittenFingerprintsEndTheCall() {
     QVERIFY(audioStarted.isEmpty());
     far->close();
     agentStillServes("after-rewritten-fingerprints");
+}
+
+// A call runs with audio; then a re-INVITE names another certificate than the one its DTLS runs with, as a
+// party that takes over the signalling mid-call would. The agent refuses the offer and ends the call.
+void HostilePeerTest::reInviteNamingAnotherCertificateEndsTheCall() {
+    auto far = m_farEngine->createPeerConnection();
+    QString offered;
+    far->createOffer([&](const PeerConnection::Description& description) { offered = description.sdp; });
+    QTRY_VERIFY_WITH_TIMEOUT(!offered.isEmpty(), 10000);
+    const QByteArray callId = "reinvite-fingerprint";
+    const SipMessage invite = m_peer->invite(callId, offered.toUtf8());
+    m_agent->clearEvents();
+    m_peer->send(invite);
+    const auto ok = m_peer->waitForFinal(callId, 15000);
+    QVERIFY2(ok, "the call was not answered");
+    QCOMPARE(ok->statusCode(), 200);
+    QSignalSpy audioStarted(far.get(), &PeerConnection::remoteAudioStarted);
+    QString remoteError = QStringLiteral("pending");
+    far->setRemoteDescription(PeerConnection::SdpType::Answer, QString::fromUtf8(ok->body()),
+                              [&](const QString& error) { remoteError = error; });
+    QTRY_VERIFY(remoteError != QLatin1String("pending"));
+    QCOMPARE(remoteError, QString());
+    m_peer->send(SipServerPeer::inDialog("ACK", invite, *ok));
+    QVERIFY(m_agent->waitForEvent(sipua::CallEvent::Confirmed));
+    QVERIFY2(!audioStarted.isEmpty() || audioStarted.wait(10000), "no audio before the re-INVITE");
+
+    std::optional<sipua::CallCause> endCause;
+    const auto watch = connect(&m_agent->agent(), &sipua::UserAgent::callEvent, this,
+                               [&](sipua::Call*, const sipua::CallEvent& event) {
+                                   if (event.kind == sipua::CallEvent::Ended)
+                                       endCause = event.cause;
+                               });
+    const QByteArray reoffer = withFlippedFingerprints(offered.toUtf8());
+    SipMessage reinvite = SipServerPeer::inDialog("INVITE", invite, *ok);
+    reinvite.setHeader("Via", "SIP/2.0/WS 127.0.0.1:5060;branch=" + invite.topViaBranch() + "-reinvite");
+    reinvite.setHeader("CSeq", "2 INVITE");
+    reinvite.addHeader("Contact", "<sip:666@127.0.0.1:5060;transport=ws>");
+    reinvite.setBody(reoffer, "application/sdp");
+    m_peer->send(reinvite);
+
+    QVERIFY2(m_agent->waitForEvent(sipua::CallEvent::Ended, 15000), "the agent kept the call");
+    disconnect(watch);
+    QCOMPARE(endCause, std::optional(sipua::CallCause::WebRtcError));
+    QTRY_VERIFY(m_peer->statuses(callId).contains(488));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !m_peer->requests(callId).isEmpty() && m_peer->requests(callId).last().method() == "BYE", 10000);
+    far->close();
 }
 
 void HostilePeerTest::agentStillServes(const QByteArray& tag) {
