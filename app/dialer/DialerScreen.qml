@@ -162,7 +162,7 @@ Item {
                 CustomInkWell {
                     objectName: "matchLine"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    width: matchText.implicitWidth + 16
+                    width: Math.min(matchText.implicitWidth + 16, parent.width - 32)
                     height: 22
                     enabled: match.showAddToContacts
                     cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
@@ -173,6 +173,9 @@ Item {
                         id: matchText
 
                         anchors.centerIn: parent
+                        width: parent.width - 16
+                        horizontalAlignment: Text.AlignHCenter
+                        elide: Text.ElideRight
                         text: match.showAddToContacts ? "+ Add to contacts" : match.matchedContactName
                         color: match.showAddToContacts ? Theme.primary : Theme.textSecondary
                         font.pixelSize: Theme.fontBody

@@ -145,7 +145,8 @@ class HostileInputTest(StackTestCase):
     def test_callersNameInMarkupStaysText(self):
         """A name written as HTML is shown as the characters it is made of: no picture is fetched from the
         caller's server while the call rings or when the history lists the call, and no bold second line
-        appears."""
+        appears; an address book entry written so is shown as text on the contacts page and in the
+        dialer's match."""
         pictures = PictureServer()
         self.addCleanup(pictures.stop)
         with urllib.request.urlopen(pictures.url, timeout=10):
@@ -153,8 +154,13 @@ class HostileInputTest(StackTestCase):
         self.assertEqual(pictures.requests, ["/t.png"], "the picture server does not answer")
         pictures.requests.clear()
         name = f'Eve<img src="{pictures.url}"><br><b>+1 800 (verified)</b>'
+        # The address book, from the account service, is outside text too (and has no entry for the caller,
+        # whom the program names as the caller names itself).
+        book_entry = contact(1, first_name=f'Mal<img src="{pictures.url}?name">', last_name="<b>Verified</b>",
+                             company_name=f'<i>Bank</i><br><img src="{pictures.url}?company">',
+                             phone_number="7000")
         self.stack.fault(path=f"{API}/contacts", method="GET", status=200,
-                         body=json.dumps({"success": True, "data": []}), times=100)
+                         body=json.dumps({"success": True, "data": [book_entry]}), times=100)
         app = self.signed_in("markup-name")
 
         self.stack.command(f"hostile-call {CALLER} 201 opus markup {pictures.url}")
@@ -171,6 +177,19 @@ class HostileInputTest(StackTestCase):
         app.wait_for(f"{CALLER} ", exact=False, timeout=10)
         app.screenshot("history-of-markup-name")
         self.assertEqual(pictures.requests, [], "the call history fetched the caller's picture")
+
+        self.open_contacts(app)
+        app.wait_for(f'Mal<img src="{pictures.url}?name"> <b>Verified</b>', timeout=10)
+        app.screenshot("contact-of-markup-names")
+        self.assertEqual(pictures.requests, [], "the contacts page fetched a picture of the address book")
+        app.press(app.find("Open the dialer", role="push button"))
+        field = app.wait_for("Please dial a number", role="text")
+        app.click(field)
+        app.type_text("7000")
+        app.wait_for("Mal<img", exact=False, timeout=10)
+        app.screenshot("dialer-match-of-markup-name")
+        self.assert_inside_window(app, "dialer match")
+        self.assertEqual(pictures.requests, [], "the dialer's match fetched a picture of the address book")
         self.assert_running(app)
 
     def assert_on_one_line(self, name_node, number_node, label):
