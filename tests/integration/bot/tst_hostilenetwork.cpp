@@ -7,11 +7,15 @@
 #include "sipserverpeer.h"
 #include "testagent.h"
 
+#include <QFile>
 #include <QJsonObject>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
+#include <QProcess>
 #include <QSet>
 #include <QSignalSpy>
+#include <QSslKey>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
 #include <loopbackcall.h>
@@ -63,6 +67,40 @@ QByteArray candidate(int foundation, quint32 priority, const QByteArray& address
            address + ' ' + QByteArray::number(port) + " typ host\r\n";
 }
 
+// A test CA and a server certificate for the namespace's own address, made with OpenSSL's command line.
+std::optional<QSslConfiguration> serverTls(const QString& folder, QList<QSslCertificate>& authorities) {
+    const auto run = [&](const QStringList& arguments) {
+        QProcess openssl;
+        openssl.setWorkingDirectory(folder);
+        openssl.start(QStringLiteral("openssl"), arguments);
+        return openssl.waitForFinished(30000) && openssl.exitCode() == 0;
+    };
+    QFile extensions(folder + QStringLiteral("/server.ext"));
+    if (!extensions.open(QIODevice::WriteOnly) ||
+        extensions.write("subjectAltName=IP:" + kOwnAddress.toString().toLatin1() +
+                         "\nextendedKeyUsage=serverAuth\n") < 0)
+        return std::nullopt;
+    extensions.close();
+    const QString ec = QStringLiteral("ec_paramgen_curve:prime256v1");
+    if (!run({"req", "-x509", "-newkey", "ec", "-pkeyopt", ec, "-nodes", "-days", "30", "-subj",
+              "/CN=Merovox Namespace CA", "-keyout", "ca.key", "-out", "ca.pem", "-addext",
+              "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"}) ||
+        !run({"req", "-newkey", "ec", "-pkeyopt", ec, "-nodes", "-subj", "/CN=" + kOwnAddress.toString(),
+              "-keyout", "server.key", "-out", "server.csr"}) ||
+        !run({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+              "-days", "30", "-extfile", "server.ext", "-out", "server.pem"}))
+        return std::nullopt;
+    authorities = QSslCertificate::fromPath(folder + QStringLiteral("/ca.pem"));
+    const auto certificates = QSslCertificate::fromPath(folder + QStringLiteral("/server.pem"));
+    QFile keyFile(folder + QStringLiteral("/server.key"));
+    if (authorities.isEmpty() || certificates.isEmpty() || !keyFile.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(certificates.first());
+    tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec));
+    return tls;
+}
+
 } // namespace
 
 class HostileNetworkTest : public QObject {
@@ -85,7 +123,8 @@ void HostileNetworkTest::initTestCase() {
 }
 
 // A PBX offered over plain ws:// on another address than loopback is not connected: the registration and
-// every call's SDP would cross the network in the clear. Over ws:// to loopback the agent registers.
+// every call's SDP would cross the network in the clear. Over wss:// to that address, and over ws:// to
+// loopback, the agent registers.
 void HostileNetworkTest::plainWebSocketOnlyToThisComputer() {
     SipServerPeer elsewhere;
     QVERIFY(elsewhere.listen(kOwnAddress));
@@ -95,6 +134,18 @@ void HostileNetworkTest::plainWebSocketOnlyToThisComputer() {
     QVERIFY(!m_agent->agent().isConnecting());
     QCoreApplication::processEvents();
     QVERIFY(!elsewhere.hasConnection());
+
+    QTemporaryDir folder;
+    QList<QSslCertificate> authorities;
+    const auto tls = serverTls(folder.path(), authorities);
+    QVERIFY2(tls, "no test certificate could be made");
+    SipServerPeer secure(tls);
+    QVERIFY(secure.listen(kOwnAddress));
+    QCOMPARE(secure.url().scheme(), QStringLiteral("wss"));
+    m_agent->trust(authorities);
+    QVERIFY(m_agent->start(signIn(secure.url()), QStringLiteral("unused")));
+    QVERIFY(secure.waitForRegistration());
+    QVERIFY(m_agent->waitForRegistration());
 
     m_peer = std::make_unique<SipServerPeer>();
     QVERIFY(m_peer->listen());

@@ -12,8 +12,11 @@ namespace sipua = merovox::sipua;
 
 using sipua::SipMessage;
 
-SipServerPeer::SipServerPeer()
-    : m_server(QStringLiteral("merovox-test-peer"), QWebSocketServer::NonSecureMode) {
+SipServerPeer::SipServerPeer(const std::optional<QSslConfiguration>& tls)
+    : m_server(QStringLiteral("merovox-test-peer"),
+               tls ? QWebSocketServer::SecureMode : QWebSocketServer::NonSecureMode) {
+    if (tls)
+        m_server.setSslConfiguration(*tls);
     m_server.setSupportedSubprotocols({QStringLiteral("sip")});
     connect(&m_server, &QWebSocketServer::newConnection, this, [this] {
         QWebSocket* socket = m_server.nextPendingConnection();
@@ -33,7 +36,8 @@ bool SipServerPeer::listen(const QHostAddress& address) {
 
 QUrl SipServerPeer::url() const {
     QUrl url;
-    url.setScheme(QStringLiteral("ws"));
+    url.setScheme(m_server.secureMode() == QWebSocketServer::SecureMode ? QStringLiteral("wss")
+                                                                         : QStringLiteral("ws"));
     url.setHost(m_server.serverAddress().toString());
     url.setPort(m_server.serverPort());
     return url;

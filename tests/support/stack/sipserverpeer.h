@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSslConfiguration>
 #include <QUrl>
 #include <QtWebSockets/QWebSocketServer>
 #include <optional>
@@ -17,7 +18,8 @@ namespace merovox::testing {
 class SipServerPeer : public QObject {
     Q_OBJECT
 public:
-    SipServerPeer();
+    // Over wss:// with `tls` (its certificate and key), else over ws://.
+    explicit SipServerPeer(const std::optional<QSslConfiguration>& tls = std::nullopt);
     ~SipServerPeer() override;
 
     bool listen(const QHostAddress& address = QHostAddress::LocalHost);

@@ -84,6 +84,7 @@ bool TestAgent::start(const QJsonObject& signIn, const QString& password, Server
     settings.authorizationUser = user;
     settings.password = password;
     settings.displayName = signIn.value(QLatin1String("full_name")).toString();
+    settings.extraCaCertificates = m_authorities;
     m_registrations.clear();
     m_transport.clear();
     return m_agent.start(settings);

@@ -25,6 +25,9 @@ public:
     explicit TestAgent(const QStringList& localAddresses = {QStringLiteral("127.0.0.1")});
     ~TestAgent();
 
+    // Certificate authorities that wss:// servers are verified against besides the system's, from the
+    // next start on.
+    void trust(const QList<QSslCertificate>& authorities) { m_authorities = authorities; }
     // (Re)starts the agent with the identity of a sign-in answer, on its server_url or server_failover.
     bool start(const QJsonObject& signIn, const QString& password, Server server = Server::Primary);
     // Stops the agent and waits until its connection has closed.
@@ -48,6 +51,7 @@ public:
     merovox::sipua::UserAgent& agent() { return m_agent; }
 
 private:
+    QList<QSslCertificate> m_authorities;
     int m_speakerModule = -1;
     QString m_speaker;
     std::unique_ptr<merovox::media::MediaEngine> m_engine;
