@@ -1,16 +1,17 @@
 #!/usr/bin/python3
 """From a press on each call control to the first frame that shows it (goal: 100 ms), on the real program in a
-network namespace with loopback only, where ICE gathering never completes (see CMakeLists.txt): Dial (its
-first frame is the call screen saying "Dialing", drawn before the INVITE leaves), Hold, Resume, Mute, Unmute,
-Answer and the take button of a waiting call. tests/e2e/support/presses.py has the presses and what each is
-followed to; frames.py how the first changed frame is found.
+network namespace with loopback only (see CMakeLists.txt), where ICE gathers nothing and never completes, so
+that the first description of every call leaves only at the 3 s cut-off: Dial (its first frame is the call
+screen saying "Dialing", drawn long before the INVITE leaves), Hold, Resume, Mute, Unmute, Answer and the
+take button of a waiting call. The calls are set up in SIP alone; no audio flows. tests/e2e/support/presses.py
+has the presses and what each is followed to; frames.py how the first changed frame is found.
 
 Median and range of MEROVOX_BENCH_ROUNDS rounds (default 1; the figures use 10).
 
-Figures (release build, 10 rounds, 15 cores at a load average of ~55 from other builds and tests): Dial ("Dialing" on
-screen) 17 ms (10-34), Hold 12 ms (5-20), Resume 13 ms (5-16), Mute 7 ms (5-12), Unmute 6 ms (3-11), Answer
-23 ms (15-38), taking a waiting call 35 ms (21-52). Before, the call screen waited for the INVITE, which
-waits for the offer's candidates, and every re-offer waited 3 s for a gathering that never completes here.
+Figures (release build, 10 rounds, 15 cores at a load average of ~65 from other builds and tests): Dial
+("Dialing" on screen) 16 ms (11-23), Hold 12 ms (8-24), Resume 13 ms (9-25), Mute 9 ms (2-18), Unmute 7 ms
+(2-21), Answer 23 ms (7-36), taking a waiting call 28 ms (19-38). With re-offers still waiting for gathering
+(one round, the same machine): Hold 3014 ms, Resume 3014 ms.
 
     bench_presses.py --program PATH --stack PATH --out DIR
 """
@@ -34,7 +35,10 @@ def one_round(presses, figures):
     figures["Mute"].append(presses.mute())
     figures["Unmute"].append(presses.unmute())
     presses.hang_up(presses.echo)
-    figures["Answer"].append(presses.answer())
+    answer, changed_at, at_caller = presses.answer()
+    if changed_at >= at_caller:
+        raise AssertionError("the Answer button stayed until the call was accepted")
+    figures["Answer"].append(answer)
     figures["Take a waiting call"].append(presses.take_waiting())
     presses.hang_up(presses.waiting)
 
@@ -49,7 +53,7 @@ def main():
     names = ("Dial (\"Dialing\" on screen)", "Hold", "Resume", "Mute", "Unmute", "Answer", "Take a waiting call")
     figures = {name: [] for name in names}
     stack = Stack(args.stack)
-    app = Program(args.program, stack, args.out, "bench-presses", ice_addresses="127.0.0.1")
+    app = Program(args.program, stack, args.out, "bench-presses")
     presses = None
     try:
         presses = CallPresses(stack, app)

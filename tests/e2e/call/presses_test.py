@@ -1,9 +1,10 @@
 #!/usr/bin/python3
-"""Every call control shows its press at once on a host whose only network is loopback, where ICE gathering
-never completes: run inside a network namespace of its own with loopback only (see CMakeLists.txt). The
-real program against the local stack, through its accessibility tree; each press is followed to its first
-changed frame and to the state it leads to, and the figures are printed (tests/bench/call/bench_presses.py
-takes their medians).
+"""Every call control shows its press at once on a host whose only network is loopback, where ICE gathers
+nothing and never completes (each call's first description leaves at the 3 s cut-off): the whole test runs in
+a network namespace of its own with loopback only (see CMakeLists.txt). The real program against the local
+stack, through its accessibility tree; each press is followed to its first changed frame and to the state it
+leads to, and the figures are printed (tests/bench/call/bench_presses.py takes their medians). The calls are
+set up in SIP alone; no audio flows.
 
     presses_test.py --program PATH --stack PATH --out DIR
 """
@@ -13,7 +14,7 @@ from presses import CallPresses
 
 class PressesTest(StackTestCase):
     def test_eachPressShowsWithoutWaitingForTheNetwork(self):
-        app = self.program("presses", ice_addresses="127.0.0.1")
+        app = self.program("presses")
         presses = CallPresses(self.stack, app)
         try:
             dial, changed_at, at_callee = presses.dial()
@@ -26,7 +27,9 @@ class PressesTest(StackTestCase):
             mute = presses.mute()
             unmute = presses.unmute()
             presses.hang_up(presses.echo)
-            answer = presses.answer()
+            answer, changed_at, at_caller = presses.answer()
+            # The answer waits for the candidates too; the Answer button does not wait for it.
+            self.assertLess(changed_at, at_caller, "the Answer button stayed until the call was accepted")
             take = presses.take_waiting()
             app.screenshot("presses-taken")
             presses.hang_up(presses.waiting)

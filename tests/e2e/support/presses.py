@@ -87,14 +87,16 @@ class CallPresses:
         self.app.wait_gone("Call screen", timeout=10)
 
     def answer(self):
-        """Tone calls in and is answered: the Answer button goes with the press."""
+        """Tone calls in and is answered: the Answer button goes with the press. Also gives the moments of the
+        first changed frame and of the answer's arrival at Tone."""
         self.tone.clear()
         self.stack.command("bot 902 call 201")
         answer = self.button("Answer")
         milliseconds = self.watch.first_change(self.watch.box_of(answer), action(answer))
-        self.tone.wait_for_event("confirmed")
+        changed_at = self.watch.changed_at
+        at_caller = self.tone.wait_for_event("confirmed")
         self.button("Hold")
-        return milliseconds
+        return milliseconds, changed_at, at_caller
 
     def take_waiting(self):
         """During the call with Tone, 202 calls and is taken: the screen changes with the press."""

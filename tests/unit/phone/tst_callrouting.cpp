@@ -250,6 +250,14 @@ private slots:
         QVERIFY(record.time.has_value());
     }
 
+    // The ringtone stops when the answer is sent on its way, before the agent reports the call accepted.
+    void answeringStopsTheRingtone() {
+        m_harness->peer().sendMessage(inviteFrom("902", "in-answering"));
+        QCOMPARE(m_sounds, QList<CallSound>{CallSound::Ringtone});
+        m_calls->announceAnswering(m_screens.first());
+        QCOMPARE(m_sounds, (QList<CallSound>{CallSound::Ringtone, CallSound::Stop}));
+    }
+
     void doNotDisturbRefusesWith480AndRecordsOnce() {
         m_dnd = true;
         m_harness->peer().sendMessage(inviteFrom("903", "in-dnd"));
