@@ -6,6 +6,7 @@ namespace merovox {
 
 ServerChoice::ServerChoice(telephony::Clock& clock, sipua::ReconnectBackoff backoff, StartOn startOn, Stop stop)
     : m_timer(clock)
+    , m_settled(clock)
     , m_backoff(std::move(backoff))
     , m_startOn(std::move(startOn))
     , m_stop(std::move(stop)) {}
@@ -14,19 +15,24 @@ void ServerChoice::begin(std::optional<QUrl> primary, std::optional<QUrl> failov
     m_timer.stop();
     m_primary = std::move(primary);
     m_failover = std::move(failover);
-    m_failures = 0;
-    m_backoff.reset();
+    forgetFailures();
     m_state = State::Following;
 }
 
 void ServerChoice::end() {
     m_timer.stop();
+    m_settled.stop();
     m_state = State::Idle;
 }
 
 void ServerChoice::registered() {
-    if (m_state != State::Following)
+    if (m_state != State::Following || m_failures == 0 || m_settled.isActive())
         return;
+    m_settled.start(kSettledMs, [this] { forgetFailures(); });
+}
+
+void ServerChoice::forgetFailures() {
+    m_settled.stop();
     m_failures = 0;
     m_backoff.reset();
 }
@@ -37,6 +43,7 @@ void ServerChoice::serverFailed(const QUrl& current) {
     const std::optional<QUrl> other = otherThan(current);
     if (!other)
         return;
+    m_settled.stop();
     ++m_failures;
     if (m_failures == 1) {
         attempt(*other);

@@ -11,11 +11,11 @@ namespace merovox {
 // Which of the member's two PBXs the agent is on, and when it tries the other one.
 //
 // A server that cannot be reached, or whose open connection breaks with an error, sends the agent to the
-// other server: at once for the first failure after a fresh start or a registration, after the back-off
-// (2 to 30 s, growing) for every further failure. So two servers that are both down, or a server that
-// accepts and then drops, are tried in turn with pauses between, never in a tight loop. A registration ends
-// the run of failures. With a single server nothing is switched: the agent's own reconnection keeps trying
-// it.
+// other server: at once for the first failure after a fresh start or a lasting registration, after the
+// back-off (2 to 30 s, growing) for every further failure. So two servers that are both down, or a server
+// that accepts (even registers) and then drops, are tried in turn with pauses between, never in a tight
+// loop. A registration that has held for kSettledMs ends the run of failures. With a single server nothing
+// is switched: the agent's own reconnection keeps trying it.
 class ServerChoice {
 public:
     // Starts the agent on the URL (stopping its previous run); false when it cannot be started there.
@@ -37,6 +37,8 @@ public:
     // The server the next attempt goes to, while the agent waits out the back-off.
     std::optional<QUrl> waitingFor() const;
 
+    static constexpr qint64 kSettledMs = 30'000;
+
 private:
     enum class State {
         Idle,      // not begun, or ended
@@ -47,7 +49,10 @@ private:
     std::optional<QUrl> otherThan(const QUrl& current) const;
     void attempt(const QUrl& server);
 
+    void forgetFailures();
+
     telephony::Timer m_timer;
+    telephony::Timer m_settled;
     sipua::ReconnectBackoff m_backoff;
     StartOn m_startOn;
     Stop m_stop;

@@ -264,8 +264,8 @@ private slots:
         QVERIFY(agent().isRunning());
     }
 
-    // Puts the agent on `server`, registered: the failover is reached the way the program reaches it, by a
-    // primary that cannot be opened.
+    // Puts the agent on `server`, registered for long enough to count as settled: the failover is reached the
+    // way the program reaches it, by a primary that cannot be opened.
     void registerOn(const User& user, const QString& server) {
         m_account->handleSave(user);
         if (server != kPrimary)
@@ -273,6 +273,7 @@ private slots:
         QCOMPARE(peer().url(), QUrl(server));
         answerRegister(200);
         QVERIFY(agent().isRegistered());
+        m_harness->clock.advance(ServerChoice::kSettledMs);
     }
 
     // What each event does to the indicator and the server, starting registered on `startOn`.
@@ -319,7 +320,7 @@ private slots:
             }
         } else {
             // The registration's refresh, 5 s before it runs out.
-            m_harness->clock.advance(295'000);
+            m_harness->clock.advance(295'000 - ServerChoice::kSettledMs);
             answerRegister(code);
         }
 
@@ -363,14 +364,15 @@ private slots:
         QVERIFY(agent().isRegistered());
     }
 
-    // A server that accepts and then drops (1002) at once: the second switch already waits.
+    // Servers that accept (or register) and then drop (1002) at once: the second switch already waits.
     void repeatedBreaksBackOff() {
         const User user = member();
         m_account->handleSave(user);
         peer().accept();
         peer().drop(1002);
         QCOMPARE(peer().url(), QUrl(kFailover));
-        peer().accept();
+        // This one even registers before it drops.
+        answerRegister(200);
         peer().drop(1002);
         const int transports = m_harness->network.created();
         QVERIFY(!agent().isRunning());
@@ -405,13 +407,14 @@ private slots:
         QVERIFY(!agent().isRunning());
     }
 
-    // A restart replaces a registered run: the old run's un-registration, answered after the new run has
-    // registered, does not turn the indicator off.
+    // A restart replaces a registered run (here for a changed password): the old run's un-registration,
+    // answered after the new run has registered, does not turn the indicator off.
     void lateUnregistrationOfAReplacedRunKeepsOnline() {
-        const User user = member();
+        User user = member();
         ConnectionHandler handler(*m_account, *m_indicator);
         registerOn(user, kPrimary);
         sipua::testing::ScriptedTransport& old = peer();
+        user.password = QStringLiteral("changed");
         m_account->handleSave(user);
         const auto unregister = [&]() -> std::optional<sipua::SipMessage> {
             while (auto message = old.takeMessage())

@@ -15,7 +15,7 @@ const QUrl kPrimary(QStringLiteral("ws://primary.pbx.test:5066"));
 const QUrl kFailover(QStringLiteral("ws://failover.pbx.test:5076"));
 const QUrl kNotWebSocket(QStringLiteral("https://primary.pbx.test"));
 
-// With r = 0.5 the back-off waits 2, 3, 5, 9, 17, 30, 30 ... seconds.
+// With r = 0.5 the back-off waits 2, 3, 5, 9, 17, 30, 30 ... seconds; a registration settles after 30 s.
 struct Fixture {
     telephony::testing::ManualClock clock;
     QUrl current;
@@ -98,10 +98,17 @@ private slots:
             << both[0] << both[1]
             << QStringList{"restart", "register", "fail", "fail", "wait 2000", "fail", "wait 3000"}
             << QStringList{"0 P", "0 F", "0 stop", "2000 P", "2000 stop", "5000 F"};
-        QTest::newRow("a registration between breaks: each switch is at once")
+        QTest::newRow("registered, then dropped at once, again and again: the switches back off")
             << both[0] << both[1]
-            << QStringList{"restart", "register", "fail", "register", "fail", "register", "fail"}
-            << QStringList{"0 P", "0 F", "0 P", "0 F"};
+            << QStringList{"restart", "register", "fail", "register", "fail", "wait 2000", "register", "fail",
+                           "wait 3000"}
+            << QStringList{"0 P", "0 F", "0 stop", "2000 P", "2000 stop", "5000 F"};
+        QTest::newRow("a registration that has held 30 s: the next switch is at once")
+            << both[0] << both[1] << QStringList{"restart", "fail", "register", "wait 30000", "fail"}
+            << QStringList{"0 P", "0 F", "30000 P"};
+        QTest::newRow("a registration that held less than 30 s: the next switch waits")
+            << both[0] << both[1] << QStringList{"restart", "fail", "register", "wait 29999", "fail", "wait 2000"}
+            << QStringList{"0 P", "0 F", "29999 stop", "31999 P"};
         QTest::newRow("network back, primary up: it stays on the primary")
             << both[0] << both[1]
             << QStringList{"restart", "fail", "register", "wait 60000", "restart", "register", "wait 60000"}
@@ -125,8 +132,8 @@ private slots:
             << QStringList{"0 F"};
         QTest::newRow("a primary that is no WebSocket URL counts as refused")
             << std::optional<QUrl>(kNotWebSocket) << both[1]
-            << QStringList{"restart", "fail", "wait 2000", "register", "fail", "wait 2000"}
-            << QStringList{"0 X", "0 F", "2000 X", "2000 stop", "4000 F"};
+            << QStringList{"restart", "fail", "register", "wait 30000", "fail", "wait 2000"}
+            << QStringList{"0 X", "0 F", "30000 X", "30000 stop", "32000 F"};
     }
 
     void sequences() {
