@@ -27,7 +27,7 @@ class PressesTest(StackTestCase):
             mute = presses.mute()
             unmute = presses.unmute()
             presses.hang_up(presses.echo)
-            answer, changed_at, at_caller = presses.answer()
+            answer, changed_at, at_caller = presses.answer(lambda: app.screenshot("presses-answering"))
             # The answer waits for the candidates too; the Answer button does not wait for it.
             self.assertLess(changed_at, at_caller, "the Answer button stayed until the call was accepted")
             take = presses.take_waiting()

@@ -86,14 +86,15 @@ class CallPresses:
         bot.wait_for_event("ended")
         self.app.wait_gone("Call screen", timeout=10)
 
-    def answer(self):
+    def answer(self, while_answering=lambda: None):
         """Tone calls in and is answered: the Answer button goes with the press. Also gives the moments of the
-        first changed frame and of the answer's arrival at Tone."""
+        first changed frame and of the answer's arrival at Tone; `while_answering` runs in between."""
         self.tone.clear()
         self.stack.command("bot 902 call 201")
         answer = self.button("Answer")
         milliseconds = self.watch.first_change(self.watch.box_of(answer), action(answer))
         changed_at = self.watch.changed_at
+        while_answering()
         at_caller = self.tone.wait_for_event("confirmed")
         self.button("Hold")
         return milliseconds, changed_at, at_caller
