@@ -54,7 +54,8 @@ void CallRouter::handle(sipua::Call* call, const sipua::CallEvent& event) {
         else
             openDialledScreen(call);
     }
-    if (call == m_dialledScreen && (event.kind == sipua::CallEvent::Ended || event.kind == sipua::CallEvent::Failed))
+    if (call == m_dialledScreen &&
+        (event.kind == sipua::CallEvent::Ended || event.kind == sipua::CallEvent::Failed))
         m_dialledScreen = nullptr;
     if (steps.addToWaitingCalls)
         m_calls.addCallToQueuefromList(WaitingCall::of(call));

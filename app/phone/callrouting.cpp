@@ -17,7 +17,8 @@ CallRoutingSteps routeCallEvent(const CallRoutingInput& input) {
         }
         steps.hangUp = !input.callEnded;
         // A call dialled from the home shell is refused on a screen of its own, which says why it ended.
-        steps.openCallScreen = kind == Kind::CallInitiation && !input.incoming && input.route == CallRoute::HomePage;
+        steps.openCallScreen =
+            kind == Kind::CallInitiation && !input.incoming && input.route == CallRoute::HomePage;
     } else {
         if (input.route == CallRoute::CallScreen && kind == Kind::CallInitiation && input.incoming) {
             if (input.callWaiting) {

@@ -173,7 +173,8 @@ private slots:
         using C = sipua::CallCause;
         const auto row = [](const char* name, Kind kind, C cause, bool remote, bool incoming, bool dnd,
                             const char* text) {
-            QTest::newRow(name) << int(kind) << int(cause) << remote << incoming << dnd << QString::fromLatin1(text);
+            QTest::newRow(name) << int(kind) << int(cause) << remote << incoming << dnd
+                                << QString::fromLatin1(text);
         };
         row("486 busy", Kind::Failed, C::Busy, true, false, false, "Busy");
         row("404 not found", Kind::Failed, C::NotFound, true, false, false, "Not found");
@@ -349,7 +350,8 @@ private slots:
 
     // A refused dialled call says why, with no controls, and only then closes; a hang-up closes at once.
     void refusedDialledCallSaysWhyBeforeClosing() {
-        sipua::Call* call = m_harness->agent.call(QStringLiteral("901"), std::make_shared<sipua::testing::FakeStream>());
+        sipua::Call* call =
+            m_harness->agent.call(QStringLiteral("901"), std::make_shared<sipua::testing::FakeStream>());
         QVERIFY(call);
         auto screen = screenFor(call);
         const auto invites = sent("INVITE");
@@ -365,7 +367,8 @@ private slots:
         QVERIFY(close.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(close.size(), 1, 10000);
 
-        sipua::Call* next = m_harness->agent.call(QStringLiteral("902"), std::make_shared<sipua::testing::FakeStream>());
+        sipua::Call* next =
+            m_harness->agent.call(QStringLiteral("902"), std::make_shared<sipua::testing::FakeStream>());
         auto hungUp = screenFor(next);
         const auto ringing = sent("INVITE");
         QCOMPARE(ringing.size(), 1);

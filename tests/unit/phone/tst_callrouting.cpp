@@ -123,7 +123,8 @@ private slots:
         row("dnd incoming home", routed(Kind::CallInitiation, true, true, Home, true, 0), {.hangUp = true});
         row("dnd incoming on call screen", routed(Kind::CallInitiation, true, true, Screen, false, 3),
             {.hangUp = true});
-        row("dnd outgoing", routed(Kind::CallInitiation, false, true, Home, true, 0), {.screen = true, .hangUp = true});
+        row("dnd outgoing", routed(Kind::CallInitiation, false, true, Home, true, 0),
+            {.screen = true, .hangUp = true});
         row("dnd outgoing from a call screen", routed(Kind::CallInitiation, false, true, Screen, true, 0),
             {.hangUp = true});
         row("dnd refusal failed", routed(Kind::Failed, true, true, Home, true, 0, Cause::Rejected, false, true),
