@@ -1,5 +1,6 @@
 #include "app.h"
 #include "terminationsignals.h"
+#include "waylandinput.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
@@ -12,6 +13,7 @@ int main(int argc, char* argv[]) {
     if (merovox::handOverToRunningInstance(launchArguments))
         return 0;
 
+    merovox::avoidSeatlessWaylandInputMethod(argc, argv);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Merovox"));
     QApplication::setOrganizationName(QStringLiteral("Merovox"));
