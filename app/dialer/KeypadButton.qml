@@ -10,6 +10,7 @@ CustomInkWell {
     implicitWidth: 64
     implicitHeight: 64
     accessibleName: label
+    focusRadius: width / 2 + 3
 
     Rectangle {
         anchors.fill: parent

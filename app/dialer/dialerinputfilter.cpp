@@ -7,7 +7,7 @@ namespace {
 
 bool isDialable(QChar character) {
     return (character >= QLatin1Char('0') && character <= QLatin1Char('9')) ||
-           character == QLatin1Char('-') || character == QLatin1Char('*');
+           character == QLatin1Char('-') || character == QLatin1Char('*') || character == QLatin1Char('#');
 }
 
 } // namespace

@@ -6,9 +6,9 @@
 
 namespace merovox {
 
-// The number field's filter: of what is typed or pasted only the digits, '-' and '*' are kept; the rest of
-// the text (which may hold a '#' from the keypad) is left as it is. `accepted` is the text before the edit;
-// the field keeps it current, and the keypad sets it to the text it writes, so that its '#' passes.
+// The number field's filter: of what is typed or pasted only the digits, '-', '*' and '#' (the keys of the
+// keypad) are kept; the rest of the text is left as it is. `accepted` is the text before the edit; the field
+// keeps it current, and the keypad sets it to the text it writes.
 class DialerInputFilter : public QValidator {
     Q_OBJECT
     QML_ELEMENT

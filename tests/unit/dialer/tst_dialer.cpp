@@ -35,13 +35,13 @@ private slots:
         QTest::newRow("letter typed") << "12"
                                       << "12a" << 3 << "12" << 2;
         QTest::newRow("hash typed") << "123"
-                                    << "123#" << 4 << "123" << 3;
+                                    << "123#" << 4 << "123#" << 4;
         QTest::newRow("dash and star") << "1"
                                        << "1-*" << 3 << "1-*" << 3;
         QTest::newRow("plus typed") << ""
                                     << "+" << 1 << "" << 0;
         QTest::newRow("paste mixed") << ""
-                                     << "+1 (555) 12-3*#" << 15 << "155512-3*" << 9;
+                                     << "+1 (555) 12-3*#" << 15 << "155512-3*#" << 10;
         QTest::newRow("typed in the middle") << "1234"
                                              << "12x34" << 3 << "1234" << 2;
         QTest::newRow("keypad hash kept") << "123#"

@@ -51,12 +51,12 @@ TestCase {
         verify(findChild(page, "numberField").activeFocus);
         for (const character of ["1", "2", "a", "3", "#", "+", " "])
             keyClick(character);
-        compare(page.number, "123");
-        mouseClick(key(page, "#"));
         compare(page.number, "123#");
+        mouseClick(key(page, "#"));
+        compare(page.number, "123##");
         keyClick("-");
         keyClick("*");
-        compare(page.number, "123#-*");
+        compare(page.number, "123##-*");
     }
 
     function test_contactMatch() {
