@@ -25,5 +25,10 @@ Button {
         radius: 8
         color: button.down ? Qt.darker(button.color, 1.15) : button.hovered ? Qt.darker(button.color, 1.06)
                                                                             : button.color
+
+        FocusRing {
+            radius: parent.radius + 3
+            shown: button.visualFocus
+        }
     }
 }

@@ -5,7 +5,8 @@ import Merovox.Account
 
 // Where a member without a remembered session signs in. The home shell opens only once the PBX has
 // accepted the registration; a refusal because another device holds the account offers to take it over.
-Item {
+// The e-mail field holds the focus when the screen opens.
+FocusScope {
     id: screen
 
     property bool forcedLogout: false
@@ -119,6 +120,7 @@ Item {
 
                     objectName: "emailField"
                     width: parent.width
+                    focus: true
                     hint: "Email Address"
                     keyboard: "email"
                     onSubmitted: screen.attempt()
@@ -188,6 +190,10 @@ Item {
                         source: "qrc:/assets/icons/check.png"
                         color: "white"
                     }
+                }
+                FocusRing {
+                    shown: remember.visualFocus
+                    radius: 6
                 }
                 contentItem: PlainText {
                     leftPadding: remember.indicator.width + 10

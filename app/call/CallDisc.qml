@@ -11,6 +11,7 @@ CustomInkWell {
 
     implicitWidth: diameter
     implicitHeight: diameter
+    focusRadius: width / 2 + 3
 
     Rectangle {
         anchors.fill: parent

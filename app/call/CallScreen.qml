@@ -103,6 +103,7 @@ FocusScope {
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
             source: "qrc:/assets/icons/volumewithe.png"
+            focusColor: "white"
             accessibleName: "Audio devices"
             onTapped: audioDialog.open()
         }
@@ -175,6 +176,7 @@ FocusScope {
             objectName: "declineButton"
             source: "qrc:/assets/images/call-1-2.png"
             color: Theme.danger
+            focusColor: "white"
             accessibleName: controller.incoming && !controller.answering ? "Decline" : "Hang up"
             onTapped: controller.hangUp()
         }
@@ -187,6 +189,7 @@ FocusScope {
             source: "qrc:/assets/images/call-2-2.png"
             color: Theme.primary
             focus: controller.ringing && controller.incoming
+            focusColor: "white"
             accessibleName: "Answer"
             onTapped: controller.accept()
         }
@@ -221,6 +224,7 @@ FocusScope {
                 objectName: "holdButton"
                 source: "qrc:/assets/icons/pause.png"
                 tint: controller.onHold ? Theme.highlight : "white"
+                focusColor: "white"
                 accessibleName: controller.onHold ? "Resume" : "Hold"
                 onTapped: controller.toggleHold()
             }
@@ -229,6 +233,7 @@ FocusScope {
                 objectName: "transferButton"
                 source: "qrc:/assets/icons/data-transfer.png"
                 tint: "white"
+                focusColor: "white"
                 accessibleName: "Transfer call"
                 onTapped: controller.startTransfer()
             }
@@ -237,6 +242,7 @@ FocusScope {
                 objectName: "keypadButton"
                 source: "qrc:/assets/icons/dial-pad.png"
                 tint: "white"
+                focusColor: "white"
                 accessibleName: "Keypad"
                 onTapped: keypad.open()
             }
@@ -245,6 +251,7 @@ FocusScope {
                 objectName: "muteButton"
                 source: "qrc:/assets/icons/mute-audio.png"
                 tint: controller.audioMuted ? Theme.highlight : "white"
+                focusColor: "white"
                 accessibleName: controller.audioMuted ? "Unmute" : "Mute"
                 onTapped: controller.toggleMute()
             }
@@ -255,6 +262,7 @@ FocusScope {
             anchors.horizontalCenter: parent.horizontalCenter
             source: "qrc:/assets/images/call-1-2.png"
             color: Theme.danger
+            focusColor: "white"
             accessibleName: "Hang up"
             onTapped: controller.hangUp()
         }

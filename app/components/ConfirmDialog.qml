@@ -68,6 +68,11 @@ DialogFrame {
                 implicitHeight: 40
                 radius: 8
                 color: yes.down ? "#FFE3E2" : yes.hovered ? "#FFF1F0" : "transparent"
+
+                FocusRing {
+                    radius: parent.radius + 3
+                    shown: yes.visualFocus
+                }
             }
 
             onClicked: {

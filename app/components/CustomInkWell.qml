@@ -8,6 +8,9 @@ MouseArea {
     property bool longPressEnabled: false
     property string accessibleName
     property string accessibleDescription
+    property alias focusRadius: ring.radius
+    // The focus ring's colour; white where the control sits on the call screen's dark blue.
+    property color focusColor: Theme.focusRing
 
     signal tapped
     signal longPressed
@@ -40,4 +43,11 @@ MouseArea {
     Accessible.description: accessibleDescription
     Accessible.focusable: true
     Accessible.onPressAction: inkWell.activate()
+
+    FocusRing {
+        id: ring
+
+        radius: 6
+        border.color: inkWell.focusColor
+    }
 }

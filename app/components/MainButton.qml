@@ -83,14 +83,9 @@ Button {
              : button.color
         opacity: button.loading ? 0.85 : 1
 
-        Rectangle {
-            anchors.fill: parent
-            anchors.margins: -3
+        FocusRing {
             radius: parent.radius + 3
-            color: "transparent"
-            border.width: 2
-            border.color: Theme.primaryRing
-            visible: button.visualFocus
+            shown: button.visualFocus
         }
 
         Behavior on color {

@@ -74,7 +74,6 @@ TextField {
         source: field.passwordVisible ? "qrc:/assets/icons/eye-off.png" : "qrc:/assets/icons/eye.png"
         tint: Theme.grey
         accessibleName: field.passwordVisible ? qsTr("Hide password") : qsTr("Show password")
-        activeFocusOnTab: false
         onTapped: field.passwordVisible = !field.passwordVisible
     }
 }

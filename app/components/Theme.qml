@@ -9,6 +9,8 @@ QtObject {
     readonly property color primaryPressed: "#0B7CD0"
     readonly property color primaryLight: "#E4F3FE"
     readonly property color primaryRing: "#B9E0FC"
+    // The ring around the control that has the keyboard focus (4.6:1 on white).
+    readonly property color focusRing: "#0A75CF"
     readonly property var primarySwatch: ({
         "50": "#E4F3FE",
         "100": "#BCE1FC",

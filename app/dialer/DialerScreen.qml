@@ -4,11 +4,12 @@ import QtQuick.Window
 import Merovox.Components
 import Merovox.Dialer
 
-// The dialer: the number being dialled, typed (digits, '-' and '*' only) or put in with the keypad (which
-// also has '#'); under it the name of the cached contact with exactly that number, or "+ Add to contacts".
+// The dialer: the number being dialled, typed (digits, '-', '*' and '#' only) or put in with the keypad;
+// under it the name of the cached contact with exactly that number, or "+ Add to contacts". The number
+// field holds the page's focus; a keypad key pressed from the keyboard keeps it.
 // Enter dials; the shell's round button dials `number` too. A fresh page starts empty, or with the number
 // a dial link left waiting (`initialNumber`), whose contact is looked up at the first change.
-Item {
+FocusScope {
     id: page
 
     property string initialNumber
@@ -21,16 +22,18 @@ Item {
     signal addToContactsRequested
     signal historyListingRequested
 
-    function pressKey(key) {
-        field.forceActiveFocus();
+    function pressKey(key, fromKeyboard) {
+        if (!fromKeyboard)
+            field.forceActiveFocus();
         filter.accepted = field.text + key;
         field.text = filter.accepted;
         field.cursorPosition = field.length;
         match.check(field.text);
     }
 
-    function backspace(clearAll) {
-        field.forceActiveFocus();
+    function backspace(clearAll, fromKeyboard) {
+        if (!fromKeyboard)
+            field.forceActiveFocus();
         if (field.length > 0) {
             const shorter = clearAll ? "" : field.text.slice(0, -1);
             filter.accepted = shorter;
@@ -61,7 +64,6 @@ Item {
 
     Component.onCompleted: {
         page.showNumber(page.initialNumber);
-        field.forceActiveFocus();
         page.firstFrameWindow = page.Window.window;
         if (page.firstFrameWindow)
             page.firstFrameWindow.frameSwapped.connect(page.listHistoryOnce);
@@ -118,6 +120,7 @@ Item {
                         id: field
 
                         objectName: "numberField"
+                        focus: true
                         anchors.fill: parent
                         anchors.leftMargin: 48
                         anchors.rightMargin: 48
@@ -153,32 +156,49 @@ Item {
                         tint: Theme.grey
                         longPressEnabled: true
                         accessibleName: "Delete"
-                        activeFocusOnTab: false
-                        onTapped: page.backspace(false)
-                        onLongPressed: page.backspace(true)
+                        onTapped: page.backspace(false, activeFocus)
+                        onLongPressed: page.backspace(true, activeFocus)
                     }
                 }
 
-                CustomInkWell {
-                    objectName: "matchLine"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: Math.min(matchText.implicitWidth + 16, parent.width - 32)
+                // The matched contact's name, or the link that adds the number to the contacts; an empty
+                // line while neither applies, which the accessibility tree leaves out.
+                Item {
+                    width: parent.width
                     height: 22
-                    enabled: match.showAddToContacts
-                    cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
-                    accessibleName: matchText.text
-                    onTapped: page.addToContactsRequested()
+
+                    CustomInkWell {
+                        objectName: "matchLine"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: addText.implicitWidth + 16
+                        height: parent.height
+                        visible: match.showAddToContacts
+                        accessibleName: addText.text
+                        onTapped: page.addToContactsRequested()
+
+                        PlainText {
+                            id: addText
+
+                            anchors.centerIn: parent
+                            text: "+ Add to contacts"
+                            color: Theme.primary
+                            font.pixelSize: Theme.fontBody
+                        }
+                    }
 
                     PlainText {
-                        id: matchText
-
+                        objectName: "matchedName"
                         anchors.centerIn: parent
-                        width: parent.width - 16
+                        width: parent.width - 32
                         horizontalAlignment: Text.AlignHCenter
                         elide: Text.ElideRight
-                        text: match.showAddToContacts ? "+ Add to contacts" : match.matchedContactName
-                        color: match.showAddToContacts ? Theme.primary : Theme.textSecondary
+                        visible: !match.showAddToContacts && text.length > 0
+                        text: match.matchedContactName
+                        color: Theme.textSecondary
                         font.pixelSize: Theme.fontBody
+
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                     }
                 }
 
@@ -206,8 +226,7 @@ Item {
                             required property string modelData
 
                             label: modelData
-                            activeFocusOnTab: false
-                            onTapped: page.pressKey(modelData)
+                            onTapped: page.pressKey(modelData, activeFocus)
                         }
                     }
                 }

@@ -15,6 +15,7 @@ CustomInkWell {
 
     implicitWidth: 52
     implicitHeight: 26
+    focusRadius: height / 2 + 3
     onTapped: control.flip()
 
     Accessible.role: Accessible.CheckBox

@@ -15,6 +15,7 @@ CustomInkWell {
     implicitWidth: 70
     implicitHeight: 70
     accessibleName: dialerShown ? "Dial" : "Open the dialer"
+    focusRadius: width / 2 + 3
 
     Rectangle {
         anchors.fill: parent

@@ -11,8 +11,9 @@ import Merovox.Shell
 // The screen a signed-in member lives in: one of the nine pages over the bottom bar (contacts at the left,
 // the call history at the right, the round dial button docked in the middle). Each page is built afresh
 // when it is shown; what outlives a page lives in HomeController. The shell starts the agent, follows the
-// connection and dials the links that reach the running program while it exists.
-Item {
+// connection and dials the links that reach the running program while it exists. The shown page holds
+// the focus.
+FocusScope {
     id: home
 
     // The number being dialled: written only by the dialer page (when it is made and at every change), read
@@ -126,6 +127,7 @@ Item {
         id: pageLoader
 
         objectName: "pageArea"
+        focus: true
         anchors.top: parent.top
         anchors.bottom: bottomBar.top
         width: parent.width
@@ -133,6 +135,10 @@ Item {
                           audioSettingsPage, editContactPage, createContactForNumberPage,
                           callOptionsPage][shell.activePage]
         onLoaded: {
+            // A page shown from the keyboard takes it: its own focus field, or the start of its order.
+            pageLoader.item.focus = true;
+            if (home.activeFocus)
+                pageLoader.item.forceActiveFocus();
             home.joinAppBar(pageLoader.item);
             if (shell.activePage === HomeShell.DialerPage)
                 NavigationState.pendingNumber = "";

@@ -40,9 +40,16 @@ Window {
         id: screens
 
         anchors.fill: parent
+        focus: true
         initialItem: splashScreen
-        // Call routing asks which screen is on top.
-        onCurrentItemChanged: NavigationState.currentRoute = currentItem ? currentItem.objectName : ""
+        // Call routing asks which screen is on top; the keyboard goes to it.
+        onCurrentItemChanged: {
+            NavigationState.currentRoute = currentItem ? currentItem.objectName : "";
+            const shown = currentItem;
+            // Once the view is done with the change, which leaves the focus on the view itself.
+            if (shown)
+                Qt.callLater(() => shown.forceActiveFocus());
+        }
     }
 
     // A second call refused while a call is on screen (call waiting off).

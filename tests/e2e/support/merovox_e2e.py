@@ -168,7 +168,7 @@ class Program:
     """One instance of the program with folders of its own (home, settings, data, runtime)."""
 
     def __init__(self, program, stack, out_dir, name, home=None, api_origin=None, env=None,
-                 ice_addresses=None):
+                 ice_addresses=None, compositor=None):
         self.program = program
         self.extra_env = env or {}
         self.out_dir = pathlib.Path(out_dir)
@@ -178,6 +178,8 @@ class Program:
         self.home = pathlib.Path(home or tempfile.mkdtemp(prefix=f"merovox-{name}-"))
         self.api_origin = api_origin or stack.addresses["accounts"]
         self.ice_addresses = ice_addresses
+        # A Wayland compositor (weston.Weston) to show the program on instead of the X server.
+        self.compositor = compositor
         self.process = None
         self.application = None
 
@@ -202,6 +204,8 @@ class Program:
         # The bots gather media candidates on loopback only; a program that calls them must too.
         if self.ice_addresses:
             env["MEROVOX_ICE_ADDRESSES"] = self.ice_addresses
+        if self.compositor:
+            env.update(self.compositor.environment())
         env.update(self.extra_env)
         return env
 
@@ -331,6 +335,50 @@ class Program:
         pyatspi.Registry.generateKeyboardEvent(0xff0d, None, pyatspi.KEY_SYM)
         time.sleep(0.1)
 
+    def key(self, name):
+        """One key by its X keysym name ("Tab", "shift+Tab", "Return", "space", "Escape"), as a user presses it."""
+        subprocess.run(["xdotool", "key", "--delay", "30", name], check=True, timeout=30)
+        time.sleep(0.1)
+
+    def focused(self):
+        """The showing node that holds the keyboard focus, or None. Qt marks the focus scopes that lead to it
+        (the screen stack, a page) focused too: the control is the deepest, the last in the walk."""
+        holder = None
+        for node in self.nodes():
+            try:
+                if node.getState().contains(pyatspi.STATE_FOCUSED):
+                    holder = node
+            except Exception:
+                continue
+        return holder
+
+    def describe(self, node):
+        if node is None:
+            return "nothing"
+        try:
+            return f"{node.name or node.description!r} ({node.getRoleName()})"
+        except Exception:
+            return "a node that went away"
+
+    def wait_focus(self, name, role=None, timeout=10):
+        """Waits until the focus is on the control named `name` (and of `role`), and returns it."""
+        def on_it():
+            node = self.focused()
+            try:
+                if node is not None and (node.name or node.description) == name and \
+                        (role is None or node.getRoleName() == role):
+                    return node
+            except Exception:
+                return None
+            return None
+        return wait_until(on_it, timeout=timeout,
+                          message=f"{self.name}: the focus is on {self.describe(self.focused())}, not on {name!r}")
+
+    def step(self, key, name, role=None):
+        """Presses `key` and checks that the focus lands on `name` (of `role`)."""
+        self.key(key)
+        return self.wait_focus(name, role)
+
     def fill(self, hint, text, role="text"):
         field = self.wait_for(hint, role=role)
         self.click(field)
@@ -382,10 +430,21 @@ class Program:
         subprocess.run(["xdotool", "windowmove", "--sync", window, str(x), str(y)], check=False, timeout=10)
         time.sleep(0.3)
 
+    def give_keyboard(self):
+        """Sends the session's keyboard to the program's window (there is no window manager to do it)."""
+        if self.compositor:
+            self.compositor.give_keyboard()
+            return
+        window = wait_until(self.window_id, message=f"{self.name}: no window")
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], check=False, timeout=10)
+
     def screenshot(self, label):
+        target = self.out_dir / f"{label}.png"
+        if self.compositor:
+            time.sleep(0.3)
+            return self.compositor.screenshot(target)
         window = wait_until(self.window_id, message=f"{self.name}: no window")
         time.sleep(0.3)
-        target = self.out_dir / f"{label}.png"
         subprocess.run(["import", "-window", window, str(target)], check=True, timeout=30)
         return target
 

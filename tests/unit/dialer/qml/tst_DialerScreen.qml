@@ -25,6 +25,8 @@ TestCase {
 
     function open(properties) {
         const page = createTemporaryObject(pageComponent, testCase, properties || {});
+        // The home page's page area gives the page the focus, as here.
+        page.forceActiveFocus();
         calls.clear();
         calls.target = page;
         adds.clear();
@@ -42,8 +44,11 @@ TestCase {
         return null;
     }
 
+    // What the line under the number shows: the link, the matched name, or nothing.
     function matchLine(page) {
-        return findChild(page, "matchLine").accessibleName;
+        const link = findChild(page, "matchLine");
+        const name = findChild(page, "matchedName");
+        return link.visible ? link.accessibleName : name.visible ? name.text : "";
     }
 
     function test_typingKeepsOnlyDialableCharacters() {
@@ -67,7 +72,7 @@ TestCase {
         compare(matchLine(page), "+ Add to contacts");
         keyClick("3");
         compare(matchLine(page), "Sam Rivera");
-        mouseClick(findChild(page, "matchLine"));
+        mouseClick(findChild(page, "matchedName"));
         compare(adds.count, 0);
         mouseClick(findChild(page, "backspace"));
         compare(page.number, "12");
