@@ -125,6 +125,19 @@ FocusScope {
             font.pixelSize: Theme.fontTitle
             font.weight: Font.Medium
 
+            // "On-Hold" and "Muted" in yellow sit on a dark pill: on the light blue alone they would be
+            // too faint to read (2.6:1; over 5:1 on the pill).
+            Rectangle {
+                anchors.centerIn: parent
+                z: -1
+                width: parent.contentWidth + 24
+                height: parent.contentHeight + 6
+                radius: height / 2
+                color: Theme.text
+                opacity: 0.6
+                visible: controller.statusHighlighted
+            }
+
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -133,6 +146,7 @@ FocusScope {
             anchors.horizontalCenter: parent.horizontalCenter
             source: "qrc:/assets/images/user.png"
             circleColor: "white"
+            decorative: true
         }
 
         PlainText {

@@ -13,6 +13,9 @@ Item {
     // The caption is white over the splash background and dark on the white pages.
     property color captionColor: splash ? "white" : Theme.text
     property bool running: visible
+    // A picture only (the call's avatar): the accessibility tree leaves it out, where the loading
+    // indicator is announced by its caption.
+    property bool decorative: false
     property real phase
 
     readonly property int diameter: splash ? 160 : 175
@@ -23,6 +26,7 @@ Item {
 
     Accessible.role: Accessible.Animation
     Accessible.name: caption.length > 0 ? caption : qsTr("Loading")
+    Accessible.ignored: decorative
 
     NumberAnimation on phase {
         from: 0

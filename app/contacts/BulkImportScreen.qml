@@ -150,6 +150,7 @@ Item {
                         width: parent.width - 32
                         textFormat: Text.StyledText
                         text: "You can import your contacts using CSV, file should <b>be comma-separated</b>"
+                        Accessible.name: "You can import your contacts using CSV, file should be comma-separated"
                     }
                 }
 

@@ -24,45 +24,66 @@ Item {
         volumeActive: true
     }
 
-    Column {
+    // A bordered panel with the margins of the other pages.
+    Rectangle {
         anchors.top: appBar.bottom
-        anchors.topMargin: 20
+        anchors.topMargin: 16
         anchors.horizontalCenter: parent.horizontalCenter
-        spacing: 10
+        width: parent.width - 40
+        height: panel.height + 32
+        radius: Theme.radius
+        border.color: Theme.border
 
-        PlainText {
-            text: "Microphone settings"
-            color: Theme.text
-            font.pixelSize: Theme.fontTitle
-            font.weight: Font.DemiBold
-        }
+        Column {
+            id: panel
 
-        DeviceList {
-            objectName: "microphoneList"
-            model: AudioDevices.inputLabels
-            shown: AudioDevices.shownInputLabel
-            Accessible.name: "Microphone"
-            onChosen: label => AudioDevices.chooseInput(label)
-        }
+            x: 16
+            y: 16
+            width: parent.width - 32
+            spacing: 10
 
-        Item {
-            width: 1
-            height: 14
-        }
+            PlainText {
+                text: "Microphone settings"
+                color: Theme.text
+                font.pixelSize: Theme.fontTitle
+                font.weight: Font.DemiBold
 
-        PlainText {
-            text: "Speaker settings"
-            color: Theme.text
-            font.pixelSize: Theme.fontTitle
-            font.weight: Font.DemiBold
-        }
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
 
-        DeviceList {
-            objectName: "speakerList"
-            model: AudioDevices.outputLabels
-            shown: AudioDevices.shownOutputLabel
-            Accessible.name: "Speaker"
-            onChosen: label => AudioDevices.chooseOutput(label)
+            DeviceList {
+                objectName: "microphoneList"
+                width: parent.width
+                model: AudioDevices.inputLabels
+                shown: AudioDevices.shownInputLabel
+                Accessible.name: "Microphone"
+                onChosen: label => AudioDevices.chooseInput(label)
+            }
+
+            Item {
+                width: 1
+                height: 14
+            }
+
+            PlainText {
+                text: "Speaker settings"
+                color: Theme.text
+                font.pixelSize: Theme.fontTitle
+                font.weight: Font.DemiBold
+
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+
+            DeviceList {
+                objectName: "speakerList"
+                width: parent.width
+                model: AudioDevices.outputLabels
+                shown: AudioDevices.shownOutputLabel
+                Accessible.name: "Speaker"
+                onChosen: label => AudioDevices.chooseOutput(label)
+            }
         }
     }
 }

@@ -18,12 +18,20 @@ ComboBox {
     font.pixelSize: Theme.fontBody
     onActivated: index => list.chosen(list.textAt(index))
 
+    // Qt 6.4 gives a combo box no value on the accessibility bus: the chosen label goes in its description,
+    // which screen readers speak after its name and role.
+    Accessible.description: displayText
     Accessible.onPressAction: list.popup.visible ? list.popup.close() : list.popup.open()
 
     background: Rectangle {
         radius: Theme.radius
         color: Theme.surface
         border.color: list.activeFocus ? Theme.primary : Theme.border
+
+        FocusRing {
+            radius: parent.radius + 3
+            shown: list.visualFocus
+        }
     }
 
     contentItem: PlainText {
