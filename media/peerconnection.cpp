@@ -144,8 +144,4 @@ void PeerConnection::getStats(std::function<void(const CallStats&)> done) {
     }));
 }
 
-PeerConnection::IceConnectionState PeerConnection::iceConnectionState() const {
-    return d->ice;
-}
-
 } // namespace merovox::media

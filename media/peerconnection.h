@@ -45,7 +45,6 @@ public:
     void createAnswer(DescriptionCallback done);
     void setRemoteDescription(SdpType type, const QString& sdp, CompletionCallback done);
     QString localDescription() const;
-    QString remoteDescription() const;
 
     // The direction the next offer or answer asks for. A direction without "receive" means this side holds
     // the call: it then sends no microphone audio either.
@@ -62,7 +61,6 @@ public:
     bool sendTone(QChar tone, int durationMs = 100);
 
     void getStats(std::function<void(const CallStats&)> done);
-    IceConnectionState iceConnectionState() const;
 
     // Stops all media at once; the connection cannot be used afterwards.
     void close();

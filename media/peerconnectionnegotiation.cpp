@@ -268,8 +268,4 @@ QString PeerConnection::localDescription() const {
     return d->webrtc ? d->outgoing(descriptionProperty(d->webrtc, "local-description")) : QString();
 }
 
-QString PeerConnection::remoteDescription() const {
-    return d->webrtc ? descriptionProperty(d->webrtc, "remote-description") : QString();
-}
-
 } // namespace merovox::media

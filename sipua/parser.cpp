@@ -149,11 +149,6 @@ QByteArrayView nextLine(QByteArrayView data, qsizetype& pos, bool& found) {
 
 } // namespace
 
-QByteArray canonicalHeaderName(QByteArrayView name) {
-    const int known = knownNameIndex(name);
-    return known >= 0 ? staticText(kKnownNames[known].canonical) : name.toByteArray();
-}
-
 class MessageParser {
 public:
     static std::optional<SipMessage> parse(QByteArrayView data, QByteArray* error,

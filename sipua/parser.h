@@ -14,8 +14,4 @@ namespace merovox::sipua {
 std::optional<SipMessage> parseMessage(QByteArrayView data, QByteArray* error = nullptr,
                                        std::optional<SipMessage>* badRequest = nullptr);
 
-// The canonical spelling of a header name: compact forms expanded ("v" -> "Via"), known names in their usual
-// case ("call-id" -> "Call-ID"); unknown names as written.
-QByteArray canonicalHeaderName(QByteArrayView name);
-
 } // namespace merovox::sipua
