@@ -2,16 +2,19 @@
 
 #include "enginestream.h"
 
+#include <QLoggingCategory>
 #include <media/peerconnection.h>
 
 namespace merovox::callmedia {
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcCallMedia, "merovox.callmedia")
+
 media::PeerConnection::DescriptionCallback toSdpCallback(sipua::MediaSession::SdpCallback done) {
     return [done = std::move(done)](const media::PeerConnection::Description& description) {
         if (!description.error.isEmpty()) {
-            qDebug("call media: no session description: %s", qPrintable(description.error));
+            qCDebug(lcCallMedia, "no session description: %s", qPrintable(description.error));
             done(std::nullopt);
             return;
         }
@@ -61,7 +64,7 @@ void EngineMediaSession::setRemoteDescription(const QByteArray& sdp, bool isOffe
     m_connection->setRemoteDescription(
         type, QString::fromUtf8(sdp), [done = std::move(done)](const QString& error) {
             if (!error.isEmpty())
-                qDebug("call media: remote description refused: %s", qPrintable(error));
+                qCDebug(lcCallMedia, "remote description refused: %s", qPrintable(error));
             done(error.isEmpty());
         });
 }
@@ -72,7 +75,7 @@ void EngineMediaSession::setMuted(bool muted) {
 
 void EngineMediaSession::sendDtmf(char tone, int durationMs) {
     if (!m_connection->sendTone(QChar::fromLatin1(tone), durationMs))
-        qDebug("call media: tone %c not sent (no telephone-event agreed)", tone);
+        qCDebug(lcCallMedia, "tone %c not sent (no telephone-event agreed)", tone);
 }
 
 void EngineMediaSession::setStreamCallback(StreamCallback callback) {

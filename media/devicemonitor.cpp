@@ -1,8 +1,8 @@
 #include "devicemonitor.h"
 
 #include "gstreamer.h"
+#include "logging.h"
 
-#include <QtCore/QDebug>
 #include <algorithm>
 #include <map>
 #include <pulse/error.h>
@@ -296,7 +296,7 @@ DeviceMonitor::DeviceMonitor(QObject* parent)
     m_pulse->bridge = m_bridge;
     m_pulse->owner = this;
     if (!m_pulse->loop || pa_threaded_mainloop_start(m_pulse->loop) < 0) {
-        qWarning() << "media: the audio device monitor did not start";
+        qCWarning(lcMedia) << "the audio device monitor did not start";
         return;
     }
     // The first list is there when the monitor is: the constructor waits for it (or for the server's
@@ -306,8 +306,8 @@ DeviceMonitor::DeviceMonitor(QObject* parent)
     while (!m_pulse->settled)
         pa_threaded_mainloop_wait(m_pulse->loop);
     if (pa_context_get_state(m_pulse->context) != PA_CONTEXT_READY)
-        qWarning() << "media: the audio devices cannot be followed:"
-                   << pa_strerror(pa_context_errno(m_pulse->context));
+        qCWarning(lcMedia) << "the audio devices cannot be followed:"
+                           << pa_strerror(pa_context_errno(m_pulse->context));
     m_devices = std::move(m_pulse->firstList);
     pa_threaded_mainloop_unlock(m_pulse->loop);
 }

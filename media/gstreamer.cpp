@@ -1,8 +1,8 @@
 #include "gstreamer.h"
 
+#include "logging.h"
 #include "opuscodec.h"
 
-#include <QtCore/QDebug>
 #include <future>
 
 namespace merovox::media {
@@ -71,7 +71,7 @@ GstClockTime runningTimeNow(GstElement* element) {
 GstElement* makeElement(const char* factory, const char* name) {
     GstElement* element = gst_element_factory_make(factory, name);
     if (!element)
-        qWarning() << "media: GStreamer element" << factory << "is not available";
+        qCWarning(lcMedia) << "GStreamer element" << factory << "is not available";
     return element;
 }
 

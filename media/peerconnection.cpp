@@ -1,9 +1,9 @@
 #include "peerconnection.h"
 
 #include "callstatistics.h"
+#include "logging.h"
 #include "peerconnectionprivate.h"
 
-#include <QtCore/QDebug>
 #include <QtCore/QPointer>
 #include <algorithm>
 #include <telephony/dtmf.h>
@@ -61,7 +61,7 @@ void PeerConnection::Private::fail(const QString& reason) {
     const bool first = !failed;
     failed = true;
     if (first)
-        qWarning() << "media: call media failed:" << reason;
+        qCWarning(lcMedia) << "call media failed:" << reason;
     gathering.stop();
     const QPointer<PeerConnection> alive(q);
     if (pendingDescription) {

@@ -1,9 +1,9 @@
 #include "pulsecapture.h"
 
 #include "gstreamer.h"
+#include "logging.h"
 #include "pulseconnection.h"
 
-#include <QtCore/QDebug>
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -127,7 +127,7 @@ void PulseCapture::Private::fail() {
     if (std::exchange(reportedFailure, true))
         return;
     const QByteArray reason = QByteArrayLiteral("the microphone cannot be read: ") + pulse.errorText();
-    qWarning() << "media:" << reason;
+    qCWarning(lcMedia) << reason;
     GError* error = g_error_new_literal(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_OPEN_READ, reason.constData());
     gst_element_post_message(source, gst_message_new_error(GST_OBJECT(source), error, nullptr));
     g_error_free(error);

@@ -1,6 +1,7 @@
 #include "pulseconnection.h"
 
-#include <QtCore/QDebug>
+#include "logging.h"
+
 #include <chrono>
 #include <pulse/error.h>
 #include <pulse/proplist.h>
@@ -40,8 +41,8 @@ bool PulseConnection::ensureReady(int timeoutMs) {
     if (!m_context) {
         m_context = pa_context_new(pa_mainloop_get_api(m_loop), "Merovox");
         if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-            qWarning() << "media: the sound server cannot be reached:"
-                       << pa_strerror(pa_context_errno(m_context));
+            qCWarning(lcMedia) << "the sound server cannot be reached:"
+                               << pa_strerror(pa_context_errno(m_context));
             disconnect();
             return false;
         }

@@ -1,10 +1,10 @@
 #include "pulseplayout.h"
 
 #include "gstreamer.h"
+#include "logging.h"
 #include "playoutlevel.h"
 #include "pulseconnection.h"
 
-#include <QtCore/QDebug>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -135,7 +135,7 @@ bool PulsePlayout::Private::ensureStream(double packetMs) {
     const bool opened = pulse.openOnDeviceOrDefault(
         device, ConnectTimeoutMs, [this](const char* deviceName) { return openStream(deviceName); });
     if (!opened) {
-        qWarning() << "media: call audio cannot be played:" << pulse.errorText();
+        qCWarning(lcMedia) << "call audio cannot be played:" << pulse.errorText();
         nextTry = Clock::now() + RetryAfter;
     }
     return opened;

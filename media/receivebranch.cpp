@@ -1,9 +1,9 @@
 #include "receivebranch.h"
 
 #include "gstreamer.h"
+#include "logging.h"
 #include "opuscodec.h"
 
-#include <QtCore/QDebug>
 #include <vector>
 
 namespace merovox::media {
@@ -78,7 +78,7 @@ bool attachRemoteAudio(GstBin* pipeline, GstPad* pad, const Playback& playback,
         decoder = makeElement("alawdec");
     }
     if (!depayloader || !decoder) {
-        qWarning() << "media: cannot decode remote audio" << encoding;
+        qCWarning(lcMedia) << "cannot decode remote audio" << encoding;
         return false;
     }
 

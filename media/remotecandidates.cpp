@@ -1,8 +1,8 @@
 #include "remotecandidates.h"
 
 #include "icecandidate.h"
+#include "logging.h"
 
-#include <QtCore/QDebug>
 #include <QtCore/QStringList>
 #include <algorithm>
 #include <arpa/inet.h>
@@ -102,8 +102,8 @@ QString withUsableCandidates(const QString& sdp, const QByteArrayList& broadcast
         kept.append(line.toString());
     }
     if (unusable || beyondCap)
-        qInfo().noquote() << "media: remote candidates left out:" << unusable << "unusable," << beyondCap
-                          << "beyond" << kMaxRemoteCandidates << "per stream";
+        qCInfo(lcMedia).noquote() << "remote candidates left out:" << unusable << "unusable," << beyondCap
+                                  << "beyond" << kMaxRemoteCandidates << "per stream";
     return kept.join(QLatin1Char('\n'));
 }
 

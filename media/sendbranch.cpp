@@ -1,10 +1,10 @@
 #include "sendbranch.h"
 
 #include "gstreamer.h"
+#include "logging.h"
 #include "opuscodec.h"
 #include "pulsecapture.h"
 
-#include <QtCore/QDebug>
 #include <vector>
 
 namespace merovox::media {
@@ -130,7 +130,7 @@ std::unique_ptr<Capture> Capture::create(GstBin* pipeline, const QString& device
         chain.insert(chain.begin(), microphone);
     }
     if (!added || !linkAll(chain)) {
-        qWarning() << "media: the microphone could not be set up";
+        qCWarning(lcMedia) << "the microphone could not be set up";
         return nullptr;
     }
     return capture;
@@ -155,7 +155,7 @@ std::unique_ptr<SendBranch> SendBranch::create(GstBin* pipeline, GstElement* cap
     std::unique_ptr<SendBranch> branch(new SendBranch);
     const Encoder encoder = makeEncoder(codec);
     if (!encoder.encoder || !encoder.payloader) {
-        qWarning() << "media: no encoder for" << codec.encodingName;
+        qCWarning(lcMedia) << "no encoder for" << codec.encodingName;
         return nullptr;
     }
 
@@ -217,7 +217,7 @@ std::unique_ptr<SendBranch> SendBranch::create(GstBin* pipeline, GstElement* cap
     linked = linked && gst_pad_link(binSource, webrtcSink) == GST_PAD_LINK_OK;
     gst_object_unref(binSource);
     if (!linked || !gst_element_sync_state_with_parent(bin) || !gst_element_link(capture, bin)) {
-        qWarning() << "media: the encoder could not be linked";
+        qCWarning(lcMedia) << "the encoder could not be linked";
         gst_element_set_state(bin, GST_STATE_NULL);
         gst_bin_remove(pipeline, bin);
         return nullptr;

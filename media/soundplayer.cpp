@@ -1,8 +1,8 @@
 #include "soundplayer.h"
 
 #include "gstreamer.h"
+#include "logging.h"
 
-#include <QtCore/QDebug>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QHash>
@@ -78,7 +78,7 @@ bool SoundPlayer::play(const QString& path, bool loop) {
     stop();
     const QString file = d->localFile(path);
     if (file.isEmpty() || !QFileInfo::exists(file)) {
-        qWarning() << "media: no sound at" << path;
+        qCWarning(lcMedia) << "no sound at" << path;
         return false;
     }
     d->playbin = makeElement("playbin");
@@ -125,7 +125,7 @@ bool SoundPlayer::play(const QString& path, bool loop) {
                 if (type == GST_MESSAGE_ERROR) {
                     GError* error = nullptr;
                     gst_message_parse_error(message, &error, nullptr);
-                    qWarning() << "media: sound failed:" << (error ? error->message : "unknown error");
+                    qCWarning(lcMedia) << "sound failed:" << (error ? error->message : "unknown error");
                     g_clear_error(&error);
                 }
                 context->bridge->post([d = context->d, generation = context->generation] {

@@ -1,10 +1,10 @@
 #include "agentrun.h"
 
 #include "headertext.h"
+#include "logging.h"
 #include "targeturi.h"
 #include "tokens.h"
 
-#include <QDebug>
 #include <algorithm>
 
 namespace merovox::sipua {
@@ -59,12 +59,12 @@ AgentRun::AgentRun(const UaSettings& settings, const QByteArray& instanceId,
 bool AgentRun::begin() {
     const auto aor = SipUri::parse("sip:" + m_settings.uri.toUtf8());
     if (!aor || aor->user.isEmpty()) {
-        qDebug().noquote() << "sipua: cannot start: the SIP URI" << m_settings.uri << "is not valid";
+        qCDebug(lcSipua).noquote() << "cannot start: the SIP URI" << m_settings.uri << "is not valid";
         return false;
     }
     m_identity.aor = *aor;
     if (!m_connection.open(m_settings.webSocketUrl)) {
-        qDebug().noquote() << "sipua: cannot start:" << SipConnection::refusal(m_settings.webSocketUrl);
+        qCDebug(lcSipua).noquote() << "cannot start:" << SipConnection::refusal(m_settings.webSocketUrl);
         return false;
     }
     return true;
@@ -176,7 +176,7 @@ Call* AgentRun::placeCall(const QString& target, const MediaStreamPtr& localStre
         return nullptr;
     const auto uri = targetUri(target, m_identity.aor);
     if (!uri) {
-        qDebug().noquote() << "sipua: cannot call" << target << "- not a number or SIP URI";
+        qCDebug(lcSipua).noquote() << "cannot call" << target << "- not a number or SIP URI";
         return nullptr;
     }
     Call* call = Call::placeCall(*m_callContext, *uri, localStream, options, m_callOwner);

@@ -1,11 +1,11 @@
 #include "call.h"
 
 #include "identity.h"
+#include "logging.h"
 #include "sdpfacts.h"
 #include "servertransaction.h"
 #include "transactionlayer.h"
 
-#include <QDebug>
 #include <QPointer>
 
 namespace merovox::sipua {
@@ -38,7 +38,7 @@ bool Call::remoteOfferHasVideo() const {
 bool Call::hangup() {
     switch (m_state) {
     case State::Terminated:
-        qDebug().noquote() << "sipua: the call" << m_id << "has already ended";
+        qCDebug(lcSipua).noquote() << "the call" << m_id << "has already ended";
         return false;
     case State::Idle:
         // No INVITE has left yet: nothing to cancel on the wire.
@@ -257,7 +257,7 @@ MediaSession::DoneCallback Call::remoteAnswerDone() {
 }
 
 void Call::onMediaFailed(const QString& reason) {
-    qDebug().noquote() << "sipua: the media of the call" << m_id << "failed:" << reason;
+    qCDebug(lcSipua).noquote() << "the media of the call" << m_id << "failed:" << reason;
     const CallCause cause = CallCause::WebRtcError;
     switch (m_state) {
     case State::Terminated:

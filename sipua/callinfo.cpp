@@ -1,14 +1,15 @@
 // INFO in the dialog and DTMF tones (RFC 2833 events through the media, or dtmf-relay INFO requests).
 #include "call.h"
 
-#include <QDebug>
+#include "logging.h"
+
 #include <telephony/dtmf.h>
 
 namespace merovox::sipua {
 
 bool Call::sendInfo(const QByteArray& contentType, const QByteArray& body) {
     if (m_state != State::Established || !m_context) {
-        qDebug().noquote() << "sipua: INFO refused: the call" << m_id << "is not established";
+        qCDebug(lcSipua).noquote() << "INFO refused: the call" << m_id << "is not established";
         return false;
     }
     SipMessage info = m_dialog->makeRequest("INFO");

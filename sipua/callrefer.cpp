@@ -1,5 +1,6 @@
 // Blind transfer (RFC 3515): our REFER and the NOTIFYs that follow it; a REFER from the remote side.
 #include "call.h"
+#include "logging.h"
 #include "nameaddr.h"
 #include "headertext.h"
 #include "identity.h"
@@ -7,7 +8,6 @@
 #include "targeturi.h"
 #include "transactionlayer.h"
 
-#include <QDebug>
 #include <QPointer>
 
 namespace merovox::sipua {
@@ -37,7 +37,7 @@ bool Call::refer(const QString& target) {
             return;
         guard->m_referPending = response.statusCode() < 300;
         if (!guard->m_referPending)
-            qDebug().noquote() << "sipua: REFER refused with" << response.statusCode();
+            qCDebug(lcSipua).noquote() << "REFER refused with" << response.statusCode();
     });
     m_referPending = true;
     return true;

@@ -1,9 +1,9 @@
 #include "connection.h"
 
+#include "logging.h"
 #include "parser.h"
 #include "tokens.h"
 
-#include <QDebug>
 #include <QHostAddress>
 
 namespace merovox::sipua {
@@ -93,8 +93,8 @@ void SipConnection::onClosed(int code) {
         return;
     m_state = State::WaitingToReconnect;
     const qint64 delay = m_backoff.nextDelayMs();
-    qDebug().noquote() << "sipua: connection to" << m_url.toDisplayString() << "closed with" << code
-                       << "- reconnecting in" << delay / 1000 << "s";
+    qCDebug(lcSipua).noquote() << "connection to" << m_url.toDisplayString() << "closed with" << code
+                               << "- reconnecting in" << delay / 1000 << "s";
     m_reconnectTimer.start(delay, [this] { connectNow(); });
     emit transportEvent({TransportEvent::Disconnected, code});
 }
@@ -124,7 +124,7 @@ void SipConnection::deliver(const QByteArray& frame) {
     std::optional<SipMessage> badRequest;
     auto message = parseMessage(frame, &error, &badRequest);
     if (!message) {
-        qDebug().noquote() << "sipua: dropped a malformed message:" << error;
+        qCDebug(lcSipua).noquote() << "dropped a malformed message:" << error;
         // Enough of it is sound to tell the sender (RFC 3261 section 8.2): no retransmission waits on silence.
         if (badRequest && isConnected())
             send(makeResponse(*badRequest, 400, newTag()));

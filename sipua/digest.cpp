@@ -2,10 +2,10 @@
 
 #include "authparams.h"
 #include "headertext.h"
+#include "logging.h"
 #include "tokens.h"
 
 #include <QCryptographicHash>
-#include <QDebug>
 
 namespace merovox::sipua {
 
@@ -53,8 +53,8 @@ bool DigestAuthenticator::takeChallenge(const SipMessage& response) {
         return false;
     const QByteArray realm = challenge->value("realm");
     if (m_realmCheck && !m_realmCheck(realm)) {
-        qDebug().noquote() << "sipua: the challenge of realm" << QString::fromUtf8(realm)
-                           << "is not answered: it is not a realm of this account";
+        qCDebug(lcSipua).noquote() << "the challenge of realm" << QString::fromUtf8(realm)
+                                   << "is not answered: it is not a realm of this account";
         return false;
     }
 

@@ -1,6 +1,7 @@
 #include "useragent.h"
 
 #include "agentrun.h"
+#include "logging.h"
 #include <telephony/qtclock.h>
 #include "tokens.h"
 #include "websockettransport.h"
@@ -60,7 +61,7 @@ bool UserAgent::start(const UaSettings& settings) {
 Call* UserAgent::call(const QString& target, const MediaStreamPtr& localStream, const CallOptions& options) {
     if (!m_run || !m_run->isConnected()) {
         const QString message = QStringLiteral("Not connected, you will need to register.");
-        qDebug().noquote() << "sipua:" << message;
+        qCDebug(lcSipua).noquote() << message;
         emit agentError(message);
         return nullptr;
     }

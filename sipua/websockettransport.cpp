@@ -1,6 +1,7 @@
 #include "websockettransport.h"
 
-#include <QDebug>
+#include "logging.h"
+
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QWebSocket>
@@ -34,13 +35,13 @@ void WebSocketTransport::open(const QUrl& url) {
     });
     connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
             [this](QAbstractSocket::SocketError error) {
-                qDebug().noquote() << "sipua: WebSocket error" << error << m_socket->errorString();
+                qCDebug(lcSipua).noquote() << "WebSocket error" << error << m_socket->errorString();
                 if (m_wasOpen)
                     m_errorWhileOpen = true;
             });
     connect(m_socket, &QWebSocket::sslErrors, this, [](const QList<QSslError>& errors) {
         for (const QSslError& error : errors)
-            qDebug().noquote() << "sipua: TLS error" << error.errorString();
+            qCDebug(lcSipua).noquote() << "TLS error" << error.errorString();
     });
     connect(m_socket, &QWebSocket::textMessageReceived, this,
             [this](const QString& text) { emit textReceived(text.toUtf8()); });
