@@ -106,6 +106,8 @@ void Store::seedDemo(const QString& password) {
         {"203", "Kim", "Lee", "kim@demo.merovox.test"},
         {"901", "Echo", "", "echo@demo.merovox.test"},
         {"902", "Tone", "", "tone@demo.merovox.test"},
+        {"903", "Desk", "", "desk@demo.merovox.test"},
+        {"904", "Wideband", "", "wideband@demo.merovox.test"},
     };
     QList<qint64> ids;
     for (const Seat& seat : seats) {

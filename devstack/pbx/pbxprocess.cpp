@@ -13,6 +13,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QUdpSocket>
 #include <csignal>
 #include <sys/prctl.h>
 
@@ -29,7 +30,11 @@ bool accepts(int port) {
 } // namespace
 
 PbxProcess::PbxProcess(QString databaseFile)
-    : m_databaseFile(std::move(databaseFile)) {
+    : PbxProcess(std::move(databaseFile), Options()) {}
+
+PbxProcess::PbxProcess(QString databaseFile, Options options)
+    : m_databaseFile(std::move(databaseFile))
+    , m_options(options) {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.setStandardOutputFile(m_dir.filePath(QStringLiteral("kamailio.log")), QIODevice::Append);
 }
@@ -58,13 +63,25 @@ bool PbxProcess::start(QString* error) {
         m_wsPort = servers[0].serverPort();
         m_wssPort = servers[1].serverPort();
         m_rpcPort = servers[2].serverPort();
+        QUdpSocket udp;
+        if (m_options.udp) {
+            if (!udp.bind(QHostAddress::LocalHost, 0))
+                return fail(QStringLiteral("no free UDP port"));
+            m_udpPort = udp.localPort();
+        }
     }
     // A test that crashes takes its servers with it instead of leaving them running.
     m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    m_process.start(startScript(), {QStringLiteral("--db"), m_databaseFile, QStringLiteral("--ws-port"),
-                                    QString::number(m_wsPort), QStringLiteral("--wss-port"),
-                                    QString::number(m_wssPort), QStringLiteral("--rpc-port"),
-                                    QString::number(m_rpcPort), QStringLiteral("--run-dir"), m_dir.path()});
+    QStringList arguments{QStringLiteral("--db"),       m_databaseFile,
+                          QStringLiteral("--ws-port"),  QString::number(m_wsPort),
+                          QStringLiteral("--wss-port"), QString::number(m_wssPort),
+                          QStringLiteral("--rpc-port"), QString::number(m_rpcPort),
+                          QStringLiteral("--run-dir"),  m_dir.path()};
+    if (m_udpPort != 0)
+        arguments << QStringLiteral("--udp-port") << QString::number(m_udpPort);
+    if (m_options.relayControlPort != 0)
+        arguments << QStringLiteral("--relay-port") << QString::number(m_options.relayControlPort);
+    m_process.start(startScript(), arguments);
     if (!m_process.waitForStarted(5000))
         return fail(QStringLiteral("cannot start %1").arg(startScript()));
     const QDeadlineTimer deadline(15000);
@@ -135,6 +152,10 @@ QUrl PbxProcess::wsUrl() const {
 
 QUrl PbxProcess::wssUrl() const {
     return QUrl(QStringLiteral("wss://127.0.0.1:%1").arg(m_wssPort));
+}
+
+QString PbxProcess::udpAddress() const {
+    return m_udpPort == 0 ? QString() : QStringLiteral("127.0.0.1:%1").arg(m_udpPort);
 }
 
 QUrl PbxProcess::rpcUrl() const {

@@ -14,7 +14,15 @@ namespace merovox::pbx {
 // across restarts, a private run folder with the test CA, and a JSON-RPC helper. Stopped when destroyed.
 class PbxProcess {
 public:
+    struct Options {
+        // A plain-SIP listener on UDP, for desk phones.
+        bool udp = false;
+        // The control port of a media relay on loopback for calls between WebSocket and plain-SIP members.
+        int relayControlPort = 0;
+    };
+
     explicit PbxProcess(QString databaseFile);
+    PbxProcess(QString databaseFile, Options options);
     ~PbxProcess();
 
     bool start(QString* error = nullptr);
@@ -28,6 +36,8 @@ public:
     QUrl wsUrl() const;
     QUrl wssUrl() const;
     QUrl rpcUrl() const;
+    // "127.0.0.1:port" of the UDP listener; empty without one.
+    QString udpAddress() const;
     // The test CA that signed the wss:// server certificate.
     QString caFile() const;
     QString runDir() const { return m_dir.path(); }
@@ -44,11 +54,13 @@ public:
 
 private:
     QString m_databaseFile;
+    Options m_options;
     QTemporaryDir m_dir;
     QProcess m_process;
     int m_wsPort = 0;
     int m_wssPort = 0;
     int m_rpcPort = 0;
+    int m_udpPort = 0;
 };
 
 } // namespace merovox::pbx

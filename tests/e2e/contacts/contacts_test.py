@@ -179,15 +179,18 @@ class ContactsPagesTest(StackTestCase):
     def test_addressBookIsListedAndNarrowedBySearch(self):
         app = self.signed_in("search", ALEX)
         self.open_contacts(app)
-        # The company's members first, then the shared and own contacts; a private contact of another
-        # member (Leo Fischer, Sam's) is not listed.
-        cards = self.wait_cards(app, lambda cards: ("Daniel Okafor", "+1 212 555 0187, Brightline Studio, Shared")
-                                in cards, "the demo company's contacts are not listed")
-        names = [name for name, _ in cards]
-        self.assertEqual(names[:5], ["Alex Morgan", "Echo ", "Kim Lee", "Sam Rivera", "Tone "])
-        self.assertIn(("Chris Walker", "+1 646 555 0123, Walker Plumbing"), cards)
-        self.assertNotIn("Leo Fischer", names)
+        # The company's members first, then the shared and own contacts (below them, found by the searches
+        # further down); a private contact of another member (Leo Fischer, Sam's) is not listed.
+        members = ["Alex Morgan", "Desk ", "Echo ", "Kim Lee", "Sam Rivera", "Tone ", "Wideband "]
+        cards = self.wait_cards(app, lambda cards: [name for name, _ in cards][:7] == members,
+                                "the demo company's members are not listed first")
+        self.assertNotIn("Leo Fischer", [name for name, _ in cards])
         app.screenshot("contacts")
+        self.search(app, "okafor")
+        self.wait_cards(app, lambda cards: cards == [("Daniel Okafor", "+1 212 555 0187, Brightline Studio, Shared")],
+                        "a shared contact")
+        self.search(app, "fischer")
+        app.wait_for("No suggested contacts to display")
 
         # Part of a name, in any case and with spaces around it.
         self.search(app, "  MOR ")
@@ -198,7 +201,7 @@ class ContactsPagesTest(StackTestCase):
         self.search(app, "0142")
         self.wait_cards(app, lambda cards: [n for n, _ in cards] == ["Priya Patel"], "a number's digits")
         self.search(app, "plumbing")
-        self.wait_cards(app, lambda cards: [n for n, _ in cards] == ["Chris Walker"], "a company")
+        self.wait_cards(app, lambda cards: cards == [("Chris Walker", "+1 646 555 0123, Walker Plumbing")], "a company")
         self.search(app, "nobody here")
         app.wait_for("No suggested contacts to display")
         self.assertEqual(self.card_names(app), [])

@@ -116,7 +116,7 @@ private slots:
                 QCOMPARE(query.value(1).toString(), QStringLiteral("demo.merovox.test"));
                 QVERIFY(query.value(2).toString().isEmpty());
             }
-            QCOMPARE(users, (QStringList{"201", "202", "203", "901", "902"}));
+            QCOMPARE(users, (QStringList{"201", "202", "203", "901", "902", "903", "904"}));
         }
         db.close();
         db = {};

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """The local stack of devstack/up and scripts/run, as a user starts and stops them.
 
-- devstack/up brings both bots up and registered whether or not a sound server runs: they get a private one,
-  and the session's own sound server never sees a device of theirs.
+- devstack/up brings both bots and both desk phones up and registered whether or not a sound server runs:
+  they get a private one, and the session's own sound server never sees a device of theirs.
 - A signal to scripts/run (SIGTERM, SIGHUP, or Ctrl-C at the terminal) stops the program and the whole stack,
   and so does the program quitting: nothing of theirs is left running and no port of the stack answers.
 
@@ -31,6 +31,9 @@ PRIMARY = (5066, 5067, 5070)  # ws, wss, JSON-RPC
 FAILOVER = (5076, 5077, 5080)
 REALM = "demo.merovox.test"
 BOTS = {"901": "Echo", "902": "Tone"}
+DESK_PHONES = {"903": "Desk", "904": "Wideband"}
+RELAY_COMMAND_PORT = 2224
+DESK_PHONE_CONTROL_PORTS = (5090, 5091)
 READY = "devstack: call 901"
 # Generous: under the debug build on a busy machine a cold stack takes tens of seconds.
 START_TIMEOUT = 180
@@ -44,7 +47,7 @@ def answers(port):
 
 
 def stack_ports():
-    return [API_PORT, *PRIMARY, *FAILOVER]
+    return [API_PORT, *PRIMARY, *FAILOVER, RELAY_COMMAND_PORT, *DESK_PHONE_CONTROL_PORTS]
 
 
 def registered(user):
@@ -180,8 +183,8 @@ class StackTest(unittest.TestCase):
                      for log in logs]
             raise AssertionError("\n".join([str(error), *tails])) from None
 
-    def assert_bots_registered(self):
-        for user in BOTS:
+    def assert_members_registered(self):
+        for user in [*BOTS, *DESK_PHONES]:
             self.assertTrue(registered(user), f"{user} is not registered")
 
     def test_devstackBringsTheBotsUpOnAPrivateSoundServer(self):
@@ -191,10 +194,13 @@ class StackTest(unittest.TestCase):
                 try:
                     for user, name in BOTS.items():
                         self.expect(up, f'bot {user} "{name}" is ready')
+                    for user, name in DESK_PHONES.items():
+                        self.expect(up, f'desk phone {user} "{name}" is ready')
                     self.expect(up, READY)
-                    self.assert_bots_registered()
+                    self.assert_members_registered()
                     if sound_server:
                         self.assertNotIn("merovox_bot", session_sound_server_modules())
+                        self.assertNotIn("devstack_phone", session_sound_server_modules())
                     up.process.send_signal(signal.SIGTERM)
                     self.assertTrue(up.ended_within(STOP_TIMEOUT), "devstack/up did not end on SIGTERM")
                     self.assert_all_stopped(up)
@@ -212,7 +218,7 @@ class StackTest(unittest.TestCase):
                 run = Process([os.path.join(ARGS.source, "scripts/run")], self.environment(sound_server=False))
                 try:
                     self.expect(run, READY)
-                    self.assert_bots_registered()
+                    self.assert_members_registered()
                     programs = [pid for pid, exe, _ in processes() if exe == program]
                     self.assertEqual(len(programs), 1, "the program does not run")
                     if target == "group":
