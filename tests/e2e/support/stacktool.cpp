@@ -1,11 +1,21 @@
 // The local stack for end-to-end tests written in other languages: starts the account service with a primary
-// and a failover PBX on free ports, prints one line "ready <json>" with their addresses, then takes one
+// PBX (with its media relay and UDP listener) and a failover PBX on free ports, prints one line "ready <json>" with their addresses, then takes one
 // command a line on standard input and answers each with one line ("ok", "yes", "no", JSON, or "error ...").
 // End of input stops everything.
 //
 //   start-bot <user> echo|tone [Hz] [primary|failover]   a bot member registered with that PBX (the
 //                                     primary unless named); "ok <control port>"
 //   bot-events <user>                 every call event of that bot so far (JSON)
+//   start-desk-phone <user> <name> <Hz> <codecs>   a plain-SIP desk phone (baresip) registered over UDP with
+//                                     the primary, answering by itself with that tone; codecs in baresip's
+//                                     terms; "ok <source>": the monitor of the sink it plays what it hears into
+//   desk-phone <user> <command> [<params>]   a command of its control socket (dial <uri>, hangup, ...)
+//   desk-phone-log <user>             "ok <path>" of its log (it logs the digits it receives)
+//   desk-phone-events <user>          its events so far, as [[<wall-clock seconds>, "CALL_INCOMING"], ...]
+//   desk-phone-heard <user> <Hz>      "yes" when the last second of its recording of its last call holds the
+//                                     tone (the recording is complete once that call has ended)
+//   relay-errors                      "ok <count>": the packets the relay could not relay, over the calls
+//                                     that have ended
 //   stop-pbx primary|failover         start-pbx primary|failover
 //   kill-pbx primary|failover         SIGKILL to the PBX and its processes
 //   registered <user> primary|failover
@@ -28,10 +38,12 @@
 //   level <source>                    the loudness of the source's last 100 ms
 
 #include "commandlines.h"
+#include "deskphoneprocess.h"
 #include "hostilecaller.h"
 #include "hostileoffers.h"
 #include "stack.h"
 #include "tonemeter.h"
+#include "wavfile.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -186,8 +198,54 @@ QString hostileCallStatus(const QString& user) {
     return QStringLiteral("ok %1").arg(caller->second->finalStatus(15000));
 }
 
+// Desk phones started by the test, by member; they end with the tool.
+std::map<QString, std::unique_ptr<merovox::deskphone::DeskPhoneProcess>>& deskPhones() {
+    static std::map<QString, std::unique_ptr<merovox::deskphone::DeskPhoneProcess>> started;
+    return started;
+}
+
+QString runDeskPhone(Stack& stack, const QStringList& words) {
+    const QString command = words.value(0);
+    const QString user = words.value(1);
+    if (command == QLatin1String("start-desk-phone")) {
+        QString error;
+        auto phone = stack.startDeskPhone(user, words.value(2), words.value(3).toInt(), words.value(4), &error);
+        if (!phone)
+            return "error " + error;
+        const QString source = phone->options().sink + QStringLiteral(".monitor");
+        deskPhones()[user] = std::move(phone);
+        return "ok " + source;
+    }
+    const auto phone = deskPhones().find(user);
+    if (phone == deskPhones().end())
+        return QStringLiteral("error no such desk phone");
+    if (command == QLatin1String("desk-phone-log"))
+        return "ok " + phone->second->logFile();
+    if (command == QLatin1String("desk-phone-events")) {
+        QCoreApplication::processEvents();
+        QJsonArray events;
+        for (const auto& [moment, type] : phone->second->events())
+            events.append(QJsonArray{moment, type});
+        return QString::fromUtf8(QJsonDocument(events).toJson(QJsonDocument::Compact));
+    }
+    if (command == QLatin1String("desk-phone-heard")) {
+        const QString recording = phone->second->lastRecording();
+        return merovox::media::testing::wavToneShare(recording, words.value(2).toDouble(), 1.0) > 0.5
+                   ? QStringLiteral("yes")
+                   : QStringLiteral("no");
+    }
+    return phone->second->command(words.value(2), words.mid(3).join(QLatin1Char(' ')))
+               ? QStringLiteral("ok")
+               : QStringLiteral("error the desk phone refused ") + words.value(2);
+}
+
 QString run(Stack& stack, const QStringList& words, const QString& line) {
     const QString command = words.value(0);
+    if (command.startsWith(QLatin1String("start-desk-phone")) || command.startsWith(QLatin1String("desk-phone")))
+        return runDeskPhone(stack, words);
+    if (command == QLatin1String("relay-errors"))
+        return QStringLiteral("ok %1").arg(
+            stack.relay().totals().value(QStringLiteral("Total relayed packet errors")));
     if (command == QLatin1String("start-bot")) {
         QString error;
         QStringList options = words.mid(3);

@@ -11,13 +11,20 @@ namespace merovox::testing {
 
 using accountservice::AccountServiceProcess;
 using bot::BotProcess;
+using deskphone::DeskPhoneProcess;
 using pbx::PbxProcess;
 
 bool Stack::start(QString* error, Options options) {
     if (!m_seed.start(error))
         return false;
     m_seed.stop();
-    m_primary = std::make_unique<PbxProcess>(m_seed.databaseFile());
+    // The relay first: the PBX checks at start-up that it answers.
+    if (!m_relay.start(error))
+        return false;
+    PbxProcess::Options primary;
+    primary.udp = true;
+    primary.relayControlPort = m_relay.controlPort();
+    m_primary = std::make_unique<PbxProcess>(m_seed.databaseFile(), primary);
     if (!m_primary->start(error))
         return false;
     AccountServiceProcess::Options service;
@@ -82,6 +89,24 @@ std::unique_ptr<BotProcess> Stack::startBot(const QString& user, const QString& 
     if (!bot->start(error))
         return nullptr;
     return bot;
+}
+
+std::unique_ptr<DeskPhoneProcess> Stack::startDeskPhone(const QString& user, const QString& displayName,
+                                                        int toneFrequency, const QString& codecs,
+                                                        QString* error) {
+    DeskPhoneProcess::Options options;
+    options.user = user;
+    options.password = password();
+    options.displayName = displayName;
+    options.realm = QString::fromLatin1(kRealm);
+    options.pbxAddress = m_primary->udpAddress();
+    options.toneFrequency = toneFrequency;
+    options.codecs = codecs;
+    options.sink = QStringLiteral("merovox_desk_") + user;
+    auto phone = std::make_unique<DeskPhoneProcess>(options);
+    if (!phone->start(error))
+        return nullptr;
+    return phone;
 }
 
 bool Stack::isRegistered(const QString& user, Pbx which) {
