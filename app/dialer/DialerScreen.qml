@@ -46,6 +46,10 @@ FocusScope {
     // A number from elsewhere (a dial link during a call) replaces the one being dialled.
     function showNumber(number) {
         filter.accepted = number;
+        // Unchanged, the field is left alone: a caret move just before the page takes the focus makes a
+        // screen reader take the field as focused already and not announce it.
+        if (field.text === number)
+            return;
         field.text = number;
         field.cursorPosition = field.length;
     }

@@ -394,8 +394,19 @@ class Program:
 
     # What a member does.
     def sign_in(self, email, password, remember=False):
-        """Fills the sign-in screen and presses "Sign in"; the caller waits for what should follow."""
+        """Fills the sign-in screen and presses "Sign in"; the caller waits for what should follow. On a
+        Wayland compositor, where the tree knows no window positions to click at, with the keyboard."""
         self.wait_for("Sign in", role="push button", timeout=30)
+        if self.compositor:
+            self.give_keyboard()
+            self.wait_focus("Email Address", "text")
+            self.type_text(email)
+            self.step("Tab", "Password", "password text")
+            self.type_text(password)
+            if remember:
+                self.press(self.wait_for("Remember me", role="check box"))
+            self.press(self.find("Sign in", role="push button"))
+            return
         self.fill("Email Address", email)
         self.fill("Password", password, role="password text")
         if remember:
@@ -405,6 +416,14 @@ class Program:
     def dial(self, number):
         """The number typed into the dialer and the dial button pressed."""
         field = self.wait_for("Please dial a number", role="text")
+        if self.compositor:
+            self.give_keyboard()
+            self.wait_focus("Please dial a number", "text")
+            self.type_text(number)
+            wait_until(lambda: self.text_of(field) == number, timeout=5,
+                       message=f"{self.name}: the dialer does not show {number}")
+            self.press(self.find("Dial", role="push button"))
+            return
         self.click(field)
         if self.text_of(field):
             subprocess.run(["xdotool", "key", "--delay", "20", "ctrl+a", "BackSpace"], check=True, timeout=30)
@@ -429,6 +448,20 @@ class Program:
         window = wait_until(self.window_id, message=f"{self.name}: no window")
         subprocess.run(["xdotool", "windowmove", "--sync", window, str(x), str(y)], check=False, timeout=10)
         time.sleep(0.3)
+
+    def window_shown(self):
+        """Whether the program's window is on screen: mapped on the X server, or on a Wayland compositor (which
+        tells no client about others' windows) as the tree shows its frame."""
+        if not self.compositor:
+            return self.window_id() is not None
+        try:
+            for index in range(self.application.childCount):
+                frame = self.application.getChildAtIndex(index)
+                if frame is not None and frame.getState().contains(pyatspi.STATE_VISIBLE):
+                    return True
+        except Exception:
+            return False
+        return False
 
     def give_keyboard(self):
         """Sends the session's keyboard to the program's window (there is no window manager to do it)."""

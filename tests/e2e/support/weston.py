@@ -2,8 +2,9 @@
 
 Its x11 backend draws the compositor's output in a window of the test session's X server and passes that
 server's keyboard and pointer on to its clients as a seat, so that keys sent to the window reach the program
-as a Wayland user's keys. The headless backend has no seat at all. The kiosk shell shows the one window at
-the output's top left; the output has the program's size, so a screenshot of the output is one of the window.
+as a Wayland user's keys. The kiosk shell shows the one window at the output's top left; the output has the
+program's size, so a screenshot of the output is one of the window. The headless backend has no seat at all,
+and then the desktop shell on a larger output (the kiosk shell shows a window only once a seat focused it).
 """
 import os
 import pathlib
@@ -17,7 +18,8 @@ SOCKET = "wayland-merovox"
 
 
 class Weston:
-    def __init__(self, backend="x11", width=400, height=662):
+    def __init__(self, backend="x11"):
+        width, height, shell = (400, 662, "kiosk") if backend == "x11" else (800, 720, "desktop")
         self.folder = pathlib.Path(tempfile.mkdtemp(prefix="merovox-weston-"))
         self.folder.chmod(0o700)
         self.log = self.folder / "weston.log"
@@ -26,7 +28,7 @@ class Weston:
         # --debug opens the screenshooter to clients.
         self.process = subprocess.Popen(
             ["weston", f"--backend={backend}-backend.so", "--use-pixman", f"--socket={SOCKET}", "--idle-time=0",
-             f"--width={width}", f"--height={height}", "--shell=kiosk-shell.so", "--debug",
+             f"--width={width}", f"--height={height}", f"--shell={shell}-shell.so", "--debug",
              f"--log={self.log}"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.backend = backend
         wait_until(lambda: self._check_running() and (self.folder / SOCKET).exists(), timeout=30,
