@@ -4,8 +4,9 @@ import QtQuick.Templates as T
 import Merovox.Components
 import Merovox.Call
 
-// The in-call keypad, a sheet from the bottom of the window: the digits sent so far, a backspace (a long
-// press clears) and the twelve keys, each sending its tone.
+// The in-call keypad, a sheet from the bottom of the window: a close cross, the digits sent so far, a
+// backspace (a long press clears), the twelve keys, each sending its tone, and Hang up, which the sheet
+// covers on the call screen.
 Popup {
     id: sheet
 
@@ -76,6 +77,17 @@ Popup {
             }
 
             IconButton {
+                objectName: "keypadClose"
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                iconSize: 18
+                source: "qrc:/assets/icons/close.png"
+                tint: Theme.textSecondary
+                accessibleName: "Close"
+                onTapped: sheet.close()
+            }
+
+            IconButton {
                 objectName: "keypadBackspace"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
@@ -128,6 +140,16 @@ Popup {
                     }
                 }
             }
+        }
+
+        CallDisc {
+            objectName: "keypadHangUp"
+            anchors.horizontalCenter: parent.horizontalCenter
+            diameter: 56
+            source: "qrc:/assets/images/call-1-2.png"
+            color: Theme.danger
+            accessibleName: "Hang up"
+            onTapped: sheet.controller.hangUp()
         }
     }
 }

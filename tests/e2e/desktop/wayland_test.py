@@ -72,7 +72,12 @@ class WaylandTest(StackTestCase):
         app.screenshot("wayland-on-hold")
         app.press(app.wait_for("Resume", role="push button"))
         app.wait_gone("On-Hold", timeout=10)
-        app.press(app.find("Hang up", role="push button"))
+        # The keypad sheet covers the call screen's Hang up and has one of its own.
+        app.press(app.find("Keypad", role="push button"))
+        wait_until(lambda: len([node for node in app.nodes() if node.name == "Hang up"]) == 2, timeout=10,
+                   message="the keypad sheet has no Hang up")
+        app.screenshot("wayland-keypad")
+        app.press([node for node in app.nodes() if node.name == "Hang up"][-1])
         app.wait_gone("Call screen", timeout=10)
         wait_until(lambda: app.call_history() == [("901", 2)], timeout=10,
                    message=f"history {app.call_history()!r}")
