@@ -35,6 +35,8 @@ struct UaSettings {
     // Calls alive at once (ringing, being answered or established, both directions). A new INVITE beyond
     // this is answered 486 Busy Here. Generous for a person: one call on screen, three waiting, one ringing.
     int maxLiveCalls = 10;
+
+    bool operator==(const UaSettings&) const = default;
 };
 
 } // namespace merovox::sipua

@@ -32,6 +32,10 @@ UserAgent::~UserAgent() {
 }
 
 bool UserAgent::start(const UaSettings& settings) {
+    // The same settings again while registered: the registration stays. A new run would un-register, open a
+    // new connection and register again, and a call arriving meanwhile would be lost.
+    if (m_run && m_run->isRegistered() && !m_run->isStopping() && settings == m_settings)
+        return true;
     stop();
     m_settings = settings;
     if (!settings.instanceId.isEmpty())

@@ -33,7 +33,8 @@ public:
               QObject* parent = nullptr);
     ~UserAgent() override;
 
-    // False when the settings cannot make an agent (see AgentRun::begin); the agent then stays stopped.
+    // False when the settings cannot make an agent (see AgentRun::begin); the agent then stays stopped. The
+    // settings it runs with already, while it is registered, keep that run and its registration.
     bool start(const UaSettings& settings);
     void stop();
 

@@ -10,7 +10,8 @@
 namespace merovox {
 
 ReachabilityWatch::ReachabilityWatch(SipAccount& account, ConnectionIndicator& indicator,
-                                     NetworkReachability& network, QString probeHost, User user, QObject* parent)
+                                     NetworkReachability& network, QString probeHost, User user,
+                                     QObject* parent)
     : QObject(parent)
     , m_account(account)
     , m_indicator(indicator)
@@ -19,40 +20,44 @@ ReachabilityWatch::ReachabilityWatch(SipAccount& account, ConnectionIndicator& i
     , m_user(std::move(user)) {}
 
 void ReachabilityWatch::start() {
-    onLink(m_network.hasLink());
-    connect(&m_network, &NetworkReachability::linkChanged, this, &ReachabilityWatch::onLink);
+    onLink(m_network.hasLink(), false);
+    connect(&m_network, &NetworkReachability::linkChanged, this, [this](bool up) { onLink(up, true); });
     connect(&m_account, &SipAccount::lastCallEnded, this, [this] {
         if (!m_restartHeld)
             return;
         m_restartHeld = false;
-        m_account.handleSave(m_user);
+        restartAgent(std::exchange(m_reconnectHeld, false));
     });
 }
 
-void ReachabilityWatch::onLink(bool up) {
+void ReachabilityWatch::onLink(bool up, bool changed) {
     if (up)
-        probe();
+        probe(changed);
     else
         m_indicator.setConnection(false);
 }
 
-void ReachabilityWatch::probe() {
-    m_network.lookUpHost(m_probeHost, [self = QPointer<ReachabilityWatch>(this)](bool found) {
+void ReachabilityWatch::probe(bool changed) {
+    m_network.lookUpHost(m_probeHost, [self = QPointer<ReachabilityWatch>(this), changed](bool found) {
         if (!self)
             return;
         if (found)
-            self->restartAgent();
+            self->restartAgent(changed);
         else
             self->m_indicator.setConnection(false);
     });
 }
 
-void ReachabilityWatch::restartAgent() {
+void ReachabilityWatch::restartAgent(bool reconnect) {
     if (m_account.hasLiveCall() && m_account.helper().isRegistered()) {
         m_restartHeld = true;
+        m_reconnectHeld = m_reconnectHeld || reconnect;
         return;
     }
-    m_account.handleSave(m_user);
+    if (reconnect)
+        m_account.reconnect(m_user);
+    else
+        m_account.handleSave(m_user);
 }
 
 } // namespace merovox

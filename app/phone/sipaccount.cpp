@@ -72,9 +72,15 @@ void SipAccount::handleSave(const User& user) {
         m_serverChoice.serverFailed(first);
 }
 
+void SipAccount::reconnect(const User& user) {
+    m_agent.stop();
+    handleSave(user);
+}
+
 bool SipAccount::startOn(const QUrl& url) {
     m_settings.webSocketUrl = url;
-    if (m_agent.start(m_settings) && m_agent.isConnecting())
+    // A start with the settings the agent is registered with keeps that registration.
+    if (m_agent.start(m_settings) && (m_agent.isConnecting() || m_agent.isRegistered()))
         return true;
     m_agent.stop();
     return false;

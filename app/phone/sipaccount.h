@@ -55,7 +55,10 @@ public:
     // from then on a server that cannot be reached, or whose connection breaks with an error, moves the
     // agent to the other one (at once, then after the back-off while failures go on). A user without either
     // URL starts nothing.
+    // The same user again, while the agent is registered with the same settings, keeps that registration.
     void handleSave(const User& user);
+    // handleSave on a new connection, registered or not: the old one may have died with the network.
+    void reconnect(const User& user);
     // An audio call from the stored microphone; an empty number, a failed capture or an agent that is not
     // connected places none.
     Q_INVOKABLE void handleCall(const QString& number);

@@ -19,6 +19,8 @@ FocusScope {
     // The number being dialled: written only by the dialer page (when it is made and at every change), read
     // by the dial button and the contact creator; it outlives the dialer until the next one starts afresh.
     property string dialerNumber
+    // The member signed in just before this page: the shell does not sign in again.
+    property bool freshSignIn: false
     readonly property alias shell: shell
     readonly property alias page: pageLoader.item
     readonly property var inputMethod: Qt.inputMethod
@@ -72,6 +74,8 @@ FocusScope {
 
     HomeSession {
         id: session
+
+        freshSignIn: home.freshSignIn
 
         onSignedOut: home.signedOut()
         onCallScreenRequested: call => home.callScreenRequested(call)

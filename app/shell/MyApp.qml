@@ -74,7 +74,7 @@ Window {
         id: signInScreen
 
         SignInScreen {
-            onSignedIn: root.showOnly(homePage)
+            onSignedIn: root.showOnly(homePage, {"freshSignIn": true})
         }
     }
 

@@ -85,8 +85,8 @@ QString HomeSession::fullName() const {
 }
 
 void HomeSession::start() {
-    signInInBackground();
-    HomeController::instance().setContact();
+    if (m_freshSignIn || !signInInBackground())
+        HomeController::instance().setContact();
     if (!m_user)
         return;
     SipAccount& account = SipAccount::instance();
@@ -104,12 +104,14 @@ void HomeSession::start() {
     m_reachability->start();
 }
 
-void HomeSession::signInInBackground() {
+bool HomeSession::signInInBackground() {
     Preferences& preferences = Preferences::instance();
     if (!m_user || !m_user->email || !m_user->password)
-        return;
+        return false;
+    // The contacts are fetched with the token the sign-in brings.
     whenFinished(UserService().signIn(*m_user->email, *m_user->password, preferences.remember()), this,
                  [](QFuture<bool>) { HomeController::instance().setContact(); });
+    return true;
 }
 
 void HomeSession::signOut() {

@@ -15,14 +15,17 @@ class ConnectionHandler;
 class ReachabilityWatch;
 class NetworkReachability;
 
-// What the home shell runs while it exists: it signs in again in the background (a fresh token) and
-// refreshes the contacts, starts the agent with the stored user, follows its connection (server switch,
+// What the home shell runs while it exists: unless the member has just signed in, it signs in again in the
+// background (a fresh token); it fetches the contacts once, starts the agent with the stored user (which keeps
+// the registration a sign-in just made), follows its connection (server switch,
 // online strip) and the network, routes the calls (ringing, waiting, refusing, the call screen and the
 // history), and signs out. Closing the shell ends the following.
 class HomeSession : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString fullName READ fullName CONSTANT)
+    // Set when the shell follows a sign-in of this run: its token is fresh.
+    Q_PROPERTY(bool freshSignIn MEMBER m_freshSignIn)
 
 public:
     explicit HomeSession(QObject* parent = nullptr);
@@ -42,9 +45,11 @@ signals:
     void waitingCallRefused(const QString& displayName);
 
 private:
-    void signInInBackground();
+    // Signs in again and then fetches the contacts; false when there is nothing to sign in with.
+    bool signInInBackground();
 
     std::optional<User> m_user;
+    bool m_freshSignIn = false;
     std::unique_ptr<CallRouter> m_router;
     std::unique_ptr<ConnectionHandler> m_connection;
     std::unique_ptr<NetworkReachability> m_network;

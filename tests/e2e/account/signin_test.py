@@ -54,6 +54,33 @@ class SignInTest(StackTestCase):
         wait_until(lambda: not self.stack.registered(user), timeout=10, message="still registered")
         app.screenshot("signed-out")
 
+    def test_signInRegistersOnceAndTakesACallAtOnce(self):
+        # The home screen that follows a sign-in keeps the registration the sign-in made: no un-REGISTER and
+        # no second connection after the first 200, the sign-in and the contact list asked for once, and a call
+        # that comes as soon as the member is registered rings.
+        self.stack.command("start-bot 901 echo", timeout=60)
+        email, user, name = ALEX
+        app = self.program("registers-once").start()
+        self.stack.command("clear-requests")
+        log = self.stack.command("pbx-log primary")
+        closed = self.closed_connections(log)
+        self.sign_in(app, email, self.password)
+        wait_until(lambda: self.stack.registered(user), timeout=20, interval=0.05, message="never registered")
+        self.stack.command(f"bot 901 call {user}")
+        app.wait_for("Incoming Call", timeout=15)
+        wait_until(lambda: self.stack.requests("/public/api/mobile/contacts"), message="no contact list asked for")
+        self.assertEqual(self.closed_connections(log), closed)
+        self.assertEqual(len(self.stack.requests("/public/api/mobile/login_mobile")), 1)
+        self.assertEqual(len(self.stack.requests("/public/api/mobile/contacts")), 1)
+        self.assertTrue(self.stack.registered(user))
+        self.stack.hang_up("901")
+        app.wait_for(f"Online - {name}", timeout=20)
+
+    @staticmethod
+    def closed_connections(log):
+        with open(log, encoding="utf-8", errors="replace") as text:
+            return text.read().count(" has closed")
+
     def test_wrongCredentialsThenLockout(self):
         app = self.program("lockout").start()
         email, _, _ = SAM

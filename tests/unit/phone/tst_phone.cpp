@@ -430,6 +430,32 @@ private slots:
         QVERIFY(m_indicator->isConnection());
     }
 
+    // The home shell starts the agent with the user the sign-in has just registered: the registration stays
+    // (no un-REGISTER, no new connection, still online); a reconnection after the network came back does not.
+    void startingAgainWhileRegistered_data() {
+        QTest::addColumn<bool>("reconnect");
+        QTest::newRow("same user again") << false;
+        QTest::newRow("reconnect") << true;
+    }
+
+    void startingAgainWhileRegistered() {
+        QFETCH(bool, reconnect);
+        const User user = member();
+        ConnectionHandler handler(*m_account, *m_indicator);
+        registerOn(user, kPrimary);
+        const int transports = m_harness->network.created();
+        if (reconnect)
+            m_account->reconnect(user);
+        else
+            m_account->handleSave(user);
+        QCOMPARE(m_harness->network.created(), transports + (reconnect ? 1 : 0));
+        QCOMPARE(agent().isRegistered(), !reconnect);
+        if (!reconnect) {
+            QCOMPARE(peer().takeMessage(), std::nullopt);
+            QVERIFY(m_indicator->isConnection());
+        }
+    }
+
     void indicatorReadsDoNotDisturb() {
         QSignalSpy changed(m_indicator.get(), &ConnectionIndicator::changed);
         m_preferences->setDND(true);

@@ -221,6 +221,40 @@ private slots:
         QCOMPARE(h.registrationEvents[0].statusCode, 408);
     }
 
+    // Starting again while registered: the same settings keep the run, its connection and its registration (a
+    // call arriving meanwhile would be lost); other settings, or a registration not through yet, start afresh.
+    void startAgainKeepsAHealthyRegistration_data() {
+        QTest::addColumn<bool>("registeredFirst");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("same settings, registered") << true << QStringLiteral("merovox-demo") << true;
+        QTest::newRow("another password") << true << QStringLiteral("changed") << false;
+        QTest::newRow("same settings, still registering") << false << QStringLiteral("merovox-demo") << false;
+    }
+
+    void startAgainKeepsAHealthyRegistration() {
+        QFETCH(bool, registeredFirst);
+        QFETCH(QString, password);
+        QFETCH(bool, kept);
+        AgentHarness h;
+        if (registeredFirst) {
+            QVERIFY(h.startRegistered());
+        } else {
+            QVERIFY(h.agent.start(AgentHarness::settings()));
+            h.peer().accept();
+            QVERIFY(h.next("REGISTER"));
+        }
+        UaSettings again = AgentHarness::settings();
+        again.password = password;
+        QVERIFY(h.agent.start(again));
+        QCOMPARE(h.network.created(), kept ? 1 : 2);
+        QCOMPARE(h.agent.isRegistered(), kept);
+        if (kept) {
+            QCOMPARE(h.peer().takeMessage(), std::nullopt);
+            QVERIFY(h.peer().isOpen());
+        }
+    }
+
     void stopUnregistersBeforeClosing() {
         AgentHarness h;
         QVERIFY(h.startRegistered());
