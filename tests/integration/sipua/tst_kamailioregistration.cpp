@@ -102,9 +102,12 @@ private slots:
         QVERIFY(second.waitForRegistration(RegistrationEvent::RegistrationFailed));
         QCOMPARE(second.registrationEvents.last().statusCode, 500);
 
-        // The first device restarting is still the same device.
+        // The first device restarting (a start with the same settings would keep its run) is still the same
+        // device.
         first.registrationEvents.clear();
-        QVERIFY(first.agent.start(settings));
+        auto restarted = settings;
+        restarted.registerExpires = 600;
+        QVERIFY(first.agent.start(restarted));
         QVERIFY(first.waitForRegistration(RegistrationEvent::Registered));
 
         // Once the first device is gone, the second one may register.
