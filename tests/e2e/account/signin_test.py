@@ -5,8 +5,12 @@ screen and dialog go to --out.
 
     signin_test.py --program PATH --stack PATH --out DIR
 """
+import os
+import re
 import socket
+import subprocess
 import time
+import urllib.parse
 
 from merovox_e2e import StackTestCase, run_tests, wait_until
 
@@ -63,23 +67,35 @@ class SignInTest(StackTestCase):
         app = self.program("registers-once").start()
         self.stack.command("clear-requests")
         log = self.stack.command("pbx-log primary")
-        closed = self.closed_connections(log)
+        # Connections of earlier programs may still close; only those opened from here on are this one's.
+        earlier = self.pbx_connections()
+        log_start = os.path.getsize(log)
         self.sign_in(app, email, self.password)
         wait_until(lambda: self.stack.registered(user), timeout=20, interval=0.05, message="never registered")
         self.stack.command(f"bot 901 call {user}")
         app.wait_for("Incoming Call", timeout=15)
         wait_until(lambda: self.stack.requests("/public/api/mobile/contacts"), message="no contact list asked for")
-        self.assertEqual(self.closed_connections(log), closed)
+        self.assertEqual(self.closed_since(log, log_start) - earlier, set())
         self.assertEqual(len(self.stack.requests("/public/api/mobile/login_mobile")), 1)
         self.assertEqual(len(self.stack.requests("/public/api/mobile/contacts")), 1)
         self.assertTrue(self.stack.registered(user))
         self.stack.hang_up("901")
         app.wait_for(f"Online - {name}", timeout=20)
 
+    def pbx_connections(self):
+        """The client ports of the connections the primary PBX holds (open or closing)."""
+        port = urllib.parse.urlparse(self.stack.addresses["primary"]).port
+        listing = subprocess.run(["ss", "-tanH", f"( sport = :{port} )"], capture_output=True, text=True,
+                                 check=True).stdout
+        return {fields[4].rsplit(":", 1)[1] for fields in map(str.split, listing.splitlines())
+                if len(fields) >= 5 and fields[0] != "LISTEN"}
+
     @staticmethod
-    def closed_connections(log):
+    def closed_since(log, offset):
+        """The client ports of the WebSocket connections the PBX logged as closed after `offset`."""
         with open(log, encoding="utf-8", errors="replace") as text:
-            return text.read().count(" has closed")
+            text.seek(offset)
+            return set(re.findall(r"WebSocket connection from \S+:(\d+) has closed", text.read()))
 
     def test_wrongCredentialsThenLockout(self):
         app = self.program("lockout").start()
