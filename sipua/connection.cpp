@@ -2,6 +2,7 @@
 
 #include "logging.h"
 #include "parser.h"
+#include "siptrace.h"
 #include "tokens.h"
 
 #include <QHostAddress>
@@ -76,8 +77,12 @@ void SipConnection::close() {
 }
 
 void SipConnection::send(const SipMessage& message) {
-    if (m_state == State::Connected)
-        m_transport->sendText(message.serialize());
+    if (m_state != State::Connected)
+        return;
+    const QByteArray text = message.serialize();
+    qCDebug(lcSipTrace).noquote().nospace() << "sent to " << m_url.toDisplayString(QUrl::RemoveUserInfo) << ":\n"
+                                            << QString::fromUtf8(maskedForTrace(text));
+    m_transport->sendText(text);
 }
 
 void SipConnection::onOpened() {
@@ -120,6 +125,8 @@ void SipConnection::onBinary(const QByteArray& frame) {
 }
 
 void SipConnection::deliver(const QByteArray& frame) {
+    qCDebug(lcSipTrace).noquote().nospace() << "received from " << m_url.toDisplayString(QUrl::RemoveUserInfo)
+                                            << ":\n" << QString::fromUtf8(maskedForTrace(frame));
     QByteArray error;
     std::optional<SipMessage> badRequest;
     auto message = parseMessage(frame, &error, &badRequest);

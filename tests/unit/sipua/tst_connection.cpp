@@ -1,10 +1,39 @@
 #include "agentharness.h"
 
+#include <QLoggingCategory>
 #include <QTest>
+#include <sipua/authparams.h>
 #include <sipua/backoff.h>
 
 using namespace merovox::sipua;
 using merovox::sipua::testing::answer;
+
+namespace {
+
+// What the SIP trace logged while it lives, with the trace switched on; the trace is off again after.
+class TraceRecorder {
+public:
+    TraceRecorder() {
+        s_lines.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("merovox.sip.trace=true"));
+        m_previous = qInstallMessageHandler(&TraceRecorder::record);
+    }
+    ~TraceRecorder() {
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    const QStringList& lines() const { return s_lines; }
+
+private:
+    static void record(QtMsgType, const QMessageLogContext& context, const QString& text) {
+        if (context.category && qstrcmp(context.category, "merovox.sip.trace") == 0)
+            s_lines.append(text);
+    }
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+} // namespace
 
 class ConnectionTest : public QObject {
     Q_OBJECT
@@ -177,6 +206,30 @@ private slots:
             "Content-Length: 10\r\n\r\ncheck-sync");
         QVERIFY(h.hookedFrames.isEmpty());
         QCOMPARE(h.receivedRequests.size(), 1);
+    }
+
+    void traceShowsBothWaysWithCredentialsMasked() {
+        TraceRecorder trace;
+        AgentHarness h;
+        QVERIFY(h.agent.start(AgentHarness::settings()));
+        h.peer().accept();
+        const auto first = h.next("REGISTER");
+        QVERIFY(first);
+        h.peer().sendMessage(answer(
+            *first, 401, {{"WWW-Authenticate", "Digest realm=\"demo.merovox.test\", qop=\"auth\", nonce=\"n-1\""}}));
+        const auto second = h.next("REGISTER");
+        QVERIFY(second);
+        const auto credentials = AuthParams::parse(second->header("Authorization"));
+        QVERIFY(credentials && !credentials->value("response").isEmpty());
+
+        QCOMPARE(trace.lines().size(), 3);
+        QVERIFY(trace.lines()[0].startsWith("sent to wss://pbx.test:8443:\nREGISTER "));
+        QVERIFY(trace.lines()[1].startsWith("received from wss://pbx.test:8443:\nSIP/2.0 401 "));
+        QVERIFY(trace.lines()[2].contains("response=\"***\""));
+        for (const QString& line : trace.lines()) {
+            QVERIFY(!line.contains(QString::fromLatin1(credentials->value("response"))));
+            QVERIFY(!line.contains("n-1"));
+        }
     }
 
     void survivesMalformedFrames() {
