@@ -25,8 +25,9 @@ bool isSpace(char c) {
 }
 
 bool carriesCredentials(QByteArrayView headerName) {
-    static constexpr std::array<QByteArrayView, 5> kNames = {
-        "Authorization", "Proxy-Authorization", "WWW-Authenticate", "Proxy-Authenticate", "Authentication-Info"};
+    static constexpr std::array<QByteArrayView, 5> kNames = {"Authorization", "Proxy-Authorization",
+                                                             "WWW-Authenticate", "Proxy-Authenticate",
+                                                             "Authentication-Info"};
     return isOneOf(headerName, kNames);
 }
 
@@ -83,7 +84,8 @@ QByteArray maskedCredentials(QByteArrayView value) {
     if (equalsIgnoringCase(scheme, "Digest"))
         return value.first(schemeEnd).toByteArray() + maskedParameters(rest);
     // Basic, Bearer and others carry one opaque credential.
-    return rest.trimmed().isEmpty() ? value.toByteArray() : value.first(schemeEnd).toByteArray() + ' ' + kMask;
+    return rest.trimmed().isEmpty() ? value.toByteArray()
+                                    : value.first(schemeEnd).toByteArray() + ' ' + kMask;
 }
 
 // One SDP line without its line ending.

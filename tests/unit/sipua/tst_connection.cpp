@@ -215,8 +215,8 @@ private slots:
         h.peer().accept();
         const auto first = h.next("REGISTER");
         QVERIFY(first);
-        h.peer().sendMessage(answer(
-            *first, 401, {{"WWW-Authenticate", "Digest realm=\"demo.merovox.test\", qop=\"auth\", nonce=\"n-1\""}}));
+        const QByteArray challenge = "Digest realm=\"demo.merovox.test\", qop=\"auth\", nonce=\"n-1\"";
+        h.peer().sendMessage(answer(*first, 401, {{"WWW-Authenticate", challenge}}));
         const auto second = h.next("REGISTER");
         QVERIFY(second);
         const auto credentials = AuthParams::parse(second->header("Authorization"));

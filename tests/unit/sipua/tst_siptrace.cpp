@@ -28,9 +28,10 @@ private slots:
             << kRequestHead + "Subject: nonce=\"abc\"\nContent-Length: 0\n\n"
             << kRequestHead + "Subject: nonce=\"abc\"\nContent-Length: 0\n\n";
         QTest::newRow("digest credentials: only the naming parameters")
-            << kRequestHead + "Authorization: Digest username=\"201\", realm=\"demo.merovox.test\", "
-                              "nonce=\"Y2xp,ZW50\", uri=\"sip:demo.merovox.test\", response=\"6629fae49393a053\", "
-                              "algorithm=MD5, cnonce=\"0a4f113b\", opaque=\"5ccc\", qop=auth, nc=00000001\n\n"
+            << kRequestHead +
+                   "Authorization: Digest username=\"201\", realm=\"demo.merovox.test\", "
+                   "nonce=\"Y2xp,ZW50\", uri=\"sip:demo.merovox.test\", response=\"6629fae49393a053\", "
+                   "algorithm=MD5, cnonce=\"0a4f113b\", opaque=\"5ccc\", qop=auth, nc=00000001\n\n"
             << kRequestHead + "Authorization: Digest username=\"201\", realm=\"demo.merovox.test\", "
                               "nonce=\"***\", uri=\"sip:demo.merovox.test\", response=\"***\", "
                               "algorithm=MD5, cnonce=\"***\", opaque=\"***\", qop=auth, nc=00000001\n\n";
@@ -38,10 +39,12 @@ private slots:
             << kRequestHead + "proxy-authorization: digest Username=\"201\",Response=6629fae4,NONCE=abc\n\n"
             << kRequestHead + "proxy-authorization: digest Username=\"201\",Response=***,NONCE=***\n\n";
         QTest::newRow("a folded header is masked on every line")
-            << kRequestHead + "Authorization: Digest username=\"201\",\n realm=\"x, y\",\n\tresponse=\"662\"\n"
-                              "Content-Length: 0\n\n"
-            << kRequestHead + "Authorization: Digest username=\"201\",\n realm=\"x, y\",\n\tresponse=\"***\"\n"
-                              "Content-Length: 0\n\n";
+            << kRequestHead +
+                   "Authorization: Digest username=\"201\",\n realm=\"x, y\",\n\tresponse=\"662\"\n"
+                   "Content-Length: 0\n\n"
+            << kRequestHead +
+                   "Authorization: Digest username=\"201\",\n realm=\"x, y\",\n\tresponse=\"***\"\n"
+                   "Content-Length: 0\n\n";
         QTest::newRow("challenges keep realm, qop and stale")
             << QByteArray("SIP/2.0 407 Proxy Authentication Required\nCSeq: 2 INVITE\n"
                           "WWW-Authenticate: Digest realm=\"a\", nonce=\"n1\", qop=\"auth\", stale=TRUE\n"
@@ -64,7 +67,8 @@ private slots:
                               "a=ice-ufrag:F7gI\n"
                               "a=ice-pwd:x9cml/YzichV2+XlhiMu8g\n"
                               "k=clear:secret\n"
-                              "a=crypto:1 AES_CM_128_HMAC_SHA1_80 inline:PS1uQCVeeCFCanVmcjkpPywjNWhcYD0mXXtxaVBR|2^20|1:4"
+                              "a=crypto:1 AES_CM_128_HMAC_SHA1_80 "
+                              "inline:PS1uQCVeeCFCanVmcjkpPywjNWhcYD0mXXtxaVBR|2^20|1:4"
                               ";inline:QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVox|2^20|2:4 FEC_ORDER=FEC_SRTP\n"
                               "a=crypto:2 F8_128_HMAC_SHA1_80 inline:MTIzNDU2Nzg5QUJDREUwMTIzNDU2Nzg5QUJjZGVm"
             << kRequestHead + "Content-Type: application/sdp\n\n"
