@@ -139,7 +139,7 @@ void Call::receiveAck(const SipMessage& ack) {
         return;
     m_ackTimer.stop();
     m_answerRetransmitTimer.stop();
-    m_state = State::Established;
+    setState(State::Established);
     if (!ack.body().isEmpty() && m_media)
         m_media->setRemoteDescription(ack.body(), false, remoteAnswerDone());
     if (m_state == State::Established)
@@ -185,7 +185,7 @@ void Call::finish(CallEvent::Kind kind, Originator originator, CallCause cause, 
                   const QString& failureDetail) {
     if (m_state == State::Terminated)
         return;
-    m_state = State::Terminated;
+    setState(State::Terminated);
     m_noAnswerTimer.stop();
     m_ackTimer.stop();
     m_answerRetransmitTimer.stop();

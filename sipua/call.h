@@ -1,6 +1,7 @@
 #pragma once
 
 #include "callevent.h"
+#include "callstate.h"
 #include "clock.h"
 #include "dialog.h"
 #include "digest.h"
@@ -102,16 +103,7 @@ signals:
 
 private:
     friend class AgentRun;
-    enum class State {
-        Idle,
-        Calling,
-        Proceeding,
-        Ringing,
-        Answering,
-        WaitingForAck,
-        Established,
-        Terminated
-    };
+    using State = CallState;
 
     Call(CallContext& context, Direction direction, QObject* parent);
 
@@ -154,6 +146,9 @@ private:
     void sendNextDtmf();
     void receiveRefer(const std::shared_ptr<ServerTransaction>& transaction);
     void receiveNotify(const std::shared_ptr<ServerTransaction>& transaction);
+
+    // The only way the state changes (callstate.cpp): a transition the table refuses is a programming error.
+    void setState(State next);
 
     // Common (call.cpp).
     bool matchesRequest(const SipMessage& request) const;

@@ -22,7 +22,7 @@ Call* Call::receiveCall(CallContext& context, const std::shared_ptr<ServerTransa
         call->m_remoteDisplayName = from->displayName;
     }
     call->m_dialog = Dialog::asCallee(request, invite->localTag());
-    call->m_state = State::Ringing;
+    call->setState(State::Ringing);
     invite->setCancelHandler([guard = QPointer<Call>(call)] {
         if (guard)
             guard->onCanceled();
@@ -42,7 +42,7 @@ void Call::startIncoming() {
 bool Call::answer(const MediaStreamPtr& localStream, const CallOptions& options) {
     if (m_direction != Direction::Incoming || m_state != State::Ringing || !m_context)
         return false;
-    m_state = State::Answering;
+    setState(State::Answering);
     attachMedia(localStream, options);
     const QByteArray offer = m_initialRequest.body();
     auto onAnswer = [guard = QPointer<Call>(this)](std::optional<QByteArray> sdp) {
@@ -86,7 +86,7 @@ void Call::sendAnswer(const QByteArray& sdp) {
     ok.addHeader("User-Agent", m_context->identity.userAgent);
     ok.setBody(sdp, "application/sdp");
     m_noAnswerTimer.stop();
-    m_state = State::WaitingForAck;
+    setState(State::WaitingForAck);
     m_sentAnswer = ok;
     m_inviteTransaction->respond(std::move(ok));
     m_inviteTransaction.reset();

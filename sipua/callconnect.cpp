@@ -50,7 +50,7 @@ void Call::sendInvite(const QByteArray& sdp) {
     invite.addHeader("Min-SE", QByteArray::number(kMinSessionExpiresSeconds));
     invite.setBody(sdp, "application/sdp");
     m_initialRequest = invite;
-    m_state = State::Calling;
+    setState(State::Calling);
     emitEvent(CallEvent::Connecting, Originator::Local);
     if (m_state != State::Calling)
         return;
@@ -95,7 +95,7 @@ void Call::onInviteResponse(const SipMessage& response) {
         }
         if (status == 100)
             return;
-        m_state = State::Proceeding;
+        setState(State::Proceeding);
         if (!response.toTag().isEmpty())
             m_dialog = Dialog::asCaller(m_sentInvite, response);
         emitEvent(CallEvent::Progress, Originator::Remote);
@@ -114,7 +114,7 @@ void Call::onInviteResponse(const SipMessage& response) {
         invite.setHeader("CSeq", QByteArray::number(cseq) + " INVITE");
         m_authenticator.authorize(invite);
         m_provisionalSeen = false;
-        m_state = State::Calling;
+        setState(State::Calling);
         m_sentInvite = m_context->transactions.sendRequest(
             std::move(invite), [guard = QPointer<Call>(this)](const SipMessage& answer) {
                 if (guard)
@@ -135,7 +135,7 @@ void Call::onInviteSuccess(const SipMessage& response) {
         finish(CallEvent::Failed, Originator::Local, CallCause::Canceled);
         return;
     }
-    m_state = State::Established;
+    setState(State::Established);
     readSessionTimer(response, true);
     if (m_media && !response.body().isEmpty())
         m_media->setRemoteDescription(response.body(), false, remoteAnswerDone());
