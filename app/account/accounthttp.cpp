@@ -1,8 +1,8 @@
 #include "accounthttp.h"
 
+#include "core/logcategories.h"
 #include "replylimits.h"
 
-#include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -94,13 +94,13 @@ void AccountHttp::watch(QNetworkReply* reply, Done done) {
         if (!status.isValid() || broken) {
             const QString exceeded = ReplyLimits::exceeded(reply);
             const QString reason = exceeded.isEmpty() ? reply->errorString() : exceeded;
-            qDebug().noquote() << "account API:" << what << "failed after" << timer->elapsed()
-                               << "ms:" << reason;
+            qCDebug(lcAccount).noquote() << "account API:" << what << "failed after" << timer->elapsed()
+                                         << "ms:" << reason;
             done(NetworkFailure{reason});
             return;
         }
-        qDebug().noquote() << "account API:" << what << "answered" << status.toInt() << "in"
-                           << timer->elapsed() << "ms";
+        qCDebug(lcAccount).noquote() << "account API:" << what << "answered" << status.toInt() << "in"
+                                     << timer->elapsed() << "ms";
         done(HttpAnswer{status.toInt(), reply->readAll()});
     });
 }

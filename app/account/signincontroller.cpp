@@ -1,6 +1,7 @@
 #include "signincontroller.h"
 
 #include "core/config.h"
+#include "core/logcategories.h"
 #include "core/preferences.h"
 #include "core/whenfinished.h"
 #include "forcedlogoutcountdown.h"
@@ -21,7 +22,7 @@ std::optional<Instant> storedLockoutStart() {
 
 void openInBrowser(const QUrl& url) {
     if (!QDesktopServices::openUrl(url))
-        qDebug().noquote() << "Could not launch" << url.toString();
+        qCDebug(lcAccount).noquote() << "Could not launch" << url.toString();
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 #include "updatecheck.h"
 
+#include "core/logcategories.h"
 #include "core/whenfinished.h"
 #include "updatedecision.h"
 #include "userservice.h"
 
-#include <QDebug>
 #include <QDesktopServices>
 #include <QJsonObject>
 
@@ -34,7 +34,7 @@ void UpdateCheck::run() {
 void UpdateCheck::openDownloadPage(const QUrl& url) {
     const bool web = url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http");
     if (!web || !QDesktopServices::openUrl(url))
-        qDebug().noquote() << "Could not launch" << url.toString();
+        qCDebug(lcAccount).noquote() << "Could not launch" << url.toString();
 }
 
 } // namespace merovox

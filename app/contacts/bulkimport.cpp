@@ -2,9 +2,9 @@
 
 #include "contactsbackend.h"
 #include "contactsfilecheck.h"
+#include "core/logcategories.h"
 #include "core/whenfinished.h"
 
-#include <QDebug>
 
 namespace merovox {
 BulkImport::BulkImport(QObject* parent)
@@ -62,9 +62,9 @@ void BulkImport::upload() {
         try {
             imported = done.result();
         } catch (const std::exception& failure) {
-            qDebug() << "contacts upload failed:" << failure.what();
+            qCDebug(lcContacts) << "contacts upload failed:" << failure.what();
         } catch (...) {
-            qDebug() << "contacts upload failed";
+            qCDebug(lcContacts) << "contacts upload failed";
         }
         show(View::Start);
         emit uploadFinished(imported);

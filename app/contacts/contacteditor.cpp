@@ -2,9 +2,9 @@
 
 #include "contactsbackend.h"
 #include "core/contact.h"
+#include "core/logcategories.h"
 #include "core/whenfinished.h"
 
-#include <QDebug>
 
 namespace merovox {
 
@@ -70,9 +70,9 @@ void ContactEditor::whenAccepted(QFuture<bool> request, void (ContactEditor::*si
             if (done.result())
                 emit(this->*signal)();
         } catch (const std::exception& failure) {
-            qDebug() << "contact change failed:" << failure.what();
+            qCDebug(lcContacts) << "contact change failed:" << failure.what();
         } catch (...) {
-            qDebug() << "contact change failed";
+            qCDebug(lcContacts) << "contact change failed";
         }
     });
 }

@@ -2,8 +2,8 @@
 
 #include "account/replylimits.h"
 #include "core/config.h"
+#include "core/logcategories.h"
 
-#include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -38,7 +38,7 @@ void ContactsTemplate::open() {
 
 void ContactsTemplate::launch() const {
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(m_filePath)))
-        qDebug() << "no program opens" << m_filePath;
+        qCDebug(lcContacts) << "no program opens" << m_filePath;
 }
 
 void ContactsTemplate::download() {
@@ -57,14 +57,14 @@ void ContactsTemplate::download() {
         m_busy = false;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() != QNetworkReply::NoError || status != 200) {
-            qDebug() << "template download failed:" << status << reply->errorString();
+            qCDebug(lcContacts) << "template download failed:" << status << reply->errorString();
             emit downloadFailed(reply->errorString());
             return;
         }
         QDir().mkpath(QFileInfo(m_filePath).absolutePath());
         QSaveFile file(m_filePath);
         if (!file.open(QIODevice::WriteOnly) || file.write(reply->readAll()) < 0 || !file.commit()) {
-            qDebug() << "template not stored:" << file.errorString();
+            qCDebug(lcContacts) << "template not stored:" << file.errorString();
             emit downloadFailed(file.errorString());
             return;
         }

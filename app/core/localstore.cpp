@@ -1,9 +1,9 @@
 #include "localstore.h"
 
 #include "daylabeler.h"
+#include "logcategories.h"
 #include "owneronly.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QHash>
 #include <QSqlDatabase>
@@ -64,7 +64,7 @@ QString createBoxes(const QString& connectionName, const QString& fileName) {
     for (const char* suffix : {"-journal", "-wal", "-shm"})
         privateFiles = privateFiles && OwnerOnly::tighten(fileName + QLatin1String(suffix), &modeError);
     if (!privateFiles)
-        qWarning().noquote() << "The local store is not private to its user:" << modeError;
+        qCWarning(lcCore).noquote() << "The local store is not private to its user:" << modeError;
     QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     database.setDatabaseName(fileName);
     if (!database.open())
@@ -131,7 +131,7 @@ bool LocalStore::open(const QString& folder, QString* error) {
     m_open = cause.isEmpty();
     if (!m_open) {
         QSqlDatabase::removeDatabase(m_connectionName);
-        qWarning().noquote() << "The local store cannot be opened:" << cause;
+        qCWarning(lcCore).noquote() << "The local store cannot be opened:" << cause;
         if (error)
             *error = cause;
     }
@@ -150,7 +150,7 @@ void LocalStore::addCall(const MyCall& call) {
     query.addBindValue(column(call.call_status));
     query.addBindValue(column(call.time));
     if (!query.exec())
-        qWarning().noquote() << "A call-history entry cannot be written:" << query.lastError().text();
+        qCWarning(lcCore).noquote() << "A call-history entry cannot be written:" << query.lastError().text();
 }
 
 QList<Contact> LocalStore::contacts() const {
@@ -192,7 +192,7 @@ void LocalStore::addContacts(const QList<Contact>& contacts) {
     if (written) {
         database.commit();
     } else {
-        qWarning().noquote() << "The contact cache cannot be written:" << query.lastError().text();
+        qCWarning(lcCore).noquote() << "The contact cache cannot be written:" << query.lastError().text();
         database.rollback();
     }
 }
@@ -205,7 +205,8 @@ void LocalStore::purgeExpiredCalls(const QString& owner) {
     query.addBindValue(owner);
     query.addBindValue(static_cast<qint64>(oldestKept.time_since_epoch().count()));
     if (!query.exec())
-        qWarning().noquote() << "Expired call-history entries cannot be deleted:" << query.lastError().text();
+        qCWarning(lcCore).noquote() << "Expired call-history entries cannot be deleted:"
+                                    << query.lastError().text();
 }
 
 CallHistoryGroups LocalStore::getAllCallHistory(std::optional<qint64> status) {
@@ -228,7 +229,7 @@ CallHistoryGroups LocalStore::getAllCallHistory(std::optional<qint64> status) {
     if (status)
         query.addBindValue(*status);
     if (!query.exec()) {
-        qWarning().noquote() << "The call history cannot be read:" << query.lastError().text();
+        qCWarning(lcCore).noquote() << "The call history cannot be read:" << query.lastError().text();
         return groups;
     }
 

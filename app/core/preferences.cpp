@@ -1,9 +1,9 @@
 #include "preferences.h"
 
+#include "logcategories.h"
 #include "owneronly.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -43,7 +43,7 @@ std::optional<PreferencesError> Preferences::open() {
         return PreferencesError{m_fileName, QStringLiteral("its folder cannot be created")};
     QString modeError;
     if (!file.isDir() && !OwnerOnly::makeFile(m_fileName, &modeError))
-        qWarning().noquote() << "The preferences are not private to their user:" << modeError;
+        qCWarning(lcCore).noquote() << "The preferences are not private to their user:" << modeError;
     auto settings = std::make_unique<QSettings>(m_fileName, QSettings::IniFormat);
     if (settings->status() == QSettings::AccessError) {
         return PreferencesError{m_fileName, file.isDir() ? QStringLiteral("it is a folder, not a file")
@@ -132,7 +132,7 @@ QFuture<bool> Preferences::setUser(const QJsonObject& data, const QString& passw
     QString error;
     auto user = User::fromJson(data, &error);
     if (!user) {
-        qWarning().noquote() << "The signed-in user cannot be stored:" << error;
+        qCWarning(lcCore).noquote() << "The signed-in user cannot be stored:" << error;
         return QtFuture::makeReadyFuture(false);
     }
     user->password = password;

@@ -1,6 +1,7 @@
 #include "usersecrets.h"
 
-#include <QDebug>
+#include "logcategories.h"
+
 #include <QPointer>
 
 namespace merovox {
@@ -15,8 +16,8 @@ void logNoCredentialStore(const QList<QFuture<Result>>& finished, const char* co
     for (const QFuture<Result>& operation : finished) {
         const Result result = operation.result();
         if (result.outcome == Outcome::NoStore) {
-            qWarning().noquote() << QStringLiteral("No credential store answered (%1): %2.")
-                                        .arg(result.detail, QLatin1String(consequence));
+            qCWarning(lcCore).noquote() << QStringLiteral("No credential store answered (%1): %2.")
+                                               .arg(result.detail, QLatin1String(consequence));
             return;
         }
     }

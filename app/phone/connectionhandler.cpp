@@ -1,9 +1,9 @@
 #include "connectionhandler.h"
 
 #include "connectionindicator.h"
+#include "core/logcategories.h"
 #include "sipaccount.h"
 
-#include <QDebug>
 #include <sipua/events.h>
 #include <sipua/transport.h>
 #include <sipua/useragent.h>
@@ -29,8 +29,8 @@ void ConnectionHandler::onTransportEvent(const sipua::TransportEvent& event) {
 
 void ConnectionHandler::onRegistrationEvent(const sipua::RegistrationEvent& event) {
     if (event.kind == sipua::RegistrationEvent::RegistrationFailed)
-        qDebug().noquote() << "The PBX refused the registration:" << event.statusCode
-                           << QString::fromUtf8(event.reasonPhrase);
+        qCDebug(lcPhone).noquote() << "The PBX refused the registration:" << event.statusCode
+                                   << QString::fromUtf8(event.reasonPhrase);
     // The agent's own state, not the event's kind: the un-registration of a run that a restart replaced
     // may come after the new run has registered.
     m_indicator.setConnection(m_account.helper().isRegistered());

@@ -1,6 +1,7 @@
 #include "serverchoice.h"
 
-#include <QDebug>
+#include "core/logcategories.h"
+
 
 namespace merovox {
 
@@ -50,7 +51,7 @@ void ServerChoice::serverFailed(const QUrl& current) {
         return;
     }
     const qint64 delay = m_backoff.nextDelayMs();
-    qDebug().noquote() << "Trying" << other->toDisplayString() << "in" << delay / 1000 << "s";
+    qCDebug(lcPhone).noquote() << "Trying" << other->toDisplayString() << "in" << delay / 1000 << "s";
     m_stop();
     m_state = State::Waiting;
     m_next = *other;

@@ -1,8 +1,8 @@
 #include "sipaccount.h"
 
+#include "core/logcategories.h"
 #include "core/preferences.h"
 
-#include <QDebug>
 #include <QJSEngine>
 #include <QPromise>
 #include <memory>
@@ -103,7 +103,7 @@ void SipAccount::handleCall(const QString& number) {
         return;
     const sipua::MediaStreamPtr stream = m_capture(captureConstraints(m_preferences.getAudioInput()));
     if (!stream) {
-        qDebug() << "No call placed: the microphone cannot be captured";
+        qCDebug(lcPhone) << "No call placed: the microphone cannot be captured";
         return;
     }
     m_agent.call(number, stream);

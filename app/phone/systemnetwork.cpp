@@ -1,5 +1,7 @@
 #include "systemnetwork.h"
 
+#include "core/logcategories.h"
+
 #include <QHostInfo>
 #include <QNetworkInformation>
 #include <QTimer>
@@ -32,7 +34,7 @@ SystemNetwork::SystemNetwork(std::chrono::milliseconds lookUpLimit, QObject* par
     , m_lookUpLimit(lookUpLimit) {
     QNetworkInformation* information = loadNetworkInformation();
     if (!information) {
-        qDebug() << "No network information backend: the network counts as connected";
+        qCDebug(lcPhone) << "No network information backend: the network counts as connected";
         return;
     }
     m_hasLink = isLink(information->reachability());

@@ -1,5 +1,7 @@
 #include "desktopnotifier.h"
 
+#include "core/logcategories.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -96,7 +98,7 @@ void DesktopNotifier::warnOnce(const QString& reason) {
     if (m_warned)
         return;
     m_warned = true;
-    qWarning("Desktop notifications are left out: %s", qPrintable(reason));
+    qCWarning(lcShell, "Desktop notifications are left out: %s", qPrintable(reason));
 }
 
 } // namespace merovox

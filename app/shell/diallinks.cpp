@@ -1,8 +1,8 @@
 #include "diallinks.h"
 
+#include "core/logcategories.h"
 #include "diallink.h"
 
-#include <QDebug>
 #include <QJSEngine>
 
 namespace merovox {
@@ -26,7 +26,7 @@ void DialLinks::receiveSecondStart(const QStringList& arguments) {
     const QString number = initialNumber(arguments);
     if (number.isEmpty())
         return;
-    qDebug() << "Dial link from a later start:" << number;
+    qCDebug(lcShell) << "Dial link from a later start:" << number;
     emit dialRequested(number);
 }
 

@@ -1,10 +1,10 @@
 #include "singleinstance.h"
 
+#include "core/logcategories.h"
 #include "core/owneronly.h"
 #include "launchmessage.h"
 #include "privatefolder.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -43,9 +43,9 @@ QString SingleInstance::defaultServerPath() {
         return QDir(runtime).filePath(name);
     const QString own =
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)).filePath("Merovox/run");
-    qInfo().noquote() << "Single instance: the runtime folder"
-                      << (runtime.isEmpty() ? QStringLiteral("is not set") : privateFolderProblem(runtime))
-                      << "- the socket goes to" << own;
+    const QString problem = runtime.isEmpty() ? QStringLiteral("is not set") : privateFolderProblem(runtime);
+    qCInfo(lcShell).noquote() << "Single instance: the runtime folder" << problem << "- the socket goes to"
+                              << own;
     return QDir(own).filePath(name);
 }
 
@@ -62,7 +62,7 @@ bool SingleInstance::handOverToRunningInstance(const QStringList& arguments) {
     m_lock = std::make_unique<QLockFile>(lockPath);
     m_lock->setStaleLockTime(0);
     if (!m_lock->tryLock(kLockTimeoutMs))
-        qWarning() << "Single instance: no lock on" << m_lock->error() << "- going on without it";
+        qCWarning(lcShell) << "Single instance: no lock on" << m_lock->error() << "- going on without it";
     else
         OwnerOnly::tighten(lockPath);
 
@@ -87,8 +87,8 @@ bool SingleInstance::keepToPrivateFolder() {
         return true;
     // Another user who could reach the socket's folder could listen under its name and receive what a
     // later start hands over.
-    qWarning().noquote() << "Single instance:" << problem
-                         << "- no hand-over to a running instance and none from later starts";
+    qCWarning(lcShell).noquote() << "Single instance:" << problem
+                                 << "- no hand-over to a running instance and none from later starts";
     m_serverPath.clear();
     return false;
 }
@@ -117,7 +117,8 @@ void SingleInstance::listen() {
     // Nobody answered: whatever is left under the name is a crashed instance's socket.
     QLocalServer::removeServer(m_serverPath);
     if (!listenForThisUserOnly(*m_server, m_serverPath))
-        qWarning() << "Single instance: cannot listen on" << m_serverPath << "-" << m_server->errorString();
+        qCWarning(lcShell) << "Single instance: cannot listen on" << m_serverPath << "-"
+                           << m_server->errorString();
     else
         connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
     m_lock.reset();
@@ -140,11 +141,11 @@ void SingleInstance::deliver(QLocalSocket* socket) {
     if (const auto arguments = launchmessage::decode(message))
         emit argumentsReceived(*arguments);
     else
-        qDebug() << "Single instance: dropped a message that is not a JSON array of launch arguments";
+        qCDebug(lcShell) << "Single instance: dropped a message that is not a JSON array of launch arguments";
 }
 
 void SingleInstance::drop(QLocalSocket* socket) {
-    qDebug() << "Single instance: cut a connection that sent too much or did not close";
+    qCDebug(lcShell) << "Single instance: cut a connection that sent too much or did not close";
     socket->disconnect();
     socket->abort();
     socket->deleteLater();
