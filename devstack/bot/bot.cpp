@@ -1,5 +1,7 @@
 #include "bot.h"
 
+#include "botlogging.h"
+
 #include <callmedia/enginestream.h>
 #include <media/mediaengine.h>
 #include <sipua/useragent.h>
@@ -11,6 +13,8 @@ namespace sipua = merovox::sipua;
 using callmedia::EngineStream;
 using sipua::Call;
 using sipua::CallEvent;
+
+Q_LOGGING_CATEGORY(lcBot, "merovox.bot")
 
 namespace {
 
@@ -45,7 +49,7 @@ void Bot::onCallEvent(Call* call, const CallEvent& event) {
         text += QLatin1Char(' ') + event.causeText();
     if (!event.referTarget.isEmpty())
         text += QLatin1Char(' ') + event.referTarget;
-    qInfo("call %s: %s", qPrintable(call->id()), qPrintable(text));
+    qCInfo(lcBot, "call %s: %s", qPrintable(call->id()), qPrintable(text));
     emit callEventText(text);
 
     if (event.kind == CallEvent::Refer && m_acceptsTransfers)

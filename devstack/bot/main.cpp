@@ -3,6 +3,7 @@
 
 #include "bot.h"
 #include "botaudio.h"
+#include "botlogging.h"
 #include "controlserver.h"
 #include "stopsignals.h"
 
@@ -163,8 +164,9 @@ int main(int argc, char* argv[]) {
                     QCoreApplication::exit(1);
             }
         });
-    QObject::connect(&agent, &sipua::UserAgent::agentError,
-                     [](const QString& message) { qInfo("agent: %s", qPrintable(message)); });
+    QObject::connect(&agent, &sipua::UserAgent::agentError, [](const QString& message) {
+        qCInfo(merovox::bot::lcBot, "agent: %s", qPrintable(message));
+    });
 
     // Stopping ends the live calls and un-registers; the bot exits once the connection has closed.
     QObject::connect(&stopSignals, &StopSignals::stopRequested, [&] {

@@ -1,5 +1,7 @@
 #include "stopsignals.h"
 
+#include "botlogging.h"
+
 #include <QSocketNotifier>
 #include <csignal>
 #include <sys/signalfd.h>
@@ -18,7 +20,7 @@ StopSignals::StopSignals(QObject* parent)
     pthread_sigmask(SIG_BLOCK, &stopSet, nullptr);
     m_fd = signalfd(-1, &stopSet, SFD_CLOEXEC | SFD_NONBLOCK);
     if (m_fd < 0) {
-        qWarning("bot: no signalfd, SIGTERM ends the bot without un-registering");
+        qCWarning(lcBot, "no signalfd, SIGTERM ends the bot without un-registering");
         pthread_sigmask(SIG_UNBLOCK, &stopSet, nullptr);
         return;
     }
