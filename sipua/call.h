@@ -30,8 +30,8 @@ struct CallContext {
 // One INVITE session (RFC 3261 sections 13-15, RFC 4028 session timers, RFC 3515 REFER) and its events. The
 // operations answer false, and change nothing, when the call's state does not allow them. The session's parts
 // live in callconnect.cpp (outgoing), callaccept.cpp (incoming), callmodify.cpp (hold, re-INVITE, UPDATE,
-// session timer), callinfo.cpp (INFO, DTMF), callrefer.cpp (REFER and its NOTIFYs) and call.cpp (events,
-// in-dialog requests, ending).
+// session timer), callinfo.cpp (INFO, DTMF), callrefer.cpp (REFER and its NOTIFYs), callstate.cpp (the
+// state machine) and call.cpp (events, in-dialog requests, ending).
 class Call final : public QObject {
     Q_OBJECT
 public:
