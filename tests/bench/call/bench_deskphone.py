@@ -14,6 +14,12 @@ The tree is polled every 5 ms and the speaker judged over 50 ms windows, which t
 MEROVOX_BENCH_ROUNDS rounds (default 1).
 
     bench_deskphone.py --program PATH --stack PATH --out DIR
+
+Measured on the loaded 2-core machine in the debug build (the disk had no room for a release tree), 5 rounds
+of 60 s calls: dial press to ringing median 357 ms (79, 366, 405, 357, 286: the first dial of the run is
+fast, every later one follows an answered call from the phone and is slow; 43-83 ms in runs of 5 s calls),
+answer to tone median 243 ms (241-245), relay errors 3 on every call, as on 5 s calls: all from the set-up,
+none while the call runs. With the relay offering DTLS setup:passive the answer took 1.25 s.
 """
 import argparse
 import json
