@@ -13,6 +13,15 @@ namespace {
 constexpr QByteArrayView kKeepAliveAnswer = "\r\n";
 constexpr QByteArrayView kKeepAlivePing = "\r\n\r\n";
 
+// A message as the trace prints it: masked, with plain line feeds, and no empty lines after it.
+QString traceText(QByteArrayView message) {
+    QString text = QString::fromUtf8(maskedForTrace(message));
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    while (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text;
+}
+
 bool isLoopbackHost(const QString& host) {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         return true;
@@ -80,8 +89,8 @@ void SipConnection::send(const SipMessage& message) {
     if (m_state != State::Connected)
         return;
     const QByteArray text = message.serialize();
-    qCDebug(lcSipTrace).noquote().nospace() << "sent to " << m_url.toDisplayString(QUrl::RemoveUserInfo) << ":\n"
-                                            << QString::fromUtf8(maskedForTrace(text));
+    qCDebug(lcSipTrace).noquote().nospace() << "sent to " << m_url.toDisplayString(QUrl::RemoveUserInfo)
+                                            << ":\n" << traceText(text);
     m_transport->sendText(text);
 }
 
@@ -126,7 +135,7 @@ void SipConnection::onBinary(const QByteArray& frame) {
 
 void SipConnection::deliver(const QByteArray& frame) {
     qCDebug(lcSipTrace).noquote().nospace() << "received from " << m_url.toDisplayString(QUrl::RemoveUserInfo)
-                                            << ":\n" << QString::fromUtf8(maskedForTrace(frame));
+                                            << ":\n" << traceText(frame);
     QByteArray error;
     std::optional<SipMessage> badRequest;
     auto message = parseMessage(frame, &error, &badRequest);
