@@ -1,6 +1,6 @@
 #include "callharness.h"
+#include "logrecorder.h"
 
-#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <sipua/callstate.h>
 
@@ -9,31 +9,15 @@ using merovox::sipua::testing::FakeMediaFactory;
 
 namespace {
 
-// The transitions the calls logged while it lives, as "From>To".
-class TransitionRecorder {
-public:
-    TransitionRecorder() {
-        s_path.clear();
-        QLoggingCategory::setFilterRules(QStringLiteral("merovox.sipua.debug=true"));
-        m_previous = qInstallMessageHandler(&TransitionRecorder::record);
-    }
-    ~TransitionRecorder() {
-        qInstallMessageHandler(m_previous);
-        QLoggingCategory::setFilterRules(QString());
-    }
-    const QStringList& path() const { return s_path; }
-
-private:
-    static void record(QtMsgType, const QMessageLogContext& context, const QString& text) {
-        static const QRegularExpression kTransition(QStringLiteral("^call \\S+ (\\w+) -> (\\w+)$"));
-        if (!context.category || qstrcmp(context.category, "merovox.sipua") != 0)
-            return;
-        if (const auto match = kTransition.match(text); match.hasMatch())
-            s_path.append(match.captured(1) + '>' + match.captured(2));
-    }
-    static inline QStringList s_path;
-    QtMessageHandler m_previous = nullptr;
-};
+// The transitions the calls logged, as "From>To".
+QStringList transitions(const LogRecorder& log) {
+    static const QRegularExpression kTransition(QStringLiteral("^call \\S+ (\\w+) -> (\\w+)$"));
+    QStringList result;
+    for (const QString& line : log.lines())
+        if (const auto match = kTransition.match(line); match.hasMatch())
+            result.append(match.captured(1) + '>' + match.captured(2));
+    return result;
+}
 
 QStringList path(std::initializer_list<const char*> states) {
     QStringList result;
@@ -83,7 +67,7 @@ private slots:
         QFETCH(QStringList, expected);
         CallHarness h;
         QVERIFY(h.startRegistered());
-        TransitionRecorder recorder;
+        LogRecorder log("merovox.sipua");
         Call* call = nullptr;
         std::optional<SipMessage> invite;
         for (const QByteArray& step : script.split(' ')) {
@@ -126,7 +110,7 @@ private slots:
                 QFAIL(step.constData());
             }
         }
-        QCOMPARE(recorder.path(), expected);
+        QCOMPARE(transitions(log), expected);
     }
 
     // Pairs no call may take: back to an earlier step of its side, across to the other side's, past a step

@@ -1,6 +1,6 @@
 #include "agentharness.h"
+#include "logrecorder.h"
 
-#include <QLoggingCategory>
 #include <QTest>
 #include <sipua/authparams.h>
 #include <sipua/backoff.h>
@@ -8,32 +8,6 @@
 using namespace merovox::sipua;
 using merovox::sipua::testing::answer;
 
-namespace {
-
-// What the SIP trace logged while it lives, with the trace switched on; the trace is off again after.
-class TraceRecorder {
-public:
-    TraceRecorder() {
-        s_lines.clear();
-        QLoggingCategory::setFilterRules(QStringLiteral("merovox.sip.trace=true"));
-        m_previous = qInstallMessageHandler(&TraceRecorder::record);
-    }
-    ~TraceRecorder() {
-        qInstallMessageHandler(m_previous);
-        QLoggingCategory::setFilterRules(QString());
-    }
-    const QStringList& lines() const { return s_lines; }
-
-private:
-    static void record(QtMsgType, const QMessageLogContext& context, const QString& text) {
-        if (context.category && qstrcmp(context.category, "merovox.sip.trace") == 0)
-            s_lines.append(text);
-    }
-    static inline QStringList s_lines;
-    QtMessageHandler m_previous = nullptr;
-};
-
-} // namespace
 
 class ConnectionTest : public QObject {
     Q_OBJECT
@@ -209,7 +183,7 @@ private slots:
     }
 
     void traceShowsBothWaysWithCredentialsMasked() {
-        TraceRecorder trace;
+        LogRecorder trace("merovox.sip.trace");
         AgentHarness h;
         QVERIFY(h.agent.start(AgentHarness::settings()));
         h.peer().accept();
