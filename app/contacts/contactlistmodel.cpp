@@ -9,15 +9,15 @@ ContactListModel::ContactListModel(OwnerLookup owner, QObject* parent)
     , m_owner(std::move(owner)) {}
 
 void ContactListModel::setContacts(const QList<Contact>& contacts) {
+    setBook(std::make_shared<const ContactBook>(contacts));
+}
+
+void ContactListModel::setBook(SharedContactBook book) {
     const std::optional<qint64> owner = m_owner ? m_owner() : std::nullopt;
     m_ownerId = owner ? QString::number(*owner) : QString();
     const int before = contactCount();
-    m_contacts = contacts;
-    m_keys.clear();
-    m_keys.reserve(m_contacts.size());
-    for (const Contact& contact : m_contacts)
-        m_keys.emplace_back(contact);
-    showResults(matching(), true);
+    std::optional<ContactBook::Rows> results = matching(*book, false);
+    show(std::move(book), std::move(results));
     if (contactCount() != before)
         emit contactCountChanged();
     if (!m_loaded) {
@@ -32,37 +32,51 @@ void ContactListModel::search(const QString& text) {
         m_query = query;
         emit queryChanged();
     }
-    showResults(matching(), false);
+    show(m_book, matching(*m_book, true));
 }
 
-std::optional<std::vector<qsizetype>> ContactListModel::matching() const {
+std::optional<ContactBook::Rows> ContactListModel::matching(const ContactBook& book, bool narrowing) const {
     const QString lowered = contactSearchQuery(m_query);
     if (lowered.isEmpty())
         return std::nullopt;
-    std::vector<qsizetype> rows;
-    for (qsizetype row = 0; row < qsizetype(m_keys.size()); ++row) {
-        if (m_keys[row].matches(lowered))
-            rows.push_back(row);
-    }
-    return rows;
+    const bool narrows = narrowing && m_results && lowered.contains(m_resultsQuery);
+    return book.matching(lowered, narrows ? &*m_results : nullptr);
 }
 
-void ContactListModel::showResults(std::optional<std::vector<qsizetype>> results, bool listChanged) {
-    if (!listChanged && results == m_results)
+void ContactListModel::show(SharedContactBook book, std::optional<ContactBook::Rows> results) {
+    m_resultsQuery = contactSearchQuery(m_query);
+    if (book == m_book && results == m_results)
         return;
-    const int countBefore = rowCount();
+    // Rows are changed in place and added or removed at the end, rather than the model reset: the view
+    // keeps its cards and its place, and only the cards on screen read their rows again.
+    const int before = rowCount();
+    const int after = static_cast<int>(results ? results->size() : book->size());
     const bool activeBefore = searchActive();
-    beginResetModel();
-    m_results = std::move(results);
-    endResetModel();
-    if (rowCount() != countBefore)
+    const auto apply = [&] {
+        m_book = std::move(book);
+        m_results = std::move(results);
+    };
+    if (after > before) {
+        beginInsertRows({}, before, after - 1);
+        apply();
+        endInsertRows();
+    } else if (after < before) {
+        beginRemoveRows({}, after, before - 1);
+        apply();
+        endRemoveRows();
+    } else {
+        apply();
+    }
+    if (qMin(before, after) > 0)
+        emit dataChanged(index(0), index(qMin(before, after) - 1));
+    if (after != before)
         emit countChanged();
     if (searchActive() != activeBefore)
         emit searchActiveChanged();
 }
 
-const Contact& ContactListModel::contactOfRow(int row) const {
-    return m_contacts[m_results ? (*m_results)[row] : row];
+Contact ContactListModel::contactOfRow(int row) const {
+    return m_book->contact(m_results ? (*m_results)[row] : row);
 }
 
 QVariantMap ContactListModel::contactAt(int row) const {
@@ -74,13 +88,13 @@ QVariantMap ContactListModel::contactAt(int row) const {
 int ContactListModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid())
         return 0;
-    return static_cast<int>(m_results ? m_results->size() : m_contacts.size());
+    return static_cast<int>(m_results ? m_results->size() : m_book->size());
 }
 
 QVariant ContactListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const Contact& contact = contactOfRow(index.row());
+    const Contact contact = contactOfRow(index.row());
     const auto text = [](const std::optional<QString>& value) { return value.value_or(QString()); };
     const qint64 shared = contact.shared.value_or(Contact::kNotShared);
     switch (role) {

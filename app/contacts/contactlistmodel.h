@@ -1,5 +1,6 @@
 #pragma once
 
+#include "contactbook.h"
 #include "contactsearch.h"
 #include "core/contact.h"
 
@@ -48,6 +49,8 @@ public:
 
     // Replaces the whole list (from then on the model is loaded, even when the list is empty); an active
     // search is applied to the new list. The owner is looked up again.
+    void setBook(SharedContactBook book);
+    // setBook with a book made here, on the caller's thread.
     void setContacts(const QList<Contact>& contacts);
 
     // The search field's text: trimmed, it becomes the query; an empty query ends the search.
@@ -57,7 +60,7 @@ public:
 
     QString query() const { return m_query; }
     bool searchActive() const { return m_results.has_value(); }
-    int contactCount() const { return static_cast<int>(m_contacts.size()); }
+    int contactCount() const { return static_cast<int>(m_book->size()); }
     bool isLoaded() const { return m_loaded; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -72,17 +75,20 @@ signals:
     void loadedChanged();
 
 private:
-    const Contact& contactOfRow(int row) const;
-    std::optional<std::vector<qsizetype>> matching() const;
-    void showResults(std::optional<std::vector<qsizetype>> results, bool listChanged);
+    Contact contactOfRow(int row) const;
+    // The search results of the query in `book`; `narrowing` allows looking only at the current results,
+    // which the book has not changed under and whose query the new one contains.
+    std::optional<ContactBook::Rows> matching(const ContactBook& book, bool narrowing) const;
+    void show(SharedContactBook book, std::optional<ContactBook::Rows> results);
 
     OwnerLookup m_owner;
     QString m_ownerId;
-    QList<Contact> m_contacts;
-    std::vector<ContactSearchKeys> m_keys;
+    SharedContactBook m_book = std::make_shared<const ContactBook>();
     QString m_query;
-    // Rows of the search results into m_contacts; none while no search is active.
-    std::optional<std::vector<qsizetype>> m_results;
+    // The lower-case query of m_results.
+    QString m_resultsQuery;
+    // Rows of the search results into the book; none while no search is active.
+    std::optional<ContactBook::Rows> m_results;
     bool m_loaded = false;
 };
 

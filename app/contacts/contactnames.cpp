@@ -6,17 +6,14 @@ QString contactDisplayName(const Contact& contact) {
     return contact.first_name.value_or(QString()) + QLatin1Char(' ') + contact.last_name.value_or(QString());
 }
 
-ContactNames::ContactNames(const QList<Contact>& contacts) {
-    m_names.reserve(contacts.size());
-    for (const Contact& contact : contacts) {
-        if (contact.phone_number && !m_names.contains(*contact.phone_number))
-            m_names.insert(*contact.phone_number, contactDisplayName(contact));
-    }
-}
+ContactNames::ContactNames(const QList<Contact>& contacts)
+    : m_book(std::make_shared<const ContactBook>(contacts)) {}
+
+ContactNames::ContactNames(SharedContactBook book)
+    : m_book(std::move(book)) {}
 
 std::optional<QString> ContactNames::nameFor(const QString& phoneNumber) const {
-    const auto found = m_names.constFind(phoneNumber);
-    return found == m_names.constEnd() ? std::nullopt : std::optional(*found);
+    return m_book->nameFor(phoneNumber);
 }
 
 } // namespace merovox

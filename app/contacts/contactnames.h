@@ -1,8 +1,8 @@
 #pragma once
 
+#include "contactbook.h"
 #include "core/contact.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -16,12 +16,13 @@ class ContactNames {
 public:
     ContactNames() = default;
     explicit ContactNames(const QList<Contact>& contacts);
+    explicit ContactNames(SharedContactBook book);
 
     std::optional<QString> nameFor(const QString& phoneNumber) const;
-    bool hasContact(const QString& phoneNumber) const { return m_names.contains(phoneNumber); }
+    bool hasContact(const QString& phoneNumber) const { return nameFor(phoneNumber).has_value(); }
 
 private:
-    QHash<QString, QString> m_names;
+    SharedContactBook m_book = std::make_shared<const ContactBook>();
 };
 
 // "first last", an absent part counting as the empty text.

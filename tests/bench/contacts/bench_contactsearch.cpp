@@ -1,5 +1,13 @@
-// A keystroke in the contacts search over 10,000 contacts: from the search field's text to the model
-// updated (the results found and the list reset for its view).
+// A keystroke in the contacts search over 10,000 and 100,000 contacts: from the search field's text to the
+// model updated (the results found and the list reset for its view); a refresh of the address book while a
+// search is active, on the UI thread (the new book applied and searched), and the making of a book, which
+// happens in the background.
+//
+// Release build, medians of 5 repetitions, spread (standard deviation) under 2 %, the 15-core machine at a
+// load of ~30; the scan that came before in brackets, measured in turns with it: a keystroke over 100,000
+// contacts 0.20 ms (4.3 ms), a digit 0.61 ms (3.7 ms); a refresh while searching 0.04 ms on the UI thread
+// (57 ms, when the whole list was prepared there); making the book of 100,000 contacts 0.64 s in the
+// background.
 #include "contacts/contactlistmodel.h"
 
 #include <QCoreApplication>
@@ -38,7 +46,7 @@ void keystroke(benchmark::State& state) {
         benchmark::DoNotOptimize(model.rowCount());
     }
 }
-BENCHMARK(keystroke)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(keystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // A digit typed into a number search.
 void numberKeystroke(benchmark::State& state) {
@@ -51,17 +59,30 @@ void numberKeystroke(benchmark::State& state) {
         benchmark::DoNotOptimize(model.rowCount());
     }
 }
-BENCHMARK(numberKeystroke)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(numberKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-// A refresh of the address book while a search is active.
+// A refresh of the address book while a search is active: two books take turns, as refreshes that bring
+// changes would.
 void refreshWhileSearching(benchmark::State& state) {
     ContactListModel model;
-    const QList<Contact> contacts = addressBook(int(state.range(0)));
+    QList<Contact> changed = addressBook(int(state.range(0)));
+    changed.removeAt(changed.size() / 2);
+    const SharedContactBook books[] = {std::make_shared<const ContactBook>(addressBook(int(state.range(0)))),
+                                       std::make_shared<const ContactBook>(changed)};
     model.search(QStringLiteral("smi"));
+    qsizetype step = 0;
     for (auto _ : state)
-        model.setContacts(contacts);
+        model.setBook(books[step++ % 2]);
 }
-BENCHMARK(refreshWhileSearching)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(refreshWhileSearching)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Making the book of a fetched list, its search index included (in the background).
+void makeBook(benchmark::State& state) {
+    const QList<Contact> contacts = addressBook(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ContactBook(contacts).size());
+}
+BENCHMARK(makeBook)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -65,6 +65,21 @@ private slots:
         QCOMPARE(shownIds(model), ids);
     }
 
+    void typingAndDeletingShowsWhatAFreshSearchShows() {
+        ContactListModel model;
+        model.setContacts(m_book);
+        ContactListModel fresh;
+        fresh.setContacts(m_book);
+        for (const QString text : {"s", "sm", "smi", "smit", "smi", "sm", "s", "so", "o", "ok", "5", "55",
+                                   "555", "5550", "55501", "5550", "+", "+1"}) {
+            model.search(text);
+            fresh.setContacts(m_book);
+            fresh.search(QString());
+            fresh.search(text);
+            QVERIFY2(shownIds(model) == shownIds(fresh), qPrintable(text));
+        }
+    }
+
     void blankTextEndsTheSearch() {
         ContactListModel model;
         model.setContacts(m_book);

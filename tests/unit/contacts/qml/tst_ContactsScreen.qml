@@ -94,6 +94,8 @@ TestCase {
         fixture.fillContacts();
         tryCompare(findChild(page, "loading"), "visible", false);
         tryCompare(page.contacts, "count", 4);
+        // The rows arrive as added rows: the list makes their cards when it next lays itself out.
+        tryVerify(() => names(page).length === 4);
         compare(names(page), ["Ann Smith", "Bob Smithers", "Carla Jones", "Dan "]);
     }
 
