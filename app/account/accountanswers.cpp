@@ -51,8 +51,10 @@ std::optional<QList<Contact>> acceptedContacts(const HttpAnswer& answer, const Q
         return std::nullopt;
     if (!body.value(QLatin1String("data")).isArray())
         throw badAnswer();
+    const QJsonArray list = body.value(QLatin1String("data")).toArray();
     QList<Contact> contacts;
-    for (const QJsonValue& value : body.value(QLatin1String("data")).toArray()) {
+    contacts.reserve(list.size());
+    for (const QJsonValue& value : list) {
         QString error;
         const std::optional<Contact> contact =
             value.isObject() ? Contact::fromJson(value.toObject(), &error) : std::nullopt;

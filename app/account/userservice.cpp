@@ -8,6 +8,7 @@
 #include "updatedecision.h"
 
 #include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
 #include <functional>
 #include <memory>
 #include <merovox/version.h>
@@ -50,12 +51,12 @@ using Unauthorized = std::function<void()>;
 
 // The one path from a request's outcome to the end of its call. A network failure fails the call with the
 // transport's reason, or with `networkMessage` when one is given; a 401 goes to `unauthorized` when there is
-// one; any other answer goes to `read`, which returns the call's result or throws the ServiceFailure that
-// fails it.
-template <typename T, typename Read>
-AccountHttp::Done onReply(const Completion<T>& done, Read read, Unauthorized unauthorized = {},
-                          const QString& networkMessage = {}) {
-    return [done, read, unauthorized, networkMessage](const HttpOutcome& outcome) {
+// one; any other answer goes to `handle`, which ends the call, now or later, or throws the ServiceFailure
+// that fails it.
+template <typename T, typename Handle>
+AccountHttp::Done onAnswer(const Completion<T>& done, Handle handle, Unauthorized unauthorized = {},
+                           const QString& networkMessage = {}) {
+    return [done, handle, unauthorized, networkMessage](const HttpOutcome& outcome) {
         if (const auto* failure = std::get_if<NetworkFailure>(&outcome))
             return done.fail(ServiceFailure(ServiceFailure::Kind::Network,
                                             networkMessage.isEmpty() ? failure->reason : networkMessage));
@@ -63,11 +64,37 @@ AccountHttp::Done onReply(const Completion<T>& done, Read read, Unauthorized una
         if (answer.status == 401 && unauthorized)
             return unauthorized();
         try {
-            done.finish(read(answer));
+            handle(answer);
         } catch (const ServiceFailure& failure) {
             done.fail(failure);
         }
     };
+}
+
+// onAnswer for a call whose result `read` returns from the answer at once.
+template <typename T, typename Read>
+AccountHttp::Done onReply(const Completion<T>& done, Read read, Unauthorized unauthorized = {},
+                          const QString& networkMessage = {}) {
+    return onAnswer(
+        done, [done, read](const HttpAnswer& answer) { done.finish(read(answer)); }, unauthorized,
+        networkMessage);
+}
+
+// Ends the call on the thread of `context` with the result of `finished`, or with the ServiceFailure it
+// holds.
+template <typename T> void finishOn(QObject* context, const Completion<T>& done, QFuture<T> finished) {
+    QMetaObject::invokeMethod(
+        context,
+        [done, finished] {
+            try {
+                done.finish(finished.result());
+            } catch (const ServiceFailure& failure) {
+                done.fail(failure);
+            } catch (...) {
+                done.fail(ServiceFailure(ServiceFailure::Kind::Other, QStringLiteral("the call failed")));
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 template <typename T, typename OnValue, typename OnFailure>
@@ -177,25 +204,38 @@ QFuture<std::optional<QList<Contact>>> UserService::contactsList() {
     const QString path = kApi + QStringLiteral("/contacts");
 
     // A refusal answers none and leaves the cache alone, so that whoever shows the contacts falls back to the
-    // cached ones.
-    const auto read = [store](const HttpAnswer& answer) -> Result {
+    // cached ones. A company's list takes longer to read and to write into the cache than a frame lasts:
+    // both happen in the background.
+    const auto read = [done, store, http](const HttpAnswer& answer) {
         if (!isOk(answer.status))
-            return std::nullopt;
-        const std::optional<QJsonObject> body = decodeObject(answer.body);
-        if (!body)
-            throw badAnswer();
-        const Result contacts = acceptedContacts(answer, *body);
-        if (contacts)
-            store->addContacts(*contacts);
-        return contacts;
+            return done.finish(std::nullopt);
+        QtConcurrent::run([status = answer.status, body = answer.body]() mutable {
+            const std::optional<QJsonObject> decoded = decodeObject(body);
+            body.clear();
+            if (!decoded)
+                throw badAnswer();
+            return acceptedContacts(HttpAnswer{status, {}}, *decoded);
+        }).then([done, store, http](QFuture<Result> decoded) {
+            // What failed to decode, or was refused, ends the call as it is; a list is cached first. The
+            // cache is written on the store's own thread, so this thread does not wait for it.
+            Result contacts;
+            try {
+                contacts = decoded.result();
+            } catch (...) {
+            }
+            if (!contacts)
+                return finishOn(http, done, decoded);
+            store->replaceContacts(*contacts).then(
+                [done, http, decoded](QFuture<void>) { finishOn(http, done, decoded); });
+        });
     };
     // After a 401 the request is made once more with the renewed token; a second 401 reads as a refusal.
     const auto repeat = [done, read, http, path](const UserService& renewed) {
-        http->get(path, renewed.authHeader(), onReply(done, read));
+        http->get(path, renewed.authHeader(), onAnswer(done, read));
     };
     const UserService self = *this;
     http->get(path, authHeader(),
-              onReply(done, read, [self, repeat, done] { self.reSignIn(repeat, done.onFailure()); }));
+              onAnswer(done, read, [self, repeat, done] { self.reSignIn(repeat, done.onFailure()); }));
     return done.future();
 }
 

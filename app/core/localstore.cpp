@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
 
 namespace merovox {
@@ -24,6 +25,8 @@ const QString kFileName = QStringLiteral("boxes.sqlite");
 const char* const kSchema[] = {
     "PRAGMA journal_mode = WAL",
     "PRAGMA synchronous = NORMAL",
+    // The background connection may be writing the contact cache; a write here waits for it.
+    "PRAGMA busy_timeout = 10000",
     // AUTOINCREMENT keeps every new key above all keys ever used, also after deletes.
     "CREATE TABLE IF NOT EXISTS call_history ("
     " entry_key INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -53,6 +56,59 @@ std::optional<QString> textAt(const QSqlQuery& query, int index) {
 
 std::optional<qint64> numberAt(const QSqlQuery& query, int index) {
     return query.isNull(index) ? std::nullopt : std::optional(query.value(index).toLongLong());
+}
+
+QList<Contact> readContacts(const QSqlDatabase& database) {
+    QList<Contact> contacts;
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    query.exec(QStringLiteral("SELECT id, first_name, last_name, company_name, shared, phone_number, owner_id"
+                              " FROM contact ORDER BY entry_key"));
+    while (query.next()) {
+        contacts.append({numberAt(query, 0), textAt(query, 1), textAt(query, 2), textAt(query, 3),
+                         numberAt(query, 4), textAt(query, 5), textAt(query, 6)});
+    }
+    return contacts;
+}
+
+void writeContacts(QSqlDatabase database, const QList<Contact>& contacts) {
+    database.transaction();
+    QSqlQuery query(database);
+    bool written = query.exec(QStringLiteral("DELETE FROM contact"));
+    query.prepare(QStringLiteral("INSERT INTO contact (id, first_name, last_name, company_name, shared,"
+                                 " phone_number, owner_id) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    for (const Contact& contact : contacts) {
+        if (!written)
+            break;
+        query.addBindValue(column(contact.id));
+        query.addBindValue(column(contact.first_name));
+        query.addBindValue(column(contact.last_name));
+        query.addBindValue(column(contact.company_name));
+        query.addBindValue(column(contact.shared));
+        query.addBindValue(column(contact.phone_number));
+        query.addBindValue(column(contact.owner_id));
+        written = query.exec();
+    }
+    if (written) {
+        database.commit();
+    } else {
+        qCWarning(lcCore).noquote() << "The contact cache cannot be written:" << query.lastError().text();
+        database.rollback();
+    }
+}
+
+// Runs `work` with a connection of the calling thread to the boxes' file, closed again afterwards.
+template <typename Work> auto withOwnConnection(const QString& fileName, const QString& name, Work work) {
+    struct Closing {
+        QString name;
+        ~Closing() { QSqlDatabase::removeDatabase(name); }
+    } closing{name};
+    QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    database.setDatabaseName(fileName);
+    if (!database.open())
+        qCWarning(lcCore).noquote() << "The local store cannot be opened:" << database.lastError().text();
+    QSqlQuery(database).exec(QStringLiteral("PRAGMA busy_timeout = 10000"));
+    return work(std::move(database));
 }
 
 // Opens the file under `connectionName` and creates the boxes that are missing; gives the reason on failure.
@@ -108,6 +164,7 @@ LocalStore::LocalStore(OwnerLookup owner, Clock clock)
     , m_clock(std::move(clock)) {
     static std::atomic_int instances = 0;
     m_connectionName = QStringLiteral("merovox-boxes-%1").arg(++instances);
+    m_background.setMaxThreadCount(1);
 }
 
 LocalStore::~LocalStore() {
@@ -118,6 +175,7 @@ void LocalStore::close() {
     if (!m_open)
         return;
     m_open = false;
+    m_background.waitForDone();
     QSqlDatabase::database(m_connectionName, false).close();
     QSqlDatabase::removeDatabase(m_connectionName);
 }
@@ -126,8 +184,9 @@ bool LocalStore::open(const QString& folder, QString* error) {
     if (m_open)
         return true;
     QString cause;
+    m_fileName = QDir(folder).filePath(kFileName);
     if (OwnerOnly::makeFolder(folder, &cause))
-        cause = createBoxes(m_connectionName, QDir(folder).filePath(kFileName));
+        cause = createBoxes(m_connectionName, m_fileName);
     m_open = cause.isEmpty();
     if (!m_open) {
         QSqlDatabase::removeDatabase(m_connectionName);
@@ -154,47 +213,38 @@ void LocalStore::addCall(const MyCall& call) {
 }
 
 QList<Contact> LocalStore::contacts() const {
-    QList<Contact> contacts;
     if (!m_open)
-        return contacts;
-    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-    query.setForwardOnly(true);
-    query.exec(QStringLiteral("SELECT id, first_name, last_name, company_name, shared, phone_number, owner_id"
-                              " FROM contact ORDER BY entry_key"));
-    while (query.next()) {
-        contacts.append({numberAt(query, 0), textAt(query, 1), textAt(query, 2), textAt(query, 3),
-                         numberAt(query, 4), textAt(query, 5), textAt(query, 6)});
-    }
-    return contacts;
+        return {};
+    return readContacts(QSqlDatabase::database(m_connectionName, false));
 }
 
 void LocalStore::addContacts(const QList<Contact>& contacts) {
+    if (m_open)
+        writeContacts(QSqlDatabase::database(m_connectionName, false), contacts);
+}
+
+QString LocalStore::backgroundConnectionName() {
+    static std::atomic_int operations = 0;
+    return m_connectionName + QStringLiteral("-background-%1").arg(++operations);
+}
+
+QFuture<QList<Contact>> LocalStore::loadContacts() {
     if (!m_open)
-        return;
-    QSqlDatabase database = QSqlDatabase::database(m_connectionName, false);
-    database.transaction();
-    QSqlQuery query(database);
-    bool written = query.exec(QStringLiteral("DELETE FROM contact"));
-    query.prepare(QStringLiteral("INSERT INTO contact (id, first_name, last_name, company_name, shared,"
-                                 " phone_number, owner_id) VALUES (?, ?, ?, ?, ?, ?, ?)"));
-    for (const Contact& contact : contacts) {
-        if (!written)
-            break;
-        query.addBindValue(column(contact.id));
-        query.addBindValue(column(contact.first_name));
-        query.addBindValue(column(contact.last_name));
-        query.addBindValue(column(contact.company_name));
-        query.addBindValue(column(contact.shared));
-        query.addBindValue(column(contact.phone_number));
-        query.addBindValue(column(contact.owner_id));
-        written = query.exec();
-    }
-    if (written) {
-        database.commit();
-    } else {
-        qCWarning(lcCore).noquote() << "The contact cache cannot be written:" << query.lastError().text();
-        database.rollback();
-    }
+        return QtFuture::makeReadyFuture<QList<Contact>>(QList<Contact>());
+    return QtConcurrent::run(&m_background, [fileName = m_fileName, name = backgroundConnectionName()] {
+        return withOwnConnection(fileName, name, readContacts);
+    });
+}
+
+QFuture<void> LocalStore::replaceContacts(const QList<Contact>& contacts) {
+    if (!m_open)
+        return QtFuture::makeReadyFuture();
+    return QtConcurrent::run(&m_background,
+                             [fileName = m_fileName, name = backgroundConnectionName(), contacts] {
+                                 withOwnConnection(fileName, name, [&contacts](QSqlDatabase database) {
+                                     writeContacts(std::move(database), contacts);
+                                 });
+                             });
 }
 
 void LocalStore::purgeExpiredCalls(const QString& owner) {

@@ -5,8 +5,10 @@
 #include "instant.h"
 #include "mycall.h"
 
+#include <QFuture>
 #include <QList>
 #include <QString>
+#include <QThreadPool>
 #include <functional>
 #include <optional>
 
@@ -16,6 +18,10 @@ namespace merovox {
 // contacts. Both boxes are tables of one SQLite file whose integer keys follow the order of appending (a
 // new key is above every key ever used). The history listing rules live here: 90-day retention, the
 // signed-in account's view, newest first, the status filter and the day labels.
+//
+// The contact cache can also be read and written in the background, on a connection of its own in a
+// thread of the store's: a company's address book is too long to read or write between two frames. The
+// background operations run one after another in the order they were asked for.
 class LocalStore {
 public:
     using Clock = std::function<Instant()>;
@@ -45,6 +51,10 @@ public:
     QList<Contact> contacts() const;
     // Replaces the whole cache with `contacts`, in their order.
     void addContacts(const QList<Contact>& contacts);
+    // contacts() and addContacts() in the background. The write has finished, and is seen by every read,
+    // when its future finishes.
+    QFuture<QList<Contact>> loadContacts();
+    QFuture<void> replaceContacts(const QList<Contact>& contacts);
 
     // The signed-in account's history grouped by day, optionally only the entries with `status`. Deletes
     // the account's entries older than 90 whole days on the way; other accounts' entries are never touched.
@@ -52,11 +62,14 @@ public:
 
 private:
     void purgeExpiredCalls(const QString& owner);
+    QString backgroundConnectionName();
 
     OwnerLookup m_owner;
     Clock m_clock;
     QString m_connectionName;
+    QString m_fileName;
     bool m_open = false;
+    QThreadPool m_background;
 };
 
 } // namespace merovox
