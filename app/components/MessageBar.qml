@@ -13,6 +13,8 @@ Popup {
     property url picture
     property string tone: "dark"
     property int duration: 3000
+    // The room kept free under a "dark" bar: on the home pages it clears the bottom bar and the dial button.
+    property int bottomSpace: 5
 
     function show(title, message, picture) {
         bar.title = title;
@@ -24,7 +26,7 @@ Popup {
 
     parent: T.Overlay.overlay
     x: 5
-    y: tone === "glass" ? 5 : (parent ? parent.height - height - 5 : 0)
+    y: tone === "glass" ? 5 : (parent ? parent.height - height - bottomSpace : 0)
     width: parent ? parent.width - 10 : 390
     padding: 0
     modal: false

@@ -47,6 +47,7 @@ Item {
         id: bar
 
         objectName: "messageBar"
+        bottomSpace: 88
     }
 
     component Body: PlainText {
