@@ -4,7 +4,9 @@
 #include <QtCore/QFile>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QThread>
+#include <QtNetwork/QNetworkInterface>
 #include <QtNetwork/QUdpSocket>
+#include <algorithm>
 #include <unistd.h>
 
 namespace merovox::media::testing {
@@ -32,6 +34,19 @@ double processCpuSeconds(qint64 pid) {
         return 0;
     return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
+
+// baresip gathers its ICE candidates on interfaces other than loopback. Where the machine has none (a
+// network namespace with loopback alone), both sides run in a namespace of their own that has one.
+bool needsOwnNetwork() {
+    const QList<QHostAddress> addresses = QNetworkInterface::allAddresses();
+    return std::none_of(addresses.begin(), addresses.end(), [](const QHostAddress& address) {
+        return !address.isLoopback() && address.protocol() == QAbstractSocket::IPv4Protocol;
+    });
+}
+
+// An address other than loopback's, on the loopback interface of the new namespace, is all ICE needs.
+const char* const kOwnNetwork =
+    "ip link set lo up && ip address add 10.254.0.1/32 dev lo && exec baresip -f \"$0\"";
 
 } // namespace
 
@@ -93,19 +108,34 @@ bool BaresipCall::start(int timeoutMs) {
         return false;
     for (Side* side : {&m_caller, &m_callee}) {
         side->process.setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(&side->process, &QProcess::readyRead, [side] { side->log += side->process.readAll(); });
+        QObject::connect(&side->process, &QProcess::readyRead,
+                         [side] { side->log += side->process.readAll(); });
     }
-    m_callee.process.start(QStringLiteral("baresip"), {QStringLiteral("-f"), m_callee.folder.path()});
+    // unshare and nsenter execute baresip in their own process, so that the processes are baresip's.
+    const bool ownNetwork = needsOwnNetwork();
+    if (ownNetwork) {
+        m_callee.process.start(QStringLiteral("unshare"),
+                               {QStringLiteral("--net"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                QString::fromLatin1(kOwnNetwork), m_callee.folder.path()});
+    } else {
+        m_callee.process.start(QStringLiteral("baresip"), {QStringLiteral("-f"), m_callee.folder.path()});
+    }
     if (!m_callee.process.waitForStarted())
         return false;
     // The callee listens once its modules are loaded: the caller dials only then.
     const QDeadlineTimer deadline(timeoutMs);
     while (!m_callee.log.contains("baresip is ready") && !deadline.hasExpired())
         m_callee.process.waitForReadyRead(100);
-    m_caller.process.start(
-        QStringLiteral("baresip"),
-        {QStringLiteral("-f"), m_caller.folder.path(), QStringLiteral("-e"),
-         QStringLiteral("/dial sip:b@127.0.0.1:%1").arg(calleePort)});
+    const QStringList caller = {QStringLiteral("baresip"), QStringLiteral("-f"), m_caller.folder.path(),
+                                QStringLiteral("-e"),
+                                QStringLiteral("/dial sip:b@127.0.0.1:%1").arg(calleePort)};
+    if (ownNetwork) {
+        m_caller.process.start(
+            QStringLiteral("nsenter"),
+            QStringList{QStringLiteral("--net=/proc/%1/ns/net").arg(m_callee.process.processId())} + caller);
+    } else {
+        m_caller.process.start(caller.first(), caller.mid(1));
+    }
     while (!(established(m_caller) && established(m_callee)) && !deadline.hasExpired()) {
         m_caller.process.waitForReadyRead(50);
         m_callee.process.waitForReadyRead(50);

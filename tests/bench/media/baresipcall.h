@@ -11,7 +11,8 @@ namespace merovox::media::testing {
 // measured against: the same audio work as ours (Opus 48 kHz mono with our encoder's settings, ICE,
 // DTLS-SRTP, the sound server's microphone and speaker), no echo cancellation, everything else at baresip's
 // defaults. The caller plays on the default sink, the callee on `calleeSink`; both record the default
-// microphone.
+// microphone. Where the machine has no address but loopback, the two run in a network namespace of their
+// own with one (which needs the rights to make it).
 class BaresipCall {
 public:
     explicit BaresipCall(const QString& calleeSink);
