@@ -5,7 +5,11 @@
 
 #include <QJSEngine>
 #include <QPromise>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+#include <malloc.h>
 #include <memory>
+#include <utility>
 
 namespace merovox {
 
@@ -30,7 +34,8 @@ HomeController* HomeController::create(QQmlEngine*, QJSEngine*) {
 void HomeController::getCalls(const QVariant& status) {
     bool isNumber = false;
     const qint64 code = status.toLongLong(&isNumber);
-    m_callHistory.setContactNames(ContactNames(m_store.contacts()));
+    // Before the first refresh has settled the names come from the cache itself.
+    m_callHistory.setContactNames(m_bookShown ? ContactNames(m_book) : ContactNames(m_store.contacts()));
     m_callHistory.setGroups(m_store.getAllCallHistory(isNumber ? std::optional(code) : std::nullopt));
 }
 
@@ -60,8 +65,8 @@ void HomeController::reloadDnd() {
 
 QVariantList HomeController::contactListForQml() const {
     QVariantList list;
-    list.reserve(m_contactList.size());
-    for (const Contact& contact : m_contactList)
+    list.reserve(m_book->size());
+    for (const Contact& contact : contactList())
         list.append(contact.toJson().toVariantMap());
     return list;
 }
@@ -70,17 +75,45 @@ void HomeController::refreshContacts() {
     setContact();
 }
 
+void HomeController::showBook(SharedContactBook book) {
+    SharedContactBook previous = std::exchange(m_book, std::move(book));
+    m_contacts.setBook(m_book);
+    m_callHistory.setContactNames(ContactNames(m_book));
+    emit contactListChanged();
+    // Freeing a company's address book takes longer than a frame; nobody else holds the previous one now.
+    // What the refresh had in use meanwhile (the answer, its parse, the previous book) goes back to the
+    // system rather than staying resident as free heap.
+    QThreadPool::globalInstance()->start([previous = std::move(previous)]() mutable {
+        previous.reset();
+        malloc_trim(0);
+    });
+}
+
 QFuture<void> HomeController::setContact() {
     using Fetched = std::optional<QList<Contact>>;
     auto done = std::make_shared<QPromise<void>>();
     done->start();
     const auto settle = [this, done](const Fetched& fetched) {
         // contactsList has already put a fetched list into the cache, replacing what was there.
-        m_contactList = fetched ? *fetched : m_store.contacts();
-        m_contacts.setContacts(m_contactList);
-        m_callHistory.setContactNames(ContactNames(m_contactList));
-        emit contactListChanged();
-        done->finish();
+        QFuture<QList<Contact>> contacts =
+            fetched ? QtFuture::makeReadyFuture<QList<Contact>>(QList<Contact>(*fetched))
+                    : m_store.loadContacts();
+        const quint64 asked = ++m_booksAsked;
+        contacts
+            .then(QtFuture::Launch::Async,
+                  [](const QList<Contact>& list) { return std::make_shared<const ContactBook>(list); })
+            .then([this, done, asked](SharedContactBook book) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, done, asked, book = std::move(book)] {
+                        if (asked > m_bookShown) {
+                            m_bookShown = asked;
+                            showBook(book);
+                        }
+                        done->finish();
+                    },
+                    Qt::QueuedConnection);
+            });
     };
     const auto attempt = [this](auto onFetched, auto onFailure) {
         whenFinished(m_userService().contactsList(), this, [onFetched, onFailure](QFuture<Fetched> call) {

@@ -64,10 +64,13 @@ public:
     void addCall(const MyCall& call);
     void setHaveMissCall(bool flag);
 
-    const QList<Contact>& contactList() const { return m_contactList; }
+    QList<Contact> contactList() const { return m_book->contacts(); }
+    qsizetype contactCount() const { return m_book->size(); }
     QVariantList contactListForQml() const;
     // Refreshes the contacts from the account service, trying twice when a call fails; falls back to the
-    // cached contacts when the service refuses. Fails only when both calls fail, changing nothing.
+    // cached contacts when the service refuses. Fails only when both calls fail, changing nothing. The
+    // list is made ready for the screens in the background; when refreshes overlap, the one asked for
+    // last that has settled is shown.
     QFuture<void> setContact();
     // setContact for the pages, which do not wait for it.
     Q_INVOKABLE void refreshContacts();
@@ -84,8 +87,13 @@ signals:
 private:
     LocalStore& m_store;
     CallHistoryModel m_callHistory;
+    void showBook(SharedContactBook book);
+
     bool m_haveMissCall = false;
-    QList<Contact> m_contactList;
+    SharedContactBook m_book = std::make_shared<const ContactBook>();
+    // Refreshes numbered as they settle, and the number of the one whose list is shown (0: none yet).
+    quint64 m_booksAsked = 0;
+    quint64 m_bookShown = 0;
     ContactListModel m_contacts;
     std::function<UserService()> m_userService = [] { return UserService(); };
     RingtonePlayer m_ringtonePlayer;

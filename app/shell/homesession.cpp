@@ -62,7 +62,7 @@ CallRouterHooks programHooks() {
 // The transfer offers the cached contacts, fetching them first when there are none yet.
 QFuture<QList<Contact>> contactsForTransfer() {
     HomeController& home = HomeController::instance();
-    if (!home.contactList().isEmpty()) {
+    if (home.contactCount() > 0) {
         QPromise<QList<Contact>> cached;
         cached.start();
         cached.addResult(home.contactList());
