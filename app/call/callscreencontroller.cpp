@@ -34,7 +34,8 @@ CallScreenServices CallScreenServices::current() {
     services.preferences = &Preferences::instance();
     services.calls = &CallController::instance();
     services.contactName = [](const QString& number) {
-        return ContactNames(LocalStore::instance().contacts()).nameFor(number);
+        const std::optional<Contact> contact = LocalStore::instance().contactWithNumber(number);
+        return contact ? std::optional(contactDisplayName(*contact)) : std::nullopt;
     };
     return services;
 }

@@ -39,6 +39,8 @@ const char* const kSchema[] = {
     " entry_key INTEGER PRIMARY KEY AUTOINCREMENT,"
     " id INTEGER, first_name TEXT, last_name TEXT, company_name TEXT, shared INTEGER, phone_number TEXT,"
     " owner_id TEXT)",
+    // The dialer and the call screen look a number up while a company's address book is cached.
+    "CREATE INDEX IF NOT EXISTS contact_by_number ON contact (phone_number)",
     "PRAGMA user_version = 1",
 };
 
@@ -58,16 +60,21 @@ std::optional<qint64> numberAt(const QSqlQuery& query, int index) {
     return query.isNull(index) ? std::nullopt : std::optional(query.value(index).toLongLong());
 }
 
+const QString kContactColumns = QStringLiteral(
+    "SELECT id, first_name, last_name, company_name, shared, phone_number, owner_id FROM contact");
+
+Contact contactAt(const QSqlQuery& query) {
+    return {numberAt(query, 0), textAt(query, 1), textAt(query, 2), textAt(query, 3),
+            numberAt(query, 4), textAt(query, 5), textAt(query, 6)};
+}
+
 QList<Contact> readContacts(const QSqlDatabase& database) {
     QList<Contact> contacts;
     QSqlQuery query(database);
     query.setForwardOnly(true);
-    query.exec(QStringLiteral("SELECT id, first_name, last_name, company_name, shared, phone_number, owner_id"
-                              " FROM contact ORDER BY entry_key"));
-    while (query.next()) {
-        contacts.append({numberAt(query, 0), textAt(query, 1), textAt(query, 2), textAt(query, 3),
-                         numberAt(query, 4), textAt(query, 5), textAt(query, 6)});
-    }
+    query.exec(kContactColumns + QStringLiteral(" ORDER BY entry_key"));
+    while (query.next())
+        contacts.append(contactAt(query));
     return contacts;
 }
 
@@ -216,6 +223,18 @@ QList<Contact> LocalStore::contacts() const {
     if (!m_open)
         return {};
     return readContacts(QSqlDatabase::database(m_connectionName, false));
+}
+
+std::optional<Contact> LocalStore::contactWithNumber(const QString& phoneNumber) const {
+    if (!m_open)
+        return std::nullopt;
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    query.setForwardOnly(true);
+    query.prepare(kContactColumns + QStringLiteral(" WHERE phone_number = ? ORDER BY entry_key LIMIT 1"));
+    query.addBindValue(phoneNumber);
+    if (!query.exec() || !query.next())
+        return std::nullopt;
+    return contactAt(query);
 }
 
 void LocalStore::addContacts(const QList<Contact>& contacts) {

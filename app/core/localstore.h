@@ -49,6 +49,8 @@ public:
 
     void addCall(const MyCall& call);
     QList<Contact> contacts() const;
+    // The first cached contact whose phone number is exactly `phoneNumber`, without reading the others.
+    std::optional<Contact> contactWithNumber(const QString& phoneNumber) const;
     // Replaces the whole cache with `contacts`, in their order.
     void addContacts(const QList<Contact>& contacts);
     // contacts() and addContacts() in the background. The write has finished, and is seen by every read,

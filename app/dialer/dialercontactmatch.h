@@ -7,6 +7,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
+#include <optional>
 
 namespace merovox {
 
@@ -19,7 +20,8 @@ class DialerContactMatch : public QObject {
     Q_PROPERTY(QString matchedContactName READ matchedContactName NOTIFY changed)
 
 public:
-    using ContactSource = std::function<QList<Contact>()>;
+    // The first cached contact whose phone number is exactly the one given.
+    using ContactSource = std::function<std::optional<Contact>(const QString& phoneNumber)>;
 
     // Over the contact cache of the process's boxes.
     explicit DialerContactMatch(QObject* parent = nullptr);
@@ -28,8 +30,8 @@ public:
     bool showAddToContacts() const { return m_showAddToContacts; }
     QString matchedContactName() const { return m_matchedContactName; }
 
-    // Reads the whole cache again and matches `number` as it is, character for character; the first
-    // contact in cache order wins.
+    // Looks `number` up in the cache as it is, character for character; the first contact in cache order
+    // wins.
     Q_INVOKABLE void check(const QString& number);
 
 signals:

@@ -1,9 +1,11 @@
 // The dialer's rules: the number field's filter and the contact match under the number.
 
 #include "core/contact.h"
+#include "core/localstore.h"
 #include "dialer/dialercontactmatch.h"
 #include "dialer/dialerinputfilter.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace merovox;
@@ -82,7 +84,12 @@ private slots:
                                       contact("Sam", "Rivera", "123"), contact("Kim", "Lee", "555"),
                                       contact("Alex", "Morgan", "555"),
                                       contact("Dana", std::nullopt, "12-3")};
-        DialerContactMatch dialerMatch([&cache] { return cache; });
+        QTemporaryDir folder;
+        LocalStore store([] { return std::optional<qint64>(1); });
+        QVERIFY(store.open(folder.path()));
+        store.addContacts(cache);
+        DialerContactMatch dialerMatch(
+            [&store](const QString& phone) { return store.contactWithNumber(phone); });
         dialerMatch.check(number);
         QCOMPARE(dialerMatch.showAddToContacts(), showAdd);
         QCOMPARE(dialerMatch.matchedContactName(), name);
