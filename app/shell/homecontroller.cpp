@@ -34,8 +34,13 @@ HomeController* HomeController::create(QQmlEngine*, QJSEngine*) {
 void HomeController::getCalls(const QVariant& status) {
     bool isNumber = false;
     const qint64 code = status.toLongLong(&isNumber);
-    // Before the first refresh has settled the names come from the cache itself.
-    m_callHistory.setContactNames(m_bookShown ? ContactNames(m_book) : ContactNames(m_store.contacts()));
+    // Before the first refresh has settled the names are looked up in the cache, number by number: a
+    // company's cache is too long to read whole while the first page waits.
+    LocalStore* store = &m_store;
+    m_callHistory.setContactNames(m_bookShown ? ContactNames(m_book)
+                                              : ContactNames([store](const QString& number) {
+                                                    return store->contactWithNumber(number);
+                                                }));
     m_callHistory.setGroups(m_store.getAllCallHistory(isNumber ? std::optional(code) : std::nullopt));
 }
 
