@@ -2,6 +2,7 @@
 
 #include "headertext.h"
 #include "logging.h"
+#include "replaces.h"
 #include "targeturi.h"
 #include "tokens.h"
 
@@ -127,6 +128,10 @@ void AgentRun::onRequest(const std::shared_ptr<ServerTransaction>& transaction) 
             transaction->respond(m_stopping ? 480 : 488);
             return;
         }
+        if (request.hasHeader("Replaces")) {
+            receiveReplacingInvite(transaction);
+            return;
+        }
         if (liveCalls() >= m_settings.maxLiveCalls) {
             transaction->respond(486);
             return;
@@ -151,6 +156,32 @@ void AgentRun::onRequest(const std::shared_ptr<ServerTransaction>& transaction) 
         response.addHeader("Allow", kAllowedMethods.toByteArray());
         transaction->respond(std::move(response));
     }
+}
+
+void AgentRun::receiveReplacingInvite(const std::shared_ptr<ServerTransaction>& transaction) {
+    const QList<QByteArray> values = transaction->request().headerValues("Replaces");
+    const auto replaces = values.size() == 1 ? Replaces::parse(values.first()) : std::nullopt;
+    if (!replaces) {
+        transaction->respond(400);
+        return;
+    }
+    // The tags are matched as if they came in a request of the replaced dialog's far end (RFC 3891
+    // section 3): the to-tag is ours.
+    const DialogId named{replaces->callId, replaces->toTag, replaces->fromTag};
+    Call* call = findCall(
+        [&](Call* candidate) { return candidate->m_dialog && candidate->m_dialog->id() == named; });
+    if (!call) {
+        const bool ended = m_endedDialogs.contains(named) || findCall([&](Call* candidate) {
+                               return candidate->m_replacedDialog && candidate->m_replacedDialog->id() == named;
+                           });
+        transaction->respond(ended ? 603 : 481);
+        return;
+    }
+    if (const int refusal = call->replacementRefusal(replaces->earlyOnly)) {
+        transaction->respond(refusal);
+        return;
+    }
+    call->replaceWith(transaction);
 }
 
 void AgentRun::receiveNotify(const std::shared_ptr<ServerTransaction>& transaction) {
@@ -187,7 +218,14 @@ Call* AgentRun::placeCall(const QString& target, const MediaStreamPtr& localStre
 
 void AgentRun::adopt(Call* call) {
     m_calls.append(call);
-    connect(call, &Call::terminated, this, [this, call] { m_calls.removeAll(call); });
+    connect(call, &Call::terminated, this, [this, call] {
+        m_calls.removeAll(call);
+        for (const std::optional<Dialog>& dialog : {call->m_replacedDialog, call->m_dialog})
+            if (dialog)
+                m_endedDialogs.append(dialog->id());
+        while (m_endedDialogs.size() > kRememberedEndedDialogs)
+            m_endedDialogs.removeFirst();
+    });
     emit callCreated(call);
 }
 

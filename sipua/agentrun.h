@@ -21,6 +21,8 @@ class AgentRun final : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 kStopGraceMs = 2000;
+    // How many ended dialogs an INVITE with Replaces is still told about (603 rather than 481).
+    static constexpr int kRememberedEndedDialogs = 32;
 
     AgentRun(const UaSettings& settings, const QByteArray& instanceId, std::unique_ptr<Transport> transport,
              Clock& clock, ReconnectBackoff backoff, SipConnection::ReceiveHook hook, MediaFactory* media,
@@ -56,6 +58,8 @@ private:
     void onMessage(const SipMessage& message);
     void onRequest(const std::shared_ptr<ServerTransaction>& transaction);
     void receiveNotify(const std::shared_ptr<ServerTransaction>& transaction);
+    // An INVITE outside a dialog with a Replaces header: it takes over the call it names, or is refused.
+    void receiveReplacingInvite(const std::shared_ptr<ServerTransaction>& transaction);
     int liveCalls() const;
     void onAck(const SipMessage& ack);
     void onStraySuccess(const SipMessage& response);
@@ -74,6 +78,7 @@ private:
     QObject* m_callOwner;
     std::optional<CallContext> m_callContext;
     QList<QPointer<Call>> m_calls; // live calls
+    QList<DialogId> m_endedDialogs; // the dialogs of the latest ended calls, oldest first
     Timer m_stopDeadline;
     bool m_stopping = false;
     bool m_finished = false;

@@ -57,6 +57,11 @@ bool Call::hangup() {
         m_inviteTransaction->respond(480);
         finish(CallEvent::Failed, Originator::Local, CallCause::Rejected, 480);
         return true;
+    case State::Replacing:
+        // Hanging up while a replacement is answered ends the call it would have replaced.
+        m_inviteTransaction->respond(480);
+        abandonReplacement();
+        return hangup();
     case State::WaitingForAck:
     case State::Established:
         sendBye();
@@ -94,19 +99,26 @@ void Call::getStats(MediaSession::StatsCallback done) const {
 }
 
 bool Call::matchesRequest(const SipMessage& request) const {
-    if (m_dialog)
-        return m_dialog->matchesRequest(request);
-    return false;
+    return (m_dialog && m_dialog->matchesRequest(request)) ||
+           (m_replacedDialog && m_replacedDialog->matchesRequest(request));
 }
 
 void Call::receiveRequest(const std::shared_ptr<ServerTransaction>& transaction) {
     const SipMessage& request = transaction->request();
+    if (m_replacedDialog && m_replacedDialog->matchesRequest(request)) {
+        receiveForReplacedDialog(transaction);
+        return;
+    }
     if (!m_dialog || !m_dialog->acceptRemoteCseq(request.cseq())) {
         transaction->respond(500, "Out of Order");
         return;
     }
     const QByteArray& method = request.method();
-    if (method == "BYE") {
+    if (method == "BYE" && m_state == State::Replacing) {
+        transaction->respond(200);
+        m_inviteTransaction->respond(487);
+        abandonReplacement();
+    } else if (method == "BYE") {
         transaction->respond(200);
         if (m_state == State::Ringing || m_state == State::Answering)
             m_inviteTransaction->respond(487);
@@ -167,9 +179,12 @@ SipMessage Call::withCommonHeaders(SipMessage request) const {
 }
 
 void Call::sendBye() {
-    if (!m_dialog)
-        return;
-    SipMessage bye = m_dialog->makeRequest("BYE");
+    if (m_dialog)
+        sendBye(*m_dialog);
+}
+
+void Call::sendBye(Dialog& dialog) {
+    SipMessage bye = dialog.makeRequest("BYE");
     bye.addHeader("User-Agent", m_context->identity.userAgent);
     m_context->transactions.sendRequest(std::move(bye), [](const SipMessage&) {});
 }
@@ -193,6 +208,8 @@ void Call::finish(CallEvent::Kind kind, Originator originator, CallCause cause, 
     m_glareTimer.stop();
     m_dtmfTimer.stop();
     m_cancelTimer.stop();
+    if (m_replacing)
+        dropReplacedLeg();
     releaseMedia();
     m_inviteTransaction.reset();
     CallEvent callEvent;
@@ -220,6 +237,8 @@ void Call::endForStop() {
 }
 
 void Call::attachMedia(const MediaStreamPtr& localStream, const CallOptions& options) {
+    m_localStream = localStream;
+    m_options = options;
     m_media = m_context->media.createSession(localStream, options);
     m_media->setStreamCallback([this](Originator originator, MediaStreamPtr stream) {
         if (m_state == State::Terminated)
@@ -241,12 +260,16 @@ void Call::attachMedia(const MediaStreamPtr& localStream, const CallOptions& opt
 }
 
 void Call::releaseMedia() {
-    if (!m_media)
+    releaseSession(std::move(m_media));
+}
+
+void Call::releaseSession(std::unique_ptr<MediaSession> session) {
+    if (!session)
         return;
     // The call may be ending from inside one of the session's own callbacks (an offer that cannot be
     // answered, a device that fails): the session goes once that has returned, or with the call.
     QMetaObject::invokeMethod(
-        this, [session = std::shared_ptr<MediaSession>(std::move(m_media))] {}, Qt::QueuedConnection);
+        this, [session = std::shared_ptr<MediaSession>(std::move(session))] {}, Qt::QueuedConnection);
 }
 
 MediaSession::DoneCallback Call::remoteAnswerDone() {
@@ -275,8 +298,8 @@ void Call::onMediaFailed(const QString& reason) {
         finish(CallEvent::Failed, Originator::Local, cause, 0, reason);
         return;
     case State::Answering:
-        m_inviteTransaction->respond(488);
-        finish(CallEvent::Failed, Originator::Local, cause, 488, reason);
+    case State::Replacing:
+        answerFailed(reason);
         return;
     case State::WaitingForAck:
     case State::Established:

@@ -30,8 +30,9 @@ struct CallContext {
 // One INVITE session (RFC 3261 sections 13-15, RFC 4028 session timers, RFC 3515 REFER) and its events. The
 // operations answer false, and change nothing, when the call's state does not allow them. The session's parts
 // live in callconnect.cpp (outgoing), callaccept.cpp (incoming), callmodify.cpp (hold, re-INVITE, UPDATE,
-// session timer), callinfo.cpp (INFO, DTMF), callrefer.cpp (REFER and its NOTIFYs), callstate.cpp (the
-// state machine) and call.cpp (events, in-dialog requests, ending).
+// session timer), callinfo.cpp (INFO, DTMF), callrefer.cpp (REFER and its NOTIFYs), callreplace.cpp (an
+// INVITE that replaces the call's dialog), callstate.cpp (the state machine) and call.cpp (events, in-dialog
+// requests, ending).
 class Call final : public QObject {
     Q_OBJECT
 public:
@@ -57,13 +58,17 @@ public:
     // "incoming" or "outgoing".
     QString directionText() const;
     // The user part of the remote URI (From of an incoming call, To of an outgoing one) and its display name.
+    // An INVITE that replaces the call's dialog (RFC 3891) brings a new far party: the call goes on with it
+    // and reports a Replaced event.
     QString remoteIdentity() const { return m_remoteIdentity; }
     QString remoteDisplayName() const { return m_remoteDisplayName; }
     // The INVITE that started the call (received or sent).
     const SipMessage& initialRequest() const { return m_initialRequest; }
     bool remoteOfferHasVideo() const;
 
-    bool isEstablished() const { return m_state == State::Established || m_state == State::WaitingForAck; }
+    bool isEstablished() const {
+        return m_state == State::Established || m_state == State::WaitingForAck || m_state == State::Replacing;
+    }
     bool isEnded() const { return m_state == State::Terminated; }
     bool isOnHold() const { return m_localHold; }
     bool isRemoteHold() const { return m_remoteHold; }
@@ -123,11 +128,19 @@ private:
                              QObject* parent);
     // Rings (180) and announces the call.
     void startIncoming();
+    // The far party from the From of an INVITE we received.
+    void readCaller(const SipMessage& invite);
     void sendAnswer(const QByteArray& sdp);
     // Sends our 2xx again until the ACK comes (RFC 3261 section 13.3.1.4).
     void retransmitAnswer(qint64 intervalMs);
     void onCanceled();
     void onNoAnswer();
+    // Answers the offer of m_inviteTransaction's INVITE (or makes ours) through the media just attached.
+    void answerInvite();
+    // Our answer to an INVITE is being made (Answering, or Replacing).
+    bool isAnswering() const { return m_state == State::Answering || m_state == State::Replacing; }
+    // The media could give no answer: 488, and the call (or its replacement) fails.
+    void answerFailed(const QString& reason = {});
 
     // Modification (callmodify.cpp).
     bool changeHold(bool hold);
@@ -150,6 +163,19 @@ private:
     // The only way the state changes (callstate.cpp): a transition the table refuses is a programming error.
     void setState(State next);
 
+    // Replacement (callreplace.cpp): an INVITE whose Replaces names this call's dialog. The new dialog is
+    // answered with the same local stream; once our 2xx has left, the old one ends with BYE. Should the answer
+    // fail, the old dialog stays as it was.
+    // The status to refuse such an INVITE with, or 0 when the call can be replaced now.
+    int replacementRefusal(bool earlyOnly) const;
+    void replaceWith(const std::shared_ptr<ServerTransaction>& invite);
+    void completeReplacement();
+    // Ends the replaced dialog (BYE unless the far end sent one) and lets its media go.
+    void dropReplacedLeg();
+    void abandonReplacement();
+    // A request in the dialog this call replaced: a BYE is answered 200, anything else 481.
+    void receiveForReplacedDialog(const std::shared_ptr<ServerTransaction>& transaction);
+
     // Common (call.cpp).
     bool matchesRequest(const SipMessage& request) const;
     void receiveRequest(const std::shared_ptr<ServerTransaction>& transaction);
@@ -157,6 +183,7 @@ private:
     void receiveStraySuccess(const SipMessage& response);
     void sendInDialog(SipMessage request, std::function<void(const SipMessage&)> handler);
     void sendBye();
+    void sendBye(Dialog& dialog);
     void emitEvent(CallEvent::Kind kind, Originator originator);
     void finish(CallEvent::Kind kind, Originator originator, CallCause cause, int statusCode = 0,
                 const QString& failureDetail = {});
@@ -164,6 +191,7 @@ private:
     void endForStop();
     void attachMedia(const MediaStreamPtr& localStream, const CallOptions& options);
     void releaseMedia();
+    void releaseSession(std::unique_ptr<MediaSession> session);
     // For an answer given to the media: a refused one ends the call as a media failure would.
     MediaSession::DoneCallback remoteAnswerDone();
     // The engine gave up on the call's media: the call ends with "WebRTC Error", as its state allows.
@@ -183,7 +211,24 @@ private:
     std::optional<SipMessage> m_lastAck;
     SipMessage m_sentAnswer; // our 2xx to the INVITE, until the ACK comes
     std::unique_ptr<MediaSession> m_media;
+    MediaStreamPtr m_localStream;
+    CallOptions m_options;
     DigestAuthenticator m_authenticator;
+
+    // The dialog being replaced, as it stood, while the replacing INVITE is answered.
+    struct ReplacedLeg {
+        Dialog dialog;
+        std::unique_ptr<MediaSession> media;
+        SipMessage initialRequest;
+        QString remoteIdentity;
+        QString remoteDisplayName;
+        bool localHold = false;
+        bool remoteHold = false;
+        bool byeReceived = false;
+    };
+    std::unique_ptr<ReplacedLeg> m_replacing;
+    // The dialog the latest replacement ended (for a BYE crossing ours).
+    std::optional<Dialog> m_replacedDialog;
 
     bool m_cancelRequested = false;
     bool m_provisionalSeen = false;

@@ -17,10 +17,7 @@ Call* Call::receiveCall(CallContext& context, const std::shared_ptr<ServerTransa
     call->m_inviteTransaction = invite;
     call->m_initialRequest = request;
     call->m_id = QString::fromUtf8(request.callId() + request.fromTag());
-    if (const auto from = NameAddr::parse(request.header("From"))) {
-        call->m_remoteIdentity = QString::fromUtf8(QByteArray::fromPercentEncoding(from->uri.user));
-        call->m_remoteDisplayName = from->displayName;
-    }
+    call->readCaller(request);
     call->m_dialog = Dialog::asCallee(request, invite->localTag());
     call->setState(State::Ringing);
     invite->setCancelHandler([guard = QPointer<Call>(call)] {
@@ -28,6 +25,13 @@ Call* Call::receiveCall(CallContext& context, const std::shared_ptr<ServerTransa
             guard->onCanceled();
     });
     return call;
+}
+
+void Call::readCaller(const SipMessage& invite) {
+    if (const auto from = NameAddr::parse(invite.header("From"))) {
+        m_remoteIdentity = QString::fromUtf8(QByteArray::fromPercentEncoding(from->uri.user));
+        m_remoteDisplayName = from->displayName;
+    }
 }
 
 void Call::startIncoming() {
@@ -44,13 +48,17 @@ bool Call::answer(const MediaStreamPtr& localStream, const CallOptions& options)
         return false;
     setState(State::Answering);
     attachMedia(localStream, options);
-    const QByteArray offer = m_initialRequest.body();
+    answerInvite();
+    return true;
+}
+
+void Call::answerInvite() {
+    const QByteArray offer = m_inviteTransaction->request().body();
     auto onAnswer = [guard = QPointer<Call>(this)](std::optional<QByteArray> sdp) {
-        if (!guard || guard->m_state != State::Answering)
+        if (!guard || !guard->isAnswering())
             return;
         if (!sdp) {
-            guard->m_inviteTransaction->respond(488);
-            guard->finish(CallEvent::Failed, Originator::Local, CallCause::WebRtcError, 488);
+            guard->answerFailed();
             return;
         }
         guard->sendAnswer(*sdp);
@@ -58,22 +66,28 @@ bool Call::answer(const MediaStreamPtr& localStream, const CallOptions& options)
     if (offer.isEmpty()) {
         // An INVITE without an offer: ours goes in the 200, the answer comes with the ACK.
         m_media->createOffer(MediaDirection::SendRecv, onAnswer);
-        return true;
+        return;
     }
     applyRemoteHold(audioDirection(offer));
-    if (m_state != State::Answering)
-        return true; // ended by a listener of the hold event
-    m_media->setRemoteDescription(offer, true, [guard = QPointer<Call>(this), onAnswer](bool ok) {
-        if (!guard || guard->m_state != State::Answering)
+    if (!isAnswering())
+        return; // ended by a listener of the hold event
+    m_media->setRemoteDescription(offer, true, [guard = QPointer<Call>(this), onAnswer, offer](bool ok) {
+        if (!guard || !guard->isAnswering())
             return;
         if (!ok) {
             onAnswer(std::nullopt);
             return;
         }
-        guard->m_media->createAnswer(answerDirection(audioDirection(guard->m_initialRequest.body()), false),
-                                     onAnswer);
+        guard->m_media->createAnswer(answerDirection(audioDirection(offer), false), onAnswer);
     });
-    return true;
+}
+
+void Call::answerFailed(const QString& reason) {
+    m_inviteTransaction->respond(488);
+    if (m_state == State::Replacing)
+        abandonReplacement();
+    else
+        finish(CallEvent::Failed, Originator::Local, CallCause::WebRtcError, 488, reason);
 }
 
 void Call::sendAnswer(const QByteArray& sdp) {
@@ -81,11 +95,12 @@ void Call::sendAnswer(const QByteArray& sdp) {
     ok.addHeader("Contact", m_context->identity.contactHeader());
     ok.addHeader("Allow", kAllowedMethods.toByteArray());
     ok.addHeader("Supported", "timer");
-    readSessionTimer(m_initialRequest, false);
+    readSessionTimer(m_inviteTransaction->request(), false);
     addSessionTimer(ok, true);
     ok.addHeader("User-Agent", m_context->identity.userAgent);
     ok.setBody(sdp, "application/sdp");
     m_noAnswerTimer.stop();
+    const bool replacing = m_state == State::Replacing;
     setState(State::WaitingForAck);
     m_sentAnswer = ok;
     m_inviteTransaction->respond(std::move(ok));
@@ -96,7 +111,10 @@ void Call::sendAnswer(const QByteArray& sdp) {
         sendBye();
         finish(CallEvent::Ended, Originator::Local, CallCause::NoAck);
     });
-    emitEvent(CallEvent::Accepted, Originator::Local);
+    if (replacing)
+        completeReplacement();
+    else
+        emitEvent(CallEvent::Accepted, Originator::Local);
     if (m_state == State::WaitingForAck)
         restartSessionTimer();
 }
@@ -112,10 +130,13 @@ void Call::retransmitAnswer(qint64 intervalMs) {
 }
 
 void Call::onCanceled() {
-    if (m_state != State::Ringing && m_state != State::Answering)
+    if (m_state != State::Ringing && !isAnswering())
         return;
     m_inviteTransaction->respond(487);
-    finish(CallEvent::Failed, Originator::Remote, CallCause::Canceled, 487);
+    if (m_state == State::Replacing)
+        abandonReplacement();
+    else
+        finish(CallEvent::Failed, Originator::Remote, CallCause::Canceled, 487);
 }
 
 void Call::onNoAnswer() {

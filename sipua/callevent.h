@@ -57,6 +57,8 @@ struct CallEvent {
         Hold,
         Unhold,
         CallInitiation,
+        // An INVITE with Replaces took the call over: the far party is now the one it came from.
+        Replaced,
     };
     Kind kind = None;
     Originator originator = Originator::Local;

@@ -31,6 +31,10 @@ constexpr std::array kTransitions = {
     Transition{Ringing, Answering},
     Transition{Answering, WaitingForAck},
     Transition{WaitingForAck, Established},
+    // Taken over by an INVITE with Replaces: answered, or back in the old dialog.
+    Transition{Established, Replacing},
+    Transition{Replacing, WaitingForAck},
+    Transition{Replacing, Established},
 };
 
 } // namespace
@@ -59,6 +63,8 @@ const char* callStateName(CallState state) {
         return "WaitingForAck";
     case Established:
         return "Established";
+    case Replacing:
+        return "Replacing";
     case Terminated:
         return "Terminated";
     }

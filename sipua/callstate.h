@@ -4,7 +4,9 @@ namespace merovox::sipua {
 
 // Where one INVITE session stands (RFC 3261 sections 13 and 17). An outgoing call goes Idle, Calling (the
 // INVITE is out), Proceeding (a provisional answer came) and Established; an incoming one Idle, Ringing,
-// Answering (our answer is being made), WaitingForAck and Established. Every call ends Terminated.
+// Answering (our answer is being made), WaitingForAck and Established. An established call that an INVITE
+// with Replaces takes over is Replacing while the answer to it is made (its old dialog still up), then
+// WaitingForAck, or Established again in its old dialog should the answer fail. Every call ends Terminated.
 enum class CallState {
     Idle,
     Calling,
@@ -13,6 +15,7 @@ enum class CallState {
     Answering,
     WaitingForAck,
     Established,
+    Replacing,
     Terminated
 };
 

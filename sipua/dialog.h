@@ -7,6 +7,15 @@
 
 namespace merovox::sipua {
 
+// What identifies a dialog from our side.
+struct DialogId {
+    QByteArray callId;
+    QByteArray localTag;
+    QByteArray remoteTag;
+
+    friend bool operator==(const DialogId&, const DialogId&) = default;
+};
+
 // A dialog (RFC 3261 section 12): the identifiers, the remote target and the route set that in-dialog
 // requests are built from, and the two CSeq spaces.
 class Dialog {
@@ -19,6 +28,7 @@ public:
     const QByteArray& callId() const { return m_callId; }
     const QByteArray& localTag() const { return m_localTag; }
     const QByteArray& remoteTag() const { return m_remoteTag; }
+    DialogId id() const { return {m_callId, m_localTag, m_remoteTag}; }
 
     // A new request in the dialog (the next local CSeq; ACK and CANCEL are built elsewhere).
     SipMessage makeRequest(const QByteArray& method);

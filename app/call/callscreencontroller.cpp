@@ -71,6 +71,7 @@ void CallScreenController::setCall(QObject* call) {
         return;
     m_call = qobject_cast<sipua::Call*>(call);
     emit callChanged();
+    emit farPartyChanged();
 }
 
 bool CallScreenController::incoming() const {
@@ -120,6 +121,8 @@ void CallScreenController::open() {
 }
 
 void CallScreenController::onEvent(const sipua::CallEvent& event) {
+    if (event.kind == sipua::CallEvent::Replaced)
+        emit farPartyChanged();
     const CallScreenState::Effect effect = m_state.apply(event.kind);
     switch (effect) {
     case CallScreenState::Effect::AttachStream:

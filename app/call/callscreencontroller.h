@@ -42,8 +42,9 @@ class CallScreenController : public QObject {
     Q_PROPERTY(QObject* call READ callObject WRITE setCall NOTIFY callChanged)
     Q_PROPERTY(bool acceptOnOpen MEMBER m_acceptOnOpen)
     Q_PROPERTY(bool incoming READ incoming NOTIFY callChanged)
-    Q_PROPERTY(QString number READ number NOTIFY callChanged)
-    Q_PROPERTY(QString callerName READ callerName NOTIFY callChanged)
+    // The far party; another one takes its place when a third party takes the call over.
+    Q_PROPERTY(QString number READ number NOTIFY farPartyChanged)
+    Q_PROPERTY(QString callerName READ callerName NOTIFY farPartyChanged)
     Q_PROPERTY(bool ringing READ ringing NOTIFY stateChanged)
     Q_PROPERTY(bool answering READ answering NOTIFY stateChanged)
     Q_PROPERTY(bool failed READ failed NOTIFY stateChanged)
@@ -125,6 +126,7 @@ public:
 
 signals:
     void callChanged();
+    void farPartyChanged();
     void stateChanged();
     void timeLabelChanged();
     void dtmfTextChanged();

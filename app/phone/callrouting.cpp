@@ -45,7 +45,8 @@ CallRoutingSteps routeCallEvent(const CallRoutingInput& input) {
 
     if (kind == Kind::Accepted || kind == Kind::Failed)
         steps.sound = CallSound::Stop;
-    if (kind == Kind::Accepted && input.incoming)
+    // A call taken over by another party is a conversation with that party, answered by us.
+    if ((kind == Kind::Accepted && input.incoming) || kind == Kind::Replaced)
         steps.record = MyCall::kAnswered;
     if (kind == Kind::Failed && input.incoming && !input.doNotDisturb) {
         steps.setMissedCall = true;

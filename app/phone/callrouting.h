@@ -47,7 +47,7 @@ struct CallRoutingSteps {
 
 // The decision for one call event: do-not-disturb refuses, a second call waits behind the one on screen or
 // is refused when call waiting is off, a first call rings and opens the call screen, and every call leaves
-// one history record.
+// one history record (and a call another party took over, one more for that party).
 CallRoutingSteps routeCallEvent(const CallRoutingInput& input);
 
 // The waiting list never holds more than this many calls from routing (its own limit is one more).

@@ -3,13 +3,14 @@
 #include <QList>
 #include <QSslCertificate>
 #include <QTest>
+#include <functional>
 #include <telephony/qtclock.h>
 #include <sipua/testing/fakemedia.h>
 #include <sipua/useragent.h>
 #include <sipua/websockettransport.h>
 
 // The agent's WebSocket, which keeps what the agent sent and lets a test send frames of its own on the agent's
-// connection, as a far end that writes its own requests would.
+// connection, as a far end that writes its own requests would, or change the agent's frames on their way out.
 class ProbeTransport final : public merovox::sipua::Transport {
 public:
     explicit ProbeTransport(const QList<QSslCertificate>& extraCaCertificates)
@@ -24,11 +25,13 @@ public:
     void open(const QUrl& url) override { m_socket.open(url); }
     void close() override { m_socket.close(); }
     void sendText(const QByteArray& frame) override {
-        sent.append(frame);
-        m_socket.sendText(frame);
+        const QByteArray out = rewrite ? rewrite(frame) : frame;
+        sent.append(out);
+        m_socket.sendText(out);
     }
 
     QList<QByteArray> sent;
+    std::function<QByteArray(const QByteArray&)> rewrite;
 
 private:
     merovox::sipua::WebSocketTransport m_socket;

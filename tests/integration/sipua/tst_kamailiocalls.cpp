@@ -212,6 +212,64 @@ private slots:
         QVERIFY(m_sam->waitForCallEvent(Kind::Ended));
     }
 
+    // Kim's INVITE to Sam carries a Replaces header naming Sam's call with Alex, as the PBX relays it:
+    // the true dialog is taken over (Alex's call ends, Sam's goes on with Kim), anything else is refused.
+    void replacesThroughThePbx_data() {
+        QTest::addColumn<QByteArray>("replaces");
+        QTest::addColumn<int>("status");
+        QTest::newRow("the dialog") << QByteArray("{cid};to-tag={sam};from-tag={alex}") << 200;
+        QTest::newRow("forged to-tag") << QByteArray("{cid};to-tag=forged;from-tag={alex}") << 481;
+        QTest::newRow("forged Call-ID") << QByteArray("forged;to-tag={sam};from-tag={alex}") << 481;
+        QTest::newRow("early-only") << QByteArray("{cid};to-tag={sam};from-tag={alex};early-only") << 486;
+    }
+
+    void replacesThroughThePbx() {
+        QFETCH(QByteArray, replaces);
+        QFETCH(int, status);
+        auto [outgoing, incoming] = establish();
+        QVERIFY(outgoing && incoming);
+        const auto invite = parseMessage(lastSent(*m_alex, "INVITE "));
+        QVERIFY(invite);
+        QByteArray samTag;
+        for (const QByteArray& frame : std::as_const(m_alex->frames))
+            if (const auto response = parseMessage(frame); response && response->isResponse() &&
+                                                           response->statusCode() == 200 &&
+                                                           response->cseqMethod() == "INVITE")
+                samTag = response->toTag();
+        QVERIFY(!samTag.isEmpty());
+        replaces.replace("{cid}", invite->callId()).replace("{sam}", samTag).replace("{alex}", invite->fromTag());
+        m_kim->transport->rewrite = [replaces](const QByteArray& frame) {
+            if (!frame.startsWith("INVITE "))
+                return frame;
+            QByteArray changed = frame;
+            changed.insert(changed.indexOf("\r\n") + 2, "Replaces: " + replaces + "\r\n");
+            return changed;
+        };
+        Call* taking = m_kim->agent.call(QStringLiteral("202"), std::make_shared<testing::FakeStream>());
+        QVERIFY(taking);
+        if (status == 200) {
+            QVERIFY(m_kim->waitForCallEvent(Kind::Confirmed));
+            QVERIFY(m_sam->waitForCallEvent(Kind::Replaced));
+            QVERIFY(m_alex->waitForCallEvent(Kind::Ended));
+            QCOMPARE(m_alex->lastEvent(Kind::Ended)->cause, sipua::CallCause::Bye);
+            QCOMPARE(incoming->remoteIdentity(), QStringLiteral("203"));
+            QVERIFY(!incoming->isEnded());
+            QVERIFY(taking->hangup());
+            QVERIFY(m_sam->waitForCallEvent(Kind::Ended));
+        } else {
+            QVERIFY(m_kim->waitForCallEvent(Kind::Failed));
+            QCOMPARE(m_kim->lastEvent(Kind::Failed)->statusCode, status);
+            QVERIFY(!m_sam->lastEvent(Kind::Replaced));
+            QVERIFY(std::all_of(m_sam->callEvents.cbegin(), m_sam->callEvents.cend(),
+                                [&](const auto& entry) { return entry.first == incoming; }));
+            QVERIFY(!outgoing->isEnded() && !incoming->isEnded());
+            QCOMPARE(incoming->remoteIdentity(), QStringLiteral("201"));
+            QVERIFY(outgoing->hangup());
+            QVERIFY(m_sam->waitForCallEvent(Kind::Ended));
+        }
+        m_kim->transport->rewrite = {};
+    }
+
     void stopEndsTheCallForTheFarEnd() {
         auto [outgoing, incoming] = establish();
         QVERIFY(outgoing && incoming);

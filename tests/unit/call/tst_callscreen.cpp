@@ -330,6 +330,25 @@ private slots:
         QCOMPARE(screen->statusLine(), QStringLiteral("On-Hold"));
     }
 
+    // A third party takes the call over: the screen stays, with the new far party's number and name.
+    void aReplacedCallShowsTheNewParty() {
+        sipua::Call* call = m_harness->incoming();
+        auto screen = screenFor(call);
+        QCOMPARE(screen->callerName(), QStringLiteral("Ann "));
+        QSignalSpy farParty(screen.get(), &CallScreenController::farPartyChanged);
+        QSignalSpy close(screen.get(), &CallScreenController::closeRequested);
+        sipua::SipMessage replacing = inviteFrom("905", "taking-over");
+        replacing.addHeader("Replaces", "incoming-1;to-tag=" + m_harness->ourTag + ";from-tag=caller");
+        m_harness->peer().sendMessage(replacing);
+        QCOMPARE(farParty.size(), 1);
+        QCOMPARE(screen->number(), QStringLiteral("905"));
+        QCOMPARE(screen->callerName(), QStringLiteral("905"));
+        QVERIFY(!screen->ringing());
+        QCOMPARE(screen->statusLine(), QString());
+        QVERIFY(close.isEmpty());
+        QCOMPARE(screen->call(), call);
+    }
+
     void durationRunsOnceFromTheAnswer() {
         sipua::Call* call = m_harness->incoming("ringing");
         auto screen = screenFor(call);

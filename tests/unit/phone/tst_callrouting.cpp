@@ -156,6 +156,12 @@ private slots:
         row("incoming accepted", routed(Kind::Accepted, true, false, Screen, true, 0),
             {.sound = S, .record = MyCall::kAnswered});
         row("outgoing accepted", routed(Kind::Accepted, false, false, Screen, true, 0), {.sound = S});
+        // A call taken over by an INVITE with Replaces goes on with another party, who gets a record of its
+        // own, whichever way the call began.
+        row("outgoing call replaced", routed(Kind::Replaced, false, false, Screen, true, 0),
+            {.record = MyCall::kAnswered});
+        row("incoming call replaced", routed(Kind::Replaced, true, false, Screen, true, 1),
+            {.record = MyCall::kAnswered});
         row("caller cancelled", routed(Kind::Failed, true, false, Screen, true, 1, Cause::Canceled, false, true),
             {.sound = S, .queueRemove = true, .record = MyCall::kCancelled, .redDot = true});
         row("declined", routed(Kind::Failed, true, false, Screen, true, 0, Cause::Rejected, false, true),
@@ -249,6 +255,31 @@ private slots:
         QCOMPARE(record.phone_number, QStringLiteral("902"));
         QCOMPARE(record.full_name, QStringLiteral("Bot 902"));
         QVERIFY(record.time.has_value());
+    }
+
+    // Another party takes the call over (an attended transfer on the far side): the same screen, a record
+    // of its own.
+    void aReplacedCallKeepsItsScreenAndRecordsTheNewParty() {
+        m_harness->peer().sendMessage(inviteFrom("902", "in-1"));
+        QCOMPARE(m_screens.size(), 1);
+        m_route = CallRoute::CallScreen;
+        sipua::Call* call = m_screens.first();
+        QVERIFY(call->answer(std::make_shared<sipua::testing::FakeStream>()));
+        const auto ok = nextFinalResponse();
+        QCOMPARE(ok->statusCode(), 200);
+        sipua::SipMessage ack = inviteFrom("902", "in-1", "ACK");
+        ack.setHeader("To", ok->header("To"));
+        m_harness->peer().sendMessage(ack);
+        sipua::SipMessage replacing = inviteFrom("903", "in-2");
+        replacing.addHeader("Replaces", "in-1;to-tag=" + ok->toTag() + ";from-tag=tin-1");
+        m_harness->peer().sendMessage(replacing);
+        QCOMPARE(nextFinalResponse()->statusCode(), 200);
+        QCOMPARE(m_screens.size(), 1);
+        QCOMPARE(m_calls->count(), 0);
+        QCOMPARE(statuses(), (QList<qint64>{MyCall::kAnswered, MyCall::kAnswered}));
+        QCOMPARE(m_records.last().phone_number, QStringLiteral("903"));
+        QCOMPARE(m_records.last().full_name, QStringLiteral("Bot 903"));
+        QCOMPARE(m_sounds.count(CallSound::Ringtone), 1);
     }
 
     // The ringtone stops when the answer is sent on its way, before the agent reports the call accepted.

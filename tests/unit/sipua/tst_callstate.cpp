@@ -128,6 +128,9 @@ private slots:
         QTest::newRow("back to waiting for the ACK") << CallState::Established << CallState::WaitingForAck;
         QTest::newRow("back to calling once established") << CallState::Established << CallState::Calling;
         QTest::newRow("back to idle") << CallState::Proceeding << CallState::Idle;
+        QTest::newRow("a call still ringing here replaced") << CallState::Ringing << CallState::Replacing;
+        QTest::newRow("a call still ringing there replaced") << CallState::Proceeding << CallState::Replacing;
+        QTest::newRow("an ended call replaced") << CallState::Terminated << CallState::Replacing;
         QTest::newRow("an ended call comes back") << CallState::Terminated << CallState::Established;
         QTest::newRow("an ended call ends again") << CallState::Terminated << CallState::Terminated;
     }
