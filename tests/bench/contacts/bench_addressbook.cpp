@@ -8,13 +8,15 @@
 // The demo member's company holds that many contacts more than the demo's own; the time until listed
 // includes the service's making of its answer.
 //
-// Release build, 200,000 contacts, two runs of 3 rounds each, in turns with the program before the list was
-// read, cached and made ready in the background (in brackets), the 15-core machine at a load of 9 to 15:
-// longest stall of the UI thread median 21 and 26 ms, at most 39 ms (2,084 and 2,115 ms); from the refresh
-// to the list drawn 6.6 s (3.7 and 3.8 s: the work now waits for the cache to be written before the book
-// is made); resident memory with the list shown 177 and 149 MB (434 MB), but the peak while the answer is
-// read is 517 and 543 MB (553 MB): QJsonDocument holds the whole answer as a tree beside the list made
-// from it.
+// Release build, 200,000 contacts, in turns with the program before the list was read, cached and made
+// ready in the background (in brackets). Two runs of 3 rounds at a load of 9 to 15 on the 15-core machine:
+// longest stall of the UI thread median 21 and 26 ms, at most 39 ms (2,084 and 2,115 ms); resident memory
+// with the list shown 177 and 149 MB (434 MB). A run of 5 rounds at a load of ~40: stall median 25 ms, at
+// most 83 ms (2,498 ms); 206 MB with the list shown (436 MB), since the previous book is freed and the heap
+// trimmed in the background and that had not finished 300 ms after the list was drawn. From the refresh to
+// the list drawn took longer: 6.6 and 8.0 s (3.7 to 4.4 s), as the book is made only once the cache is
+// written. The peak while the answer is read stays at 517 to 543 MB (553 to 558 MB): QJsonDocument holds
+// the whole answer as a tree beside the list made from it.
 #include "accountfixture.h"
 #include "assets/fonts.h"
 #include "median.h"
