@@ -9,7 +9,7 @@ from bot import Bot
 from frames import FrameWatch
 from merovox_e2e import wait_until
 
-EMAIL, NAME = "alex@demo.merovox.test", "Alex Morgan"
+EMAIL = "alex@demo.merovox.test"
 # The call screen's status line, in the window's coordinates (under the 56-high title strip).
 STATUS_BOX = (0, 80, 400, 22)
 
@@ -28,7 +28,9 @@ class CallPresses:
         self.waiting = Bot(stack, "202", "tone 1300")
         app.start()
         app.sign_in(EMAIL, stack.addresses["password"])
-        app.wait_for(f"Online - {NAME}", timeout=30)
+        # Registered with the PBX; on a host with loopback only the strip may still say offline.
+        app.wait_for("Dialer", role="heading", timeout=30)
+        wait_until(lambda: stack.registered("201"), timeout=30, message="the member never registered")
         self.watch = FrameWatch(wait_until(app.window_id, message="no window"))
 
     def close(self):
