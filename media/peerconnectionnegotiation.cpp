@@ -116,8 +116,10 @@ void PeerConnection::Private::onDescriptionCreated(bool offer, GstWebRTCSessionD
     const QString created = descriptionText(description);
     QString completed;
     if (offer) {
-        // Offered again, webrtcbin names only the codec it agreed on: the telephone events agreed with it stay.
-        completed = sdp::withTelephoneEvent(created, descriptionProperty(webrtc, "current-local-description"));
+        // An offer made again keeps the formats the call agreed on: webrtcbin would build it from its codec
+        // preferences, and a changed list makes the far end (or a relay) switch codecs or transcode.
+        completed = sdp::withAgreedFormats(created, descriptionProperty(webrtc, "current-local-description"),
+                                           descriptionProperty(webrtc, "current-remote-description"));
     } else {
         completed = sdp::withTelephoneEvent(created, remoteOffer);
         if (!dtlsRole.isEmpty())

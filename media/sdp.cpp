@@ -267,6 +267,91 @@ QString withTelephoneEvent(const QString& description, const QString& source) {
 
 namespace {
 
+// Static payload types may stand without an rtpmap line (RFC 3551); a dynamic one without it names nothing.
+QString encodingKey(const GstSDPMedia* media, int payloadType) {
+    if (const auto map = rtpMap(media, payloadType))
+        return QStringLiteral("%1/%2").arg(map->encodingName).arg(map->clockRate);
+    if (payloadType == 0)
+        return QStringLiteral("PCMU/8000");
+    if (payloadType == 8)
+        return QStringLiteral("PCMA/8000");
+    return payloadType < 96 ? QString::number(payloadType) : QString();
+}
+
+bool listsFormat(const GstSDPMedia* media, int payloadType) {
+    for (guint i = 0; i < gst_sdp_media_formats_len(media); ++i) {
+        if (formatAt(media, i) == payloadType)
+            return true;
+    }
+    return false;
+}
+
+// The payload type an rtpmap, fmtp or rtcp-fb value names, or -1 for other attributes.
+int attributePayloadType(const GstSDPAttribute* attribute) {
+    for (const char* key : {"rtpmap", "fmtp", "rtcp-fb"}) {
+        if (g_strcmp0(attribute->key, key) == 0) {
+            bool ok = false;
+            const QString named = QString::fromUtf8(attribute->value).section(QLatin1Char(' '), 0, 0);
+            const int payloadType = named.toInt(&ok);
+            return ok ? payloadType : -1;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+QString withAgreedFormats(const QString& offer, const QString& currentLocal, const QString& currentRemote) {
+    Message offerMessage = parse(offer);
+    const Message localMessage = parse(currentLocal);
+    const Message remoteMessage = parse(currentRemote);
+    if (!offerMessage || !localMessage || !remoteMessage)
+        return offer;
+    const GstSDPMedia* local = firstAudio(localMessage.get());
+    const GstSDPMedia* remote = firstAudio(remoteMessage.get());
+    auto* audio = const_cast<GstSDPMedia*>(firstAudio(offerMessage.get()));
+    if (!local || !remote || !audio)
+        return offer;
+
+    QList<int> agreed;
+    bool codecAgreed = false;
+    for (guint i = 0; i < gst_sdp_media_formats_len(remote); ++i) {
+        const int payloadType = formatAt(remote, i);
+        const QString key = isPayloadType(payloadType) ? encodingKey(remote, payloadType) : QString();
+        if (key.isEmpty() || !listsFormat(local, payloadType) || encodingKey(local, payloadType) != key ||
+            agreed.contains(payloadType))
+            continue;
+        agreed.append(payloadType);
+        codecAgreed = codecAgreed || !key.startsWith(QLatin1String("TELEPHONE-EVENT/"));
+    }
+    if (!codecAgreed)
+        return offer;
+
+    while (gst_sdp_media_formats_len(audio) > 0)
+        gst_sdp_media_remove_format(audio, 0);
+    for (int i = int(gst_sdp_media_attributes_len(audio)) - 1; i >= 0; --i) {
+        const GstSDPAttribute* attribute = gst_sdp_media_get_attribute(audio, guint(i));
+        const int payloadType = attributePayloadType(attribute);
+        // Feedback of a kept format stays; its rtpmap and fmtp come from the session below.
+        if (payloadType >= 0 && (g_strcmp0(attribute->key, "rtcp-fb") != 0 || !agreed.contains(payloadType)))
+            gst_sdp_media_remove_attribute(audio, guint(i));
+    }
+    for (const int payloadType : agreed) {
+        gst_sdp_media_add_format(audio, QByteArray::number(payloadType).constData());
+        auto map = rtpMap(local, payloadType);
+        if (!map)
+            map = rtpMap(remote, payloadType);
+        if (map)
+            gst_sdp_media_add_attribute(audio, "rtpmap", map->line.toUtf8().constData());
+        const auto fmtp = fmtpOf(local, payloadType);
+        if (const auto line = fmtp ? fmtp : fmtpOf(remote, payloadType))
+            gst_sdp_media_add_attribute(audio, "fmtp", line->toUtf8().constData());
+    }
+    return toText(offerMessage.get());
+}
+
+namespace {
+
 void addCandidates(GstSDPMessage* message, const QList<LocalCandidate>& candidates) {
     for (const LocalCandidate& candidate : candidates) {
         if (candidate.mlineIndex < 0 ||

@@ -42,9 +42,16 @@ QString withDirection(const QString& sdp, MediaDirection direction);
 QString setupRole(const QString& sdp);
 QString withSetupRole(const QString& sdp, const QString& role);
 
-// webrtcbin answers with one codec only, and offers again only the codec agreed: adds the telephone-event of
-// `source` (the offer answered, or the description agreed before) at the description codec's clock rate.
-QString withTelephoneEvent(const QString& description, const QString& source);
+// webrtcbin answers with one codec only: adds the telephone-event of `offer` at the answer codec's clock
+// rate.
+QString withTelephoneEvent(const QString& answer, const QString& offer);
+
+// An offer made again within a session lists the formats the session agreed on, with the payload types and
+// rtpmaps of the current descriptions (RFC 3264 section 8), instead of whatever webrtcbin builds afresh, so
+// that a peer answering it (or a relay between) has no cause to change the stream. The agreed formats are
+// those the current remote description lists that the current local one lists with the same encoding, in
+// the remote order. Without an agreed codec the offer is returned as it is.
+QString withAgreedFormats(const QString& offer, const QString& currentLocal, const QString& currentRemote);
 
 // The description as a peer that never trickles sends it, once gathering is over: each m-line lists the
 // candidates it does not carry yet (a renegotiation reuses the gathered ones), its c= and port state its

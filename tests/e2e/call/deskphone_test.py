@@ -106,10 +106,6 @@ class DeskPhoneTest(StackTestCase):
         self.stack.command("desk-phone 903 hangup")
         app.wait_gone("Call screen", timeout=10)
 
-    # The resuming offer carries Opus and telephone-event/48000 only (not the telephone-event/8000 the call
-    # agreed on); the phone answers with its own 8 kHz event, the relay starts transcoding, and the stream
-    # toward the program gets a new SSRC and timestamps that the program does not play.
-    @unittest.expectedFailure
     def test_holdAndResumeWithTheDeskPhone(self):
         app = self.signed_in("desk-hold")
         self.calls_phone(app, "903")

@@ -119,10 +119,6 @@ private slots:
         QVERIFY2(m_agent->heard().waitForAbsence(kDesk.tone), "the held call still carries the phone's tone");
         QVERIFY(call->unhold());
         QVERIFY(m_agent->waitForEvent(CallEvent::Unhold));
-        // The resuming offer carries Opus and telephone-event/48000 only (not the telephone-event/8000 the
-        // call agreed on); the phone answers with its own 8 kHz event, the relay starts transcoding, and the
-        // stream toward the agent gets a new SSRC and timestamps that the agent does not play.
-        QEXPECT_FAIL("", "the agent's resuming offer and a new SSRC from the relay", Abort);
         QVERIFY2(m_agent->heard().waitForTone(kDesk.tone, 8000), "the phone's tone did not come back");
         QVERIFY2(m_deskHeard->waitForTone(TestAgent::kOwnTone, 8000), "the phone does not hear the agent again");
 

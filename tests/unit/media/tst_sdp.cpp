@@ -37,6 +37,8 @@ class SdpTest : public QObject {
 private slots:
     void answerGetsTheOfferedTelephoneEvent_data();
     void answerGetsTheOfferedTelephoneEvent();
+    void offerMadeAgainKeepsTheAgreedFormats_data();
+    void offerMadeAgainKeepsTheAgreedFormats();
     void directionIsReadAndRewritten();
     void answerDirection_data();
     void answerDirection();
@@ -72,6 +74,63 @@ void SdpTest::answerGetsTheOfferedTelephoneEvent() {
     QCOMPARE(negotiated->encodingName, codec);
     QCOMPARE(negotiated->telephoneEventPayloadType.value_or(-1), eventType);
     QCOMPARE(completed.count(QStringLiteral("telephone-event")), 1);
+}
+
+void SdpTest::offerMadeAgainKeepsTheAgreedFormats_data() {
+    QTest::addColumn<QString>("currentLocal");
+    QTest::addColumn<QString>("currentRemote");
+    QTest::addColumn<QString>("formats");
+    QTest::addColumn<QStringList>("rtpmaps");
+    const QString relayAnswer = answerWith(
+        QStringLiteral("0 126"),
+        QStringLiteral("a=rtpmap:0 PCMU/8000\r\na=rtpmap:126 telephone-event/8000\r\na=fmtp:126 0-15\r\n"));
+    QTest::newRow("we offered, PCMU and 8 kHz events were answered")
+        << Offer << relayAnswer << QStringLiteral("0 126")
+        << QStringList{QStringLiteral("0 PCMU/8000"), QStringLiteral("126 telephone-event/8000")};
+    const QString events = QStringLiteral("a=rtpmap:101 telephone-event/8000\r\na=fmtp:101 0-15\r\n");
+    const QString phoneOffer = answerWith(QStringLiteral("8 0 101"), events);
+    const QString ourAnswer =
+        answerWith(QStringLiteral("8 101"), QStringLiteral("a=rtpmap:8 PCMA/8000\r\n") + events);
+    QTest::newRow("we answered a phone's PCMA")
+        << ourAnswer << phoneOffer << QStringLiteral("8 101")
+        << QStringList{QStringLiteral("8 PCMA/8000"), QStringLiteral("101 telephone-event/8000")};
+    QTest::newRow("a payload type the peer maps otherwise is not agreed")
+        << Offer
+        << answerWith(QStringLiteral("0 110"), QStringLiteral("a=rtpmap:110 telephone-event/8000\r\n"))
+        << QStringLiteral("0") << QStringList{QStringLiteral("0 PCMU/8000")};
+}
+
+void SdpTest::offerMadeAgainKeepsTheAgreedFormats() {
+    QFETCH(QString, currentLocal);
+    QFETCH(QString, currentRemote);
+    QFETCH(QString, formats);
+    QFETCH(QStringList, rtpmaps);
+    // What webrtcbin builds again from its codec preferences.
+    const QString created = answerWith(QStringLiteral("111 110"),
+                                       QStringLiteral("a=rtpmap:111 opus/48000/2\r\n"
+                                                      "a=rtcp-fb:111 transport-cc\r\n"
+                                                      "a=fmtp:111 useinbandfec=1\r\n"
+                                                      "a=rtpmap:110 telephone-event/48000\r\n"
+                                                      "a=sendonly\r\n"));
+    const QString offer = sdp::withAgreedFormats(created, currentLocal, currentRemote);
+    QVERIFY2(offer.contains(QStringLiteral("m=audio 9 UDP/TLS/RTP/SAVPF %1\r\n").arg(formats)),
+             qPrintable(offer));
+    QStringList listed;
+    for (const QString& line : offer.split(QStringLiteral("\r\n"))) {
+        if (line.startsWith(QStringLiteral("a=rtpmap:")))
+            listed.append(line.mid(9));
+    }
+    QCOMPARE(listed, rtpmaps);
+    QVERIFY(!offer.contains(QStringLiteral("opus")));
+    QVERIFY(!offer.contains(QStringLiteral("a=fmtp:111")));
+    QVERIFY(!offer.contains(QStringLiteral("a=rtcp-fb:111")));
+    QCOMPARE(sdp::audioDirection(offer), MediaDirection::SendOnly);
+    // No codec agreed: webrtcbin's offer stands.
+    QCOMPARE(sdp::withAgreedFormats(created, currentLocal, answerWith(QStringLiteral("9"), {})), created);
+    QCOMPARE(sdp::withAgreedFormats(created, Offer,
+                                    answerWith(QStringLiteral("126"),
+                                               QStringLiteral("a=rtpmap:126 telephone-event/8000\r\n"))),
+             created);
 }
 
 void SdpTest::directionIsReadAndRewritten() {
