@@ -43,10 +43,14 @@ def poll(predicate, timeout=20):
     return time.monotonic()
 
 
-def incoming_since(stack, moment):
+def events_since(stack, kinds, moment):
     events = json.loads(stack.command("desk-phone-events 903"))
+    return [when for when, kind in events if kind in kinds and when >= moment]
+
+
+def incoming_since(stack, moment):
     # The phone answers by itself: its first event of a call it is offered is the offer's arrival.
-    return [when for when, kind in events if kind in ("CALL_INCOMING", "CALL_REMOTE_SDP") and when >= moment]
+    return events_since(stack, ("CALL_INCOMING", "CALL_REMOTE_SDP"), moment)
 
 
 def relay_errors(stack):
@@ -54,9 +58,15 @@ def relay_errors(stack):
 
 
 def hang_up(app, stack):
+    pressed = time.time()
     app.press(app.wait_for("Hang up", role="push button"))
     app.wait_gone("Call screen", timeout=10)
     stack.command(f"silent {SPEAKER} {DESK_TONE} 5000")
+    # baresip takes its next call only once it has closed this one, which takes it up to ~1.5 s after the
+    # BYE (it holds its main loop while it closes the call's PulseAudio player): the next dial waits for it,
+    # as it would for a desk phone that is still hanging up.
+    wait_until(lambda: events_since(stack, ("CALL_CLOSED",), pressed), timeout=10,
+               message="the phone never closed the call")
 
 
 def main(args):
