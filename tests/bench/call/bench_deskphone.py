@@ -15,11 +15,13 @@ MEROVOX_BENCH_ROUNDS rounds (default 1).
 
     bench_deskphone.py --program PATH --stack PATH --out DIR
 
-Measured on the loaded 2-core machine in the debug build (the disk had no room for a release tree), 5 rounds
-of 60 s calls: dial press to ringing median 357 ms (79, 366, 405, 357, 286: the first dial of the run is
-fast, every later one follows an answered call from the phone and is slow; 43-83 ms in runs of 5 s calls),
-answer to tone median 243 ms (241-245), relay errors 3 on every call, as on 5 s calls: all from the set-up,
-none while the call runs. With the relay offering DTLS setup:passive the answer took 1.25 s.
+Release build, loaded 2-core machine, 5 rounds of 60 s calls
+(MEROVOX_BENCH_ROUNDS=5 MEROVOX_BENCH_DESK_CALL_SECONDS=60 scripts/test-env ctest --preset release -R bench.deskphone -V):
+dial press to ringing median 14 ms (18, 14, 14, 15, 13); answer to tone median 239 ms (238, 1227, 1230, 239,
+239); relay errors median 3 (3, 3, 134, 3, 3), the 3 all from the set-up. Before the phone dropped its
+ringback and the dial waited for the phone to close its last call, a dial after the phone's own call waited
+in baresip for up to 1.7 s (its main loop held while it closes a PulseAudio player): 390-499 ms. In the
+debug build the answer took 243 ms; with the relay offering DTLS setup:passive it took 1.25 s.
 """
 import argparse
 import json
