@@ -333,24 +333,20 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     sipua::UserAgent& agent = SipAccount::instance().helper();
-    // The session starts the agent again, and once more when its network probe finds the host: the calls
-    // begin when the registrations have been quiet for a moment.
-    int registrations = 0;
+    // The session keeps the registration that signing in made (a start with the same settings keeps a
+    // registered run): the calls begin once the agent is registered and its registrations have been quiet
+    // for a moment.
     QElapsedTimer sinceRegistration;
     sinceRegistration.start();
     QObject::connect(&agent, &sipua::UserAgent::registrationEvent,
-                     [&](const sipua::RegistrationEvent& event) {
-                         sinceRegistration.restart();
-                         if (event.kind == sipua::RegistrationEvent::Registered)
-                             ++registrations;
-                     });
+                     [&](const sipua::RegistrationEvent&) { sinceRegistration.restart(); });
     NavigationState::instance().setCurrentRoute(QStringLiteral("/HomePage"));
     auto session = std::make_unique<HomeSession>();
     CallScreens screens(*session);
     CallWatch watch(agent);
     session->start();
     if (!QTest::qWaitFor(
-            [&] { return registrations > 0 && agent.isRegistered() && sinceRegistration.elapsed() > 1500; },
+            [&] { return agent.isRegistered() && sinceRegistration.elapsed() > 1500; },
             20000)) {
         std::fprintf(stderr, "the home session's agent did not register\n");
         return 1;
