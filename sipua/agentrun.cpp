@@ -36,6 +36,7 @@ AgentRun::AgentRun(const UaSettings& settings, const QByteArray& instanceId,
     , m_connection(std::move(transport), clock, std::move(backoff))
     , m_transactions(m_connection, clock)
     , m_registrator(m_transactions, clock, m_identity, settings.registerExpires)
+    , m_lineWatch(m_transactions, clock, m_identity)
     , m_media(media)
     , m_callOwner(callOwner)
     , m_stopDeadline(clock) {
@@ -49,8 +50,11 @@ AgentRun::AgentRun(const UaSettings& settings, const QByteArray& instanceId,
     connect(&m_transactions, &TransactionLayer::requestReceived, this, &AgentRun::onRequest);
     connect(&m_transactions, &TransactionLayer::ackReceived, this, &AgentRun::onAck);
     connect(&m_transactions, &TransactionLayer::strayInviteSuccess, this, &AgentRun::onStraySuccess);
+    connect(&m_lineWatch, &LineWatch::lineStateChanged, this, &AgentRun::lineStateChanged);
     connect(&m_registrator, &Registrator::registrationEvent, this, [this](const RegistrationEvent& event) {
         emit registrationEvent(event);
+        if (event.kind == RegistrationEvent::Registered && !m_stopping)
+            m_lineWatch.resume();
         // A registration that completes while stopping is undone before the connection closes.
         if (m_stopping && event.kind == RegistrationEvent::Registered)
             m_registrator.unregister();
@@ -84,6 +88,7 @@ void AgentRun::stop() {
         finish();
         return;
     }
+    m_lineWatch.unsubscribeAll();
     m_registrator.unregister();
     m_stopDeadline.start(kStopGraceMs, [this] { finish(); });
     finishWhenIdle();
@@ -100,6 +105,7 @@ void AgentRun::onTransportEvent(const TransportEvent& event) {
         break;
     case TransportEvent::Disconnected:
         m_transactions.failPendingClientTransactions();
+        m_lineWatch.connectionLost();
         m_registrator.connectionLost();
         if (m_stopping)
             finish();
@@ -117,6 +123,8 @@ void AgentRun::onRequest(const std::shared_ptr<ServerTransaction>& transaction) 
     const SipMessage& request = transaction->request();
     const QByteArray& method = request.method();
     if (!request.toTag().isEmpty()) {
+        if (method == "NOTIFY" && m_lineWatch.receiveNotify(transaction))
+            return;
         if (Call* call = findCall([&](Call* candidate) { return candidate->matchesRequest(request); }))
             call->receiveRequest(transaction);
         else

@@ -3,6 +3,7 @@
 #include "call.h"
 #include "connection.h"
 #include "identity.h"
+#include "linewatch.h"
 #include "registrator.h"
 #include "settings.h"
 #include "transactionlayer.h"
@@ -41,6 +42,8 @@ public:
     // A new outgoing call (announced through callCreated before its INVITE goes out); nullptr when the
     // target is unusable or there is no media engine.
     Call* placeCall(const QString& target, const MediaStreamPtr& localStream, const CallOptions& options);
+    // The colleagues' lines whose state this run follows once registered.
+    void watchLines(const QStringList& lines) { m_lineWatch.setLines(lines); }
 
 signals:
     void transportEvent(const sipua::TransportEvent& event);
@@ -50,6 +53,7 @@ signals:
     // A NOTIFY outside a dialog of an accepted event package (already answered with 200).
     void notifyReceived(const QByteArray& eventPackage, const sipua::SipMessage& request);
     void finished();
+    void lineStateChanged(const QString& line, sipua::LineState state);
     // A call was made (incoming or outgoing); its events follow.
     void callCreated(sipua::Call* call);
 
@@ -74,6 +78,7 @@ private:
     SipConnection m_connection;
     TransactionLayer m_transactions;
     Registrator m_registrator;
+    LineWatch m_lineWatch;
     MediaFactory* m_media;
     QObject* m_callOwner;
     std::optional<CallContext> m_callContext;

@@ -51,6 +51,22 @@ Dialog Dialog::asCallee(const SipMessage& invite, const QByteArray& localTag) {
     return dialog;
 }
 
+Dialog Dialog::asSubscriber(const SipMessage& subscribe, const SipMessage& notify) {
+    Dialog dialog;
+    dialog.m_callId = subscribe.callId();
+    dialog.m_localTag = subscribe.fromTag();
+    dialog.m_remoteTag = notify.fromTag();
+    dialog.m_localUri = withoutTag(subscribe.header("From"));
+    dialog.m_remoteUri = withoutTag(notify.header("From"));
+    dialog.m_remoteTarget = contactTarget(notify);
+    if (dialog.m_remoteTarget.isEmpty())
+        dialog.m_remoteTarget = subscribe.requestUri();
+    dialog.m_routeSet = notify.headerValues("Record-Route");
+    dialog.m_localCseq = subscribe.cseq();
+    dialog.m_remoteCseq = notify.cseq();
+    return dialog;
+}
+
 SipMessage Dialog::baseRequest(const QByteArray& method, quint32 cseq) const {
     SipMessage request = SipMessage::request(method, m_remoteTarget);
     request.addHeader("Max-Forwards", "70");

@@ -24,6 +24,9 @@ public:
     static Dialog asCaller(const SipMessage& invite, const SipMessage& response);
     // The callee's view, from the INVITE we received and our To tag.
     static Dialog asCallee(const SipMessage& invite, const QByteArray& localTag);
+    // The subscriber's view when the first NOTIFY arrives before the answer to our SUBSCRIBE (RFC 6665
+    // section 4.1.2.4): the notifier's tag, target and route set come from the NOTIFY.
+    static Dialog asSubscriber(const SipMessage& subscribe, const SipMessage& notify);
 
     const QByteArray& callId() const { return m_callId; }
     const QByteArray& localTag() const { return m_localTag; }

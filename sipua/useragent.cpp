@@ -51,6 +51,10 @@ bool UserAgent::start(const UaSettings& settings) {
     connect(run, &AgentRun::registrationEvent, this, &UserAgent::registrationEvent);
     connect(run, &AgentRun::requestReceived, this, &UserAgent::requestReceived);
     connect(run, &AgentRun::notifyReceived, this, &UserAgent::notifyReceived);
+    connect(run, &AgentRun::lineStateChanged, this, [this, run](const QString& line, LineState state) {
+        if (run == m_run)
+            setLineState(line, state);
+    });
     connect(run, &AgentRun::finished, run, &QObject::deleteLater);
     connect(run, &AgentRun::callCreated, this, &UserAgent::adopt);
     m_run = run;
@@ -59,6 +63,7 @@ bool UserAgent::start(const UaSettings& settings) {
         run->deleteLater();
         return false;
     }
+    run->watchLines(m_watchedLines);
     return true;
 }
 
@@ -86,6 +91,29 @@ void UserAgent::stop() {
     m_run = nullptr;
     if (run)
         run->stop();
+    for (const QString& line : m_lineStates.keys())
+        setLineState(line, LineState::Unknown);
+}
+
+void UserAgent::setWatchedLines(const QStringList& lines) {
+    for (const QString& line : m_lineStates.keys())
+        if (!lines.contains(line)) {
+            m_lineStates.remove(line);
+            emit lineStateChanged(line, LineState::Unknown);
+        }
+    m_watchedLines = lines;
+    if (m_run)
+        m_run->watchLines(lines);
+}
+
+void UserAgent::setLineState(const QString& line, LineState state) {
+    if (lineState(line) == state || !m_watchedLines.contains(line))
+        return;
+    if (state == LineState::Unknown)
+        m_lineStates.remove(line);
+    else
+        m_lineStates.insert(line, state);
+    emit lineStateChanged(line, state);
 }
 
 bool UserAgent::isConnecting() const {

@@ -3,10 +3,13 @@
 #include "backoff.h"
 #include "call.h"
 #include "connection.h"
+#include "dialoginfo.h"
 #include "events.h"
 #include "settings.h"
 
+#include <QHash>
 #include <QObject>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -57,6 +60,13 @@ public:
     Call* call(const QString& target, const MediaStreamPtr& localStream, const CallOptions& options = {});
     static constexpr int kKeptEndedCalls = 16;
 
+    // The lines (colleagues' numbers or SIP URIs) whose state the agent follows while registered, through
+    // this run and every later one; lineStateChanged reports each change.
+    void setWatchedLines(const QStringList& lines);
+    const QStringList& watchedLines() const { return m_watchedLines; }
+    // The last state reported for a watched line (Unknown while not registered).
+    LineState lineState(const QString& line) const { return m_lineStates.value(line, LineState::Unknown); }
+
     // Sees every text frame from the server except keep-alive answers, before the SIP stack does.
     void setReceiveHook(ReceiveHook hook) { m_receiveHook = std::move(hook); }
 
@@ -70,6 +80,7 @@ signals:
     void notifyReceived(const QByteArray& eventPackage, const sipua::SipMessage& request);
     // Every event of every call, in the order they happen.
     void callEvent(sipua::Call* call, const sipua::CallEvent& event);
+    void lineStateChanged(const QString& line, sipua::LineState state);
     // An operation refused with a reason (for the debug console).
     void agentError(const QString& message);
 
@@ -82,6 +93,9 @@ private:
     UaSettings m_settings;
     QByteArray m_instanceId;
     void adopt(Call* call);
+    void setLineState(const QString& line, LineState state);
+    QStringList m_watchedLines;
+    QHash<QString, LineState> m_lineStates;
 
     MediaFactory* m_media = nullptr;
     QList<Call*> m_endedCalls;
