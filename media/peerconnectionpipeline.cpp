@@ -5,6 +5,7 @@
 
 #include <QtCore/QPointer>
 #include <atomic>
+#include <memory>
 #include <telephony/dtmf.h>
 
 namespace merovox::media {
@@ -168,6 +169,17 @@ void PeerConnection::Private::build() {
                          context->d->onRemotePad(pad);
                      }),
                      context);
+    // A remote source's pad goes when its source has ended (an RTCP BYE or a time without packets).
+    g_signal_connect(webrtc, "pad-removed", G_CALLBACK(+[](GstElement*, GstPad* pad, Context* context) {
+                         if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
+                             return;
+                         const std::shared_ptr<GstPad> held(GST_PAD(gst_object_ref(pad)), gst_object_unref);
+                         context->bridge->post([d = context->d, held] {
+                             if (d->pipeline)
+                                 detachRemoteAudio(GST_BIN(d->pipeline), held.get(), d->playback);
+                         });
+                     }),
+                     context);
 
     GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline));
     gst_bus_set_sync_handler(
@@ -191,6 +203,7 @@ void PeerConnection::Private::build() {
         if (GstElement* probe = gst_element_factory_make("webrtcechoprobe", probeName.toUtf8().constData()))
             playback.echoProbe = GST_ELEMENT(gst_object_ref_sink(probe));
     }
+    playback.join = GST_ELEMENT(gst_object_ref_sink(makeElement("funnel")));
     playback.gate = GST_ELEMENT(gst_object_ref_sink(makeElement("volume")));
     playout = std::make_unique<PulsePlayout>(engine.audioOutput());
     playout->setMarginMs(jitterDepth.depthMs());
@@ -232,7 +245,7 @@ void PeerConnection::Private::teardown() {
         gst_object_unref(pipeline);
     }
     playout.reset();
-    for (GstElement* element : {playback.echoProbe, playback.gate}) {
+    for (GstElement* element : {playback.join, playback.echoProbe, playback.gate}) {
         if (element)
             gst_object_unref(element);
     }
@@ -264,13 +277,17 @@ void PeerConnection::Private::onRemotePad(GstPad* pad) {
     bool attached = false;
     switch (remotePadKind(pad)) {
     case RemotePadKind::Audio:
-        if (!playbackAttached.exchange(true)) {
-            attached = attachRemoteAudio(GST_BIN(pipeline), pad, playback, [bridge = bridge, d = this] {
-                bridge->post([d] {
-                    d->jitterCheck.start();
-                    emit d->q->remoteAudioStarted();
-                });
-            });
+        if (playbackAttached.exchange(true)) {
+            // Another source on the same stream: a relay forwarding someone else.
+            attached = attachRemoteAudio(GST_BIN(pipeline), pad, playback, remoteSources, {});
+        } else {
+            attached = attachRemoteAudio(GST_BIN(pipeline), pad, playback, remoteSources,
+                                         [bridge = bridge, d = this] {
+                                             bridge->post([d] {
+                                                 d->jitterCheck.start();
+                                                 emit d->q->remoteAudioStarted();
+                                             });
+                                         });
             bridge->post([d = this] {
                 // A listener may end the call: the signal carries its own reference, not the member.
                 const auto stream = std::make_shared<MediaStream>(MediaStream::Origin::Remote, QString());

@@ -56,6 +56,7 @@ struct PeerConnection::Private {
     Playback playback;
     std::unique_ptr<PulsePlayout> playout;
     std::atomic<bool> playbackAttached{false};
+    RemoteSources remoteSources;
     // Set on webrtcbin's thread once ICE and DTLS are up; packets are dropped before it.
     std::atomic<bool> transportConnected{false};
     // The DTLS peer must be the one the remote description named before any SRTP passes.

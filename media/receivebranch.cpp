@@ -10,6 +10,19 @@ namespace merovox::media {
 
 namespace {
 
+constexpr const char* DecodingKey = "merovox-decoding";
+
+// The elements that decode one remote source, kept on its webrtcbin pad.
+struct Decoding {
+    std::vector<GstElement*> elements;
+    GstPad* joined = nullptr; // the funnel's pad it feeds
+};
+
+struct SourceChoice {
+    RemoteSources* sources;
+    int source;
+};
+
 QByteArray encodingOf(GstPad* pad) {
     GstCaps* caps = gst_pad_get_current_caps(pad);
     if (!caps)
@@ -62,7 +75,7 @@ RemotePadKind remotePadKind(GstPad* pad) {
     return RemotePadKind::Other;
 }
 
-bool attachRemoteAudio(GstBin* pipeline, GstPad* pad, const Playback& playback,
+bool attachRemoteAudio(GstBin* pipeline, GstPad* pad, const Playback& playback, RemoteSources& sources,
                        std::function<void()> firstAudio) {
     const QByteArray encoding = encodingOf(pad);
     GstElement* depayloader = nullptr;
@@ -83,14 +96,24 @@ bool attachRemoteAudio(GstBin* pipeline, GstPad* pad, const Playback& playback,
     }
 
     GstPad* decoded = gst_element_get_static_pad(decoder, "src");
-    auto* notify = new std::function<void()>(std::move(firstAudio));
+    if (firstAudio) {
+        auto* notify = new std::function<void()>(std::move(firstAudio));
+        gst_pad_add_probe(
+            decoded, GST_PAD_PROBE_TYPE_BUFFER,
+            [](GstPad*, GstPadProbeInfo*, gpointer data) {
+                (*static_cast<std::function<void()>*>(data))();
+                return GST_PAD_PROBE_REMOVE;
+            },
+            notify, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    }
     gst_pad_add_probe(
         decoded, GST_PAD_PROBE_TYPE_BUFFER,
         [](GstPad*, GstPadProbeInfo*, gpointer data) {
-            (*static_cast<std::function<void()>*>(data))();
-            return GST_PAD_PROBE_REMOVE;
+            const auto* choice = static_cast<SourceChoice*>(data);
+            return choice->sources->plays(choice->source, g_get_monotonic_time()) ? GST_PAD_PROBE_OK
+                                                                                 : GST_PAD_PROBE_DROP;
         },
-        notify, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+        new SourceChoice{&sources, sources.add()}, [](gpointer data) { delete static_cast<SourceChoice*>(data); });
     gst_object_unref(decoded);
 
     // The decoders give 16-bit mono, as the playout takes it; Opus decodes straight to its 48 kHz, G.711's
@@ -98,11 +121,43 @@ bool attachRemoteAudio(GstBin* pipeline, GstPad* pad, const Playback& playback,
     std::vector<GstElement*> chain{depayloader, decoder};
     if (encoding != "OPUS")
         chain.push_back(makeElement("audioresample"));
-    if (playback.echoProbe)
-        chain.push_back(playback.echoProbe);
-    chain.push_back(playback.gate);
-    chain.push_back(playback.sink);
-    return addAndLink(pipeline, pad, chain);
+    const std::vector<GstElement*> decoders = chain;
+    chain.push_back(playback.join);
+    // The first source brings the playback elements into the pipeline; later ones join the funnel.
+    if (!GST_OBJECT_PARENT(playback.join)) {
+        if (playback.echoProbe)
+            chain.push_back(playback.echoProbe);
+        chain.push_back(playback.gate);
+        chain.push_back(playback.sink);
+    }
+    if (!addAndLink(pipeline, pad, chain))
+        return false;
+    auto* decoding = new Decoding{decoders};
+    GstPad* output = gst_element_get_static_pad(decoders.back(), "src");
+    decoding->joined = gst_pad_get_peer(output);
+    gst_object_unref(output);
+    g_object_set_data_full(G_OBJECT(pad), DecodingKey, decoding, [](gpointer data) {
+        auto* decoding = static_cast<Decoding*>(data);
+        if (decoding->joined)
+            gst_object_unref(decoding->joined);
+        delete decoding;
+    });
+    return true;
+}
+
+void detachRemoteAudio(GstBin* pipeline, GstPad* pad, const Playback& playback) {
+    auto* decoding = static_cast<Decoding*>(g_object_steal_data(G_OBJECT(pad), DecodingKey));
+    if (!decoding)
+        return;
+    for (GstElement* element : decoding->elements) {
+        gst_element_set_state(element, GST_STATE_NULL);
+        gst_bin_remove(pipeline, element);
+    }
+    if (decoding->joined) {
+        gst_element_release_request_pad(playback.join, decoding->joined);
+        gst_object_unref(decoding->joined);
+    }
+    delete decoding;
 }
 
 bool attachDiscard(GstBin* pipeline, GstPad* pad) {

@@ -32,6 +32,7 @@ PlainRtpSide::PlainRtpSide(const QString& echoProbeName, const QString& inputDev
     // Bind now, so that the peer can learn the port before either side plays.
     gst_element_set_state(m_receiver, GST_STATE_READY);
 
+    m_playback.join = owned("funnel");
     m_playback.echoProbe = owned("webrtcechoprobe", echoProbeName.toUtf8().constData());
     m_playback.gate = owned("volume");
     m_playout = std::make_unique<PulsePlayout>(outputDevice);
@@ -45,6 +46,7 @@ PlainRtpSide::~PlainRtpSide() {
         m_capture->stop();
     gst_element_set_state(m_pipeline, GST_STATE_NULL);
     gst_object_unref(m_pipeline);
+    gst_object_unref(m_playback.join);
     gst_object_unref(m_playback.echoProbe);
     gst_object_unref(m_playback.gate);
 }
@@ -67,7 +69,7 @@ bool PlainRtpSide::start(int peerPort) {
         return false;
 
     GstPad* received = gst_element_get_static_pad(jitterBuffer, "src");
-    const bool receiving = attachRemoteAudio(GST_BIN(m_pipeline), received, m_playback, [] {});
+    const bool receiving = attachRemoteAudio(GST_BIN(m_pipeline), received, m_playback, m_sources, {});
     gst_object_unref(received);
 
     GstPad* toNetwork = gst_element_get_static_pad(m_sender, "sink");

@@ -31,6 +31,7 @@ private:
     GstElement* m_sender = nullptr;
     std::unique_ptr<PulsePlayout> m_playout;
     Playback m_playback;
+    RemoteSources m_sources;
     std::unique_ptr<Capture> m_capture;
     std::unique_ptr<SendBranch> m_send;
 };
