@@ -209,11 +209,13 @@ int AgentRun::liveCalls() const {
     }));
 }
 
-Call* AgentRun::placeCall(const QString& target, const MediaStreamPtr& localStream,
-                          const CallOptions& options) {
+Call* AgentRun::placeCall(const QString& target, const MediaStreamPtr& localStream, const CallOptions& options,
+                          bool transfer) {
     if (!m_callContext || m_stopping)
         return nullptr;
-    const auto uri = targetUri(target, m_identity.aor);
+    auto uri = targetUri(target, m_identity.aor);
+    if (uri && !transfer)
+        uri->headers.clear();
     if (!uri) {
         qCDebug(lcSipua).noquote() << "cannot call" << target << "- not a number or SIP URI";
         return nullptr;

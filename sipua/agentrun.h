@@ -40,8 +40,10 @@ public:
     bool isStopping() const { return m_stopping; }
 
     // A new outgoing call (announced through callCreated before its INVITE goes out); nullptr when the
-    // target is unusable or there is no media engine.
-    Call* placeCall(const QString& target, const MediaStreamPtr& localStream, const CallOptions& options);
+    // target is unusable or there is no media engine. `transfer`: the target is a Refer-To URI whose
+    // Replaces header goes into the INVITE.
+    Call* placeCall(const QString& target, const MediaStreamPtr& localStream, const CallOptions& options,
+                    bool transfer = false);
     // The colleagues' lines whose state this run follows once registered.
     void watchLines(const QStringList& lines) { m_lineWatch.setLines(lines); }
 

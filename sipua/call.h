@@ -91,6 +91,10 @@ public:
     // Blind transfer: REFER with Refer-To (a bare number completed into the account's domain) and
     // Referred-By. A NOTIFY with a 2xx final status ends the call with BYE; a failure keeps the call.
     bool refer(const QString& target);
+    // Attended transfer (RFC 5589 section 7): asks the far end to call the far party of `consultation`,
+    // another established call of ours, with a Replaces that names the consultation's dialog. Success and
+    // failure come as for refer().
+    bool referReplacing(const Call& consultation);
     // A REFER from the far end is declined at once, unless a handler of its Refer event takes the transfer on
     // with takeTransfer() and later tells the outcome (the final status of its call to the target) with
     // reportTransfer(); the referrer hears both through NOTIFYs.
@@ -105,6 +109,10 @@ signals:
     void toneReceived(QChar tone);
     // The call ended; the run stops routing messages to it.
     void terminated();
+    // Our REFER came to its end: the REFER's own failure status, the final status the far end's NOTIFY
+    // reported, or 0 when the subscription ended without one. A 2xx ends the call (Ended, Transferred) right
+    // after this.
+    void referFinished(int statusCode);
 
 private:
     friend class AgentRun;
@@ -157,6 +165,8 @@ private:
 
     // INFO and REFER (callinfo.cpp, callrefer.cpp).
     void sendNextDtmf();
+    bool sendRefer(const QByteArray& referTo);
+    void endRefer(int statusCode);
     void receiveRefer(const std::shared_ptr<ServerTransaction>& transaction);
     void receiveNotify(const std::shared_ptr<ServerTransaction>& transaction);
 

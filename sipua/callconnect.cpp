@@ -1,12 +1,29 @@
 // The caller's side of a session: INVITE with our offer, provisional and final answers, CANCEL, ACK.
 #include "call.h"
 #include "identity.h"
+#include "replaces.h"
 #include "tokens.h"
 #include "transactionlayer.h"
 
 #include <QPointer>
 
 namespace merovox::sipua {
+
+namespace {
+
+// The Replaces a target URI carries as a URI header (a transfer's Refer-To, RFC 5589 section 7), unescaped;
+// empty when it carries none that parses.
+QByteArray replacesOf(const SipUri& target) {
+    for (const auto& [name, value] : target.headers) {
+        if (name.compare("Replaces", Qt::CaseInsensitive) != 0)
+            continue;
+        const QByteArray replaces = QByteArray::fromPercentEncoding(value);
+        return Replaces::parse(replaces) ? replaces : QByteArray();
+    }
+    return {};
+}
+
+} // namespace
 
 Call* Call::placeCall(CallContext& context, const SipUri& target, const MediaStreamPtr& localStream,
                       const CallOptions& options, QObject* parent) {
@@ -15,12 +32,20 @@ Call* Call::placeCall(CallContext& context, const SipUri& target, const MediaStr
     call->m_id = QString::fromUtf8(callId);
     call->m_remoteIdentity = QString::fromUtf8(QByteArray::fromPercentEncoding(target.user));
 
-    SipMessage invite = SipMessage::request("INVITE", target.serialize());
+    // URI headers never go into the Request-URI or To; of those the run kept, only Replaces becomes a header
+    // of the INVITE (RFC 3261 section 19.1.5 leaves the choice to us; a referrer sets no other header).
+    SipUri address = target;
+    address.headers.clear();
+    SipMessage invite = SipMessage::request("INVITE", address.serialize());
     invite.addHeader("Max-Forwards", "70");
-    invite.addHeader("To", '<' + target.serialize() + '>');
+    invite.addHeader("To", '<' + address.serialize() + '>');
     invite.addHeader("From", context.identity.localAddress().serialize() + ";tag=" + newTag());
     invite.addHeader("Call-ID", callId);
     invite.addHeader("CSeq", "1 INVITE");
+    if (const QByteArray replaces = replacesOf(target); !replaces.isEmpty()) {
+        invite.addHeader("Replaces", replaces);
+        invite.addHeader("Require", "replaces");
+    }
     call->m_initialRequest = invite;
     call->attachMedia(localStream, options);
     return call;

@@ -1,9 +1,11 @@
-// Blind transfer (RFC 3515): our REFER and the NOTIFYs that follow it; a REFER from the remote side.
+// Transfer (RFC 3515): our REFER, blind or with Replaces (RFC 5589), and the NOTIFYs that follow it; a REFER
+// from the remote side.
 #include "call.h"
 #include "logging.h"
 #include "nameaddr.h"
 #include "headertext.h"
 #include "identity.h"
+#include "replaces.h"
 #include "servertransaction.h"
 #include "targeturi.h"
 #include "transactionlayer.h"
@@ -27,20 +29,40 @@ bool Call::refer(const QString& target) {
     if (m_state != State::Established || !m_context)
         return false;
     const auto uri = targetUri(target, m_context->identity.aor);
-    if (!uri)
+    return uri && sendRefer('<' + uri->serialize() + '>');
+}
+
+bool Call::referReplacing(const Call& consultation) {
+    if (m_state != State::Established || !m_context || &consultation == this ||
+        consultation.m_state != State::Established || !consultation.m_dialog)
         return false;
+    const auto farParty = NameAddr::parse(consultation.m_dialog->remoteUri());
+    if (!farParty)
+        return false;
+    SipUri target = farParty->uri;
+    target.headers.clear();
+    return sendRefer(referToReplacing(target, Replaces::naming(consultation.m_dialog->id())));
+}
+
+bool Call::sendRefer(const QByteArray& referTo) {
     SipMessage refer = m_dialog->makeRequest("REFER");
-    refer.addHeader("Refer-To", '<' + uri->serialize() + '>');
+    refer.addHeader("Refer-To", referTo);
     refer.addHeader("Referred-By", '<' + m_context->identity.aor.serialize() + '>');
     sendInDialog(std::move(refer), [guard = QPointer<Call>(this)](const SipMessage& response) {
-        if (!guard || response.statusCode() < 200)
+        if (!guard || response.statusCode() < 300)
             return;
-        guard->m_referPending = response.statusCode() < 300;
-        if (!guard->m_referPending)
-            qCDebug(lcSipua).noquote() << "REFER refused with" << response.statusCode();
+        qCDebug(lcSipua).noquote() << "REFER refused with" << response.statusCode();
+        guard->endRefer(response.statusCode());
     });
     m_referPending = true;
     return true;
+}
+
+void Call::endRefer(int statusCode) {
+    if (!m_referPending)
+        return;
+    m_referPending = false;
+    emit referFinished(statusCode);
 }
 
 void Call::receiveNotify(const std::shared_ptr<ServerTransaction>& transaction) {
@@ -49,9 +71,12 @@ void Call::receiveNotify(const std::shared_ptr<ServerTransaction>& transaction) 
     if (!notify.header("Event").startsWith("refer") || !m_referPending)
         return;
     const int status = sipfragStatus(notify.body());
-    if (status < 200)
+    if (status < 200) {
+        if (notify.header("Subscription-State").startsWith("terminated"))
+            endRefer(0);
         return;
-    m_referPending = false;
+    }
+    endRefer(status);
     if (status < 300 && (m_state == State::Established || m_state == State::WaitingForAck)) {
         // The transfer target took the call over.
         sendBye();

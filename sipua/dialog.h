@@ -32,6 +32,8 @@ public:
     const QByteArray& localTag() const { return m_localTag; }
     const QByteArray& remoteTag() const { return m_remoteTag; }
     DialogId id() const { return {m_callId, m_localTag, m_remoteTag}; }
+    // The far party's address (To of our requests, without its tag).
+    const QByteArray& remoteUri() const { return m_remoteUri; }
 
     // A new request in the dialog (the next local CSeq; ACK and CANCEL are built elsewhere).
     SipMessage makeRequest(const QByteArray& method);

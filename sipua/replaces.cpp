@@ -4,6 +4,16 @@
 
 namespace merovox::sipua {
 
+namespace {
+
+// RFC 3261 section 25.1: a header value in a URI keeps only the unreserved characters and those of
+// hnv-unreserved; everything else (";", "=", "@", "%", ...) is escaped.
+QByteArray escapedHeaderValue(const QByteArray& value) {
+    return value.toPercentEncoding("!*'()[]/?:+$");
+}
+
+} // namespace
+
 std::optional<Replaces> Replaces::parse(QByteArrayView value) {
     const qsizetype semicolon = value.indexOf(';');
     Replaces replaces;
@@ -17,6 +27,23 @@ std::optional<Replaces> Replaces::parse(QByteArrayView value) {
     if (replaces.toTag.isEmpty() || replaces.fromTag.isEmpty())
         return std::nullopt;
     return replaces;
+}
+
+Replaces Replaces::naming(const DialogId& dialog) {
+    return {dialog.callId, dialog.remoteTag, dialog.localTag, false};
+}
+
+QByteArray Replaces::serialize() const {
+    QByteArray out = callId + ";to-tag=" + toTag + ";from-tag=" + fromTag;
+    if (earlyOnly)
+        out += ";early-only";
+    return out;
+}
+
+QByteArray referToReplacing(const SipUri& target, const Replaces& replaces) {
+    SipUri uri = target;
+    uri.headers = {{"Replaces", escapedHeaderValue(replaces.serialize())}};
+    return '<' + uri.serialize() + '>';
 }
 
 } // namespace merovox::sipua

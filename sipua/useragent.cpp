@@ -68,13 +68,22 @@ bool UserAgent::start(const UaSettings& settings) {
 }
 
 Call* UserAgent::call(const QString& target, const MediaStreamPtr& localStream, const CallOptions& options) {
+    return placeCall(target, localStream, options, false);
+}
+
+Call* UserAgent::callForTransfer(const QString& referTarget, const MediaStreamPtr& localStream) {
+    return placeCall(referTarget, localStream, {}, true);
+}
+
+Call* UserAgent::placeCall(const QString& target, const MediaStreamPtr& localStream, const CallOptions& options,
+                           bool transfer) {
     if (!m_run || !m_run->isConnected()) {
         const QString message = QStringLiteral("Not connected, you will need to register.");
         qCDebug(lcSipua).noquote() << message;
         emit agentError(message);
         return nullptr;
     }
-    return m_run->placeCall(target, localStream, options);
+    return m_run->placeCall(target, localStream, options, transfer);
 }
 
 void UserAgent::adopt(Call* call) {

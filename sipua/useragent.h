@@ -58,6 +58,10 @@ public:
     // is not connected ("Not connected, you will need to register.") or the target is unusable. A call
     // object stays valid for a while after it ends (the last kKeptEndedCalls ended calls are kept).
     Call* call(const QString& target, const MediaStreamPtr& localStream, const CallOptions& options = {});
+    // Places the call a transfer asked of us names (a Refer event's target): as call(), and a Replaces header
+    // of the URI (RFC 3891) goes into the INVITE, so that the target's call is taken over. Other URI headers
+    // are dropped, here and in call().
+    Call* callForTransfer(const QString& referTarget, const MediaStreamPtr& localStream);
     static constexpr int kKeptEndedCalls = 16;
 
     // The lines (colleagues' numbers or SIP URIs) whose state the agent follows while registered, through
@@ -94,6 +98,8 @@ private:
     QByteArray m_instanceId;
     void adopt(Call* call);
     void setLineState(const QString& line, LineState state);
+    Call* placeCall(const QString& target, const MediaStreamPtr& localStream, const CallOptions& options,
+                    bool transfer);
     QStringList m_watchedLines;
     QHash<QString, LineState> m_lineStates;
 

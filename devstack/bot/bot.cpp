@@ -4,6 +4,8 @@
 
 #include <callmedia/enginestream.h>
 #include <media/mediaengine.h>
+#include <sipua/replaces.h>
+#include <sipua/targeturi.h>
 #include <sipua/useragent.h>
 
 namespace merovox::bot {
@@ -21,7 +23,8 @@ namespace {
 QString kindText(CallEvent::Kind kind) {
     static const char* const kNames[] = {"none",     "stream", "unmuted", "muted",     "connecting",
                                          "progress", "failed", "ended",   "accepted",  "confirmed",
-                                         "refer",    "hold",   "unhold",  "initiation"};
+                                         "refer",    "hold",   "unhold",  "initiation", "replaced"};
+    static_assert(std::size(kNames) == CallEvent::Replaced + 1);
     return QString::fromLatin1(kNames[kind]);
 }
 
@@ -83,6 +86,19 @@ QString Bot::call(const QString& target, QString* callId) {
     return {};
 }
 
+QString Bot::callReplacing(const QString& target, const QByteArray& replaces, QString* callId) {
+    const auto parsed = sipua::Replaces::parse(replaces);
+    auto uri = sipua::targetUri(target, *sipua::SipUri::parse("sip:" + m_agent.settings().uri.toUtf8()));
+    if (!parsed || !uri)
+        return QStringLiteral("call-replacing needs a target and callid;to-tag=...;from-tag=...");
+    const QByteArray referTo = sipua::referToReplacing(*uri, *parsed);
+    Call* call = m_agent.callForTransfer(QString::fromUtf8(referTo.mid(1, referTo.size() - 2)), capture());
+    if (!call)
+        return QStringLiteral("call refused (not registered or unusable target)");
+    *callId = call->id();
+    return {};
+}
+
 QString Bot::hangup() {
     Call* call = current();
     if (!call)
@@ -126,7 +142,7 @@ QString Bot::refer(const QString& target) {
 }
 
 void Bot::carryOutTransfer(Call* referrer, const QString& target) {
-    Call* onward = m_agent.call(target, capture());
+    Call* onward = m_agent.callForTransfer(target, capture());
     if (!onward)
         return;
     referrer->takeTransfer();
@@ -140,6 +156,14 @@ void Bot::carryOutTransfer(Call* referrer, const QString& target) {
 
 void Bot::setSendLoss(int percent) {
     m_engine.setSendLossPercent(percent);
+}
+
+QString Bot::peers() const {
+    QStringList peers;
+    for (const QPointer<Call>& call : m_calls)
+        if (call && call->isEstablished())
+            peers.append(call->remoteIdentity());
+    return peers.isEmpty() ? QStringLiteral("none") : peers.join(QLatin1Char(' '));
 }
 
 QString Bot::status() const {

@@ -61,6 +61,14 @@ QByteArray ControlServer::run(const QByteArray& command, const QByteArray& argum
         const QString error = m_bot.call(text, &callId);
         return answer(error, callId);
     }
+    if (command == "call-replacing") {
+        const qsizetype space = argument.indexOf(' ');
+        if (space <= 0)
+            return answer(QStringLiteral("call-replacing needs a target and a Replaces value"));
+        QString callId;
+        const QString error = m_bot.callReplacing(QString::fromUtf8(argument.left(space)), argument.mid(space + 1), &callId);
+        return answer(error, callId);
+    }
     if (command == "hangup" && argument.isEmpty())
         return answer(m_bot.hangup());
     if (command == "hold" && argument.isEmpty())
@@ -91,6 +99,8 @@ QByteArray ControlServer::run(const QByteArray& command, const QByteArray& argum
         m_bot.setSendLoss(percent);
         return answer({});
     }
+    if (command == "peers" && argument.isEmpty())
+        return answer({}, m_bot.peers());
     if (command == "status" && argument.isEmpty())
         return answer({}, m_bot.status());
     return answer(QStringLiteral("unknown command"));
