@@ -216,7 +216,7 @@ FocusScope {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 60
         spacing: 26
-        visible: !controller.ringing && !controller.failed
+        visible: !controller.ringing && !controller.failed && !controller.consultation.active
 
         PlainText {
             objectName: "duration"
@@ -282,6 +282,17 @@ FocusScope {
         }
     }
 
+    ConsultationPanel {
+        objectName: "consultationPanel"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 36
+        width: parent.width - 48
+        controller: controller
+
+        onVisibleChanged: if (!visible) screen.forceActiveFocus()
+    }
+
     WaitingCallsList {
         anchors.top: strip.bottom
         anchors.left: parent.left
@@ -313,6 +324,7 @@ FocusScope {
         sourceComponent: TransferDialog {
             onExtensionChosen: transferConfirm.open()
             onNumberChosen: number => controller.transferTo(number)
+            onConsultNumberChosen: number => controller.consultation.consult(number)
             onClosed: TransferSearch.defaultValue()
         }
     }
@@ -323,6 +335,7 @@ FocusScope {
 
         sourceComponent: TransferConfirmDialog {
             onConfirmed: extension => controller.transferTo(extension)
+            onConsultChosen: extension => controller.consultation.consult(extension)
             onClosed: transferDialog.close()
         }
     }

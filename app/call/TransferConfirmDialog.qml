@@ -2,11 +2,12 @@ import QtQuick
 import Merovox.Components
 import Merovox.Call
 
-// The confirmation of a transfer to the chosen extension.
+// The confirmation of a transfer to the chosen extension: at once, or after consulting the extension.
 DialogFrame {
     id: dialog
 
     signal confirmed(string extension)
+    signal consultChosen(string extension)
 
     implicitWidth: 375
     height: 332
@@ -69,13 +70,29 @@ DialogFrame {
             }
         }
 
-        MainButton {
-            objectName: "confirmTransferButton"
+        Row {
             width: parent.width
-            text: "Transfer"
-            onClicked: {
-                dialog.confirmed(TransferSearch.selectedExtension);
-                dialog.close();
+            spacing: 10
+
+            MainButton {
+                objectName: "consultButton"
+                width: (parent.width - parent.spacing) / 2
+                text: "Consult"
+                color: Theme.primaryPressed
+                onClicked: {
+                    dialog.consultChosen(TransferSearch.selectedExtension);
+                    dialog.close();
+                }
+            }
+
+            MainButton {
+                objectName: "confirmTransferButton"
+                width: (parent.width - parent.spacing) / 2
+                text: "Transfer"
+                onClicked: {
+                    dialog.confirmed(TransferSearch.selectedExtension);
+                    dialog.close();
+                }
             }
         }
     }

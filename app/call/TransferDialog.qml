@@ -10,6 +10,7 @@ DialogFrame {
 
     signal extensionChosen
     signal numberChosen(string number)
+    signal consultNumberChosen(string number)
 
     implicitWidth: 375
     height: TransferSearch.hasQuery ? 332 : 200
@@ -124,16 +125,35 @@ DialogFrame {
 
             Item { width: 1; height: 8 }
 
-            MainButton {
-                objectName: "transferNumberButton"
+            Row {
                 width: parent.width
-                text: "Transfer"
-                onClicked: {
-                    const number = TransferSearch.typedNumberTarget();
-                    if (number.length === 0)
-                        return;
-                    dialog.numberChosen(number);
-                    dialog.close();
+                spacing: 10
+
+                MainButton {
+                    objectName: "consultNumberButton"
+                    width: (parent.width - parent.spacing) / 2
+                    text: "Consult"
+                    color: Theme.primaryPressed
+                    onClicked: {
+                        const number = TransferSearch.typedNumberTarget();
+                        if (number.length === 0)
+                            return;
+                        dialog.consultNumberChosen(number);
+                        dialog.close();
+                    }
+                }
+
+                MainButton {
+                    objectName: "transferNumberButton"
+                    width: (parent.width - parent.spacing) / 2
+                    text: "Transfer"
+                    onClicked: {
+                        const number = TransferSearch.typedNumberTarget();
+                        if (number.length === 0)
+                            return;
+                        dialog.numberChosen(number);
+                        dialog.close();
+                    }
                 }
             }
         }

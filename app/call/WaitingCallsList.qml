@@ -4,7 +4,8 @@ import Merovox.Phone
 import Merovox.Call
 
 // The calls waiting behind this one, over the top of the call screen: name and number, how long the row
-// has been shown (up to three minutes), and a take and a reject button for each.
+// has been shown (up to three minutes), and a take and a reject button for each; while the call on screen is
+// connected, a waiting call can also be answered as a consultation, the call on screen held.
 Column {
     id: list
 
@@ -75,6 +76,18 @@ Column {
                 anchors.rightMargin: 10
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 10
+
+                IconButton {
+                    objectName: "consultWaiting" + row.index
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: !list.controller.ringing && !list.controller.consultation.active
+                    iconSize: 30
+                    source: "qrc:/assets/icons/pause-circle.png"
+                    tint: "white"
+                    focusColor: "white"
+                    accessibleName: "Consult call " + row.number
+                    onTapped: list.controller.consultation.consultWaiting(CallController.callAt(row.index))
+                }
 
                 CallDisc {
                     objectName: "takeWaiting" + row.index

@@ -10,6 +10,7 @@
 #include "transfersearch.h"
 
 #include <sipua/call.h>
+#include <sipua/useragent.h>
 
 namespace merovox {
 namespace {
@@ -37,6 +38,8 @@ CallScreenServices CallScreenServices::current() {
         const std::optional<Contact> contact = LocalStore::instance().contactWithNumber(number);
         return contact ? std::optional(contactDisplayName(*contact)) : std::nullopt;
     };
+    services.dial = [](const QString& target) { return SipAccount::instance().placeCall(target); };
+    services.clock = &SipAccount::instance().helper().clock();
     return services;
 }
 
@@ -70,6 +73,24 @@ void CallScreenController::setCall(QObject* call) {
     if (m_call)
         return;
     m_call = qobject_cast<sipua::Call*>(call);
+    Consultation::Services consultation;
+    if (m_services.dial) {
+        consultation.dial = [this](const QString& target) {
+            m_services.calls->setPlacingConsultation(true);
+            sipua::Call* placed = m_services.dial(target);
+            m_services.calls->setPlacingConsultation(false);
+            return placed;
+        };
+    }
+    consultation.answer = [this](sipua::Call* waiting) {
+        // The waiting call becomes the consultation: it leaves the list.
+        if (!answerWithStoredMicrophone(waiting))
+            return false;
+        m_services.calls->removeCallToQueuefromList(waiting->id());
+        return true;
+    };
+    m_consultation.setUp(m_call, std::move(consultation), m_services.clock,
+                         [this](const QString& number, const QString& fallback) { return nameFor(number, fallback); });
     emit callChanged();
     emit farPartyChanged();
 }
@@ -174,7 +195,11 @@ void CallScreenController::finish(const QString& failure) {
     m_failureText = failure;
     CallController& calls = *m_services.calls;
     QPointer<QObject> next;
-    if (calls.count() > 0) {
+    if (sipua::Call* consultation = m_consultation.keptCall()) {
+        // The first party left while the member consulted: the consultation goes on, on a screen of its own.
+        next = consultation;
+        m_acceptWaiting = false;
+    } else if (calls.count() > 0) {
         // The chosen call may have ended meanwhile: the first waiting call is taken instead.
         int index = m_indexCalls.value_or(0);
         if (index >= calls.count())
@@ -206,19 +231,24 @@ void CallScreenController::release() {
     }
 }
 
-void CallScreenController::accept() {
-    if (!m_call || m_call->isEstablished() || m_call->isEnded())
-        return;
-    const bool video = m_call->remoteOfferHasVideo();
+bool CallScreenController::answerWithStoredMicrophone(sipua::Call* call) {
+    const QPointer<sipua::Call> guard(call);
+    if (!call || call->isEstablished() || call->isEnded())
+        return false;
+    const bool video = call->remoteOfferHasVideo();
     QVariantMap constraints = SipAccount::captureConstraints(m_services.preferences->getAudioInput());
     constraints.insert(QStringLiteral("video"), video);
     const sipua::MediaStreamPtr stream =
         m_services.devices ? m_services.devices->capture(constraints) : nullptr;
-    if (!stream || !m_call)
-        return;
+    if (!stream || !guard)
+        return false;
     sipua::CallOptions options;
     options.video = video;
-    if (!m_call->answer(stream, options) || m_answering)
+    return call->answer(stream, options);
+}
+
+void CallScreenController::accept() {
+    if (!answerWithStoredMicrophone(m_call) || m_answering)
         return;
     m_answering = true;
     m_services.calls->announceAnswering(m_call);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "callscreenstate.h"
+#include "consultationcontroller.h"
 
 #include <QObject>
 #include <QPointer>
@@ -24,6 +25,9 @@ struct CallScreenServices {
     CallController* calls = nullptr;
     // The name of the first cached contact with exactly that phone number.
     std::function<std::optional<QString>(const QString& number)> contactName;
+    // Places a consultation before a transfer, and the clock its outcome is awaited on.
+    std::function<sipua::Call*(const QString& target)> dial;
+    telephony::Clock* clock = nullptr;
 
     static CallScreenServices current();
     static void install(std::optional<CallScreenServices> services);
@@ -61,6 +65,7 @@ class CallScreenController : public QObject {
     Q_PROPERTY(QString chosenSpeaker READ chosenSpeaker NOTIFY devicesChanged)
     Q_PROPERTY(int chosenMicrophoneIndex READ chosenMicrophoneIndex NOTIFY devicesChanged)
     Q_PROPERTY(int chosenSpeakerIndex READ chosenSpeakerIndex NOTIFY devicesChanged)
+    Q_PROPERTY(merovox::ConsultationController* consultation READ consultation CONSTANT)
 
 public:
     explicit CallScreenController(QObject* parent = nullptr);
@@ -88,6 +93,7 @@ public:
     QString timeLabel() const { return m_timeLabel; }
     QString dtmfText() const { return m_dtmfText; }
     bool transferBusy() const { return m_transferBusy; }
+    ConsultationController* consultation() { return &m_consultation; }
     const CallScreenState& state() const { return m_state; }
 
     // The screen is shown: answer when asked to, follow the call, apply the stored devices.
@@ -146,6 +152,8 @@ private:
 
     void onEvent(const sipua::CallEvent& event);
     void answerRequested(QObject* call);
+    // Answers `call` (this screen's, or a waiting one) with the stored microphone.
+    bool answerWithStoredMicrophone(sipua::Call* call);
     void tick();
     void finish(const QString& failure);
     void release();
@@ -177,6 +185,7 @@ private:
     QString m_rememberedMicrophone;
     QString m_rememberedSpeaker;
     QMetaObject::Connection m_dialogFollow;
+    ConsultationController m_consultation;
 };
 
 } // namespace merovox

@@ -69,6 +69,9 @@ public:
     // The call screen has sent its answer on its way (the agent reports it accepted once the answer has
     // left, which may wait for the media's candidates); the ringtone need not wait for that.
     void announceAnswering(QObject* call) { emit answering(call); }
+    // A call screen places a consultation: the calls placed meanwhile are consultations.
+    void setPlacingConsultation(bool placing) { m_placingConsultation = placing; }
+    bool isPlacingConsultation() const { return m_placingConsultation; }
 
 signals:
     void answerRequested(QObject* call);
@@ -79,6 +82,7 @@ signals:
 private:
     QList<WaitingCall> m_queue;
     bool m_callScreenOpen = false;
+    bool m_placingConsultation = false;
 };
 
 } // namespace merovox

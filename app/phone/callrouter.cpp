@@ -30,6 +30,7 @@ void CallRouter::handle(sipua::Call* call, const sipua::CallEvent& event) {
     input.route = m_dialledScreen ? CallRoute::CallScreen : m_hooks.route();
     input.waitingCalls = m_calls.count();
     input.callEnded = call->isEnded();
+    input.consultation = !input.incoming && m_calls.isPlacingConsultation();
     const CallRoutingSteps steps = routeCallEvent(input);
 
     if (steps.raiseWindow)

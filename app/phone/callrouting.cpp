@@ -38,6 +38,8 @@ CallRoutingSteps routeCallEvent(const CallRoutingInput& input) {
             if (!input.incoming)
                 steps.record = MyCall::kOutgoing;
             steps.openCallScreen = true;
+        } else if (kind == Kind::CallInitiation && input.consultation) {
+            steps.record = MyCall::kOutgoing;
         }
         if (kind == Kind::Ended || kind == Kind::Failed)
             steps.removeFromWaitingCalls = true;

@@ -25,6 +25,8 @@ struct CallRoutingInput {
     CallRoute route = CallRoute::HomePage;
     int waitingCalls = 0;
     bool callEnded = false;
+    // A call the member places from a call screen to consult before a transfer: a dialled call of its own.
+    bool consultation = false;
 };
 
 // What the handler does for that event. The program carries the steps out in the order of the members:

@@ -99,14 +99,18 @@ void SipAccount::followRegistration(const sipua::RegistrationEvent&) {
 }
 
 void SipAccount::handleCall(const QString& number) {
+    placeCall(number);
+}
+
+sipua::Call* SipAccount::placeCall(const QString& number) {
     if (number.isEmpty())
-        return;
+        return nullptr;
     const sipua::MediaStreamPtr stream = m_capture(captureConstraints(m_preferences.getAudioInput()));
     if (!stream) {
         qCDebug(lcPhone) << "No call placed: the microphone cannot be captured";
-        return;
+        return nullptr;
     }
-    m_agent.call(number, stream);
+    return m_agent.call(number, stream);
 }
 
 void SipAccount::closeStream() {

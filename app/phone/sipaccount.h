@@ -62,6 +62,8 @@ public:
     // An audio call from the stored microphone; an empty number, a failed capture or an agent that is not
     // connected places none.
     Q_INVOKABLE void handleCall(const QString& number);
+    // handleCall, giving the call placed (null when none).
+    sipua::Call* placeCall(const QString& number);
     // Un-registers and closes; a later handleSave starts the same agent again.
     Q_INVOKABLE void closeStream();
     // closeStream, finishing once the agent has ended its calls, un-registered and closed (the way out).

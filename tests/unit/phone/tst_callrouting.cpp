@@ -150,6 +150,12 @@ private slots:
         row("waiting off", routed(Kind::CallInitiation, true, false, Screen, false, 0),
             {.redDot = true, .hangUp = true, .bar = true});
         row("outgoing from call screen", routed(Kind::CallInitiation, false, false, Screen, true, 0), {});
+        // A consultation before a transfer keeps a record of its own; do-not-disturb refuses it as any call.
+        CallRoutingInput consultation = routed(Kind::CallInitiation, false, false, Screen, true, 0);
+        consultation.consultation = true;
+        row("consultation from call screen", consultation, {.record = MyCall::kOutgoing});
+        consultation.doNotDisturb = true;
+        row("consultation under do-not-disturb", consultation, {.hangUp = true});
         row("incoming elsewhere", routed(Kind::CallInitiation, true, false, Other, true, 0), {});
         row("outgoing elsewhere", routed(Kind::CallInitiation, false, false, Other, true, 0), {});
         // Answers, failures and ends.
