@@ -37,6 +37,12 @@ EngineMediaSession::EngineMediaSession(std::unique_ptr<media::PeerConnection> co
                          if (m_failure)
                              m_failure(reason);
                      });
+    QObject::connect(m_connection.get(), &media::PeerConnection::iceConnectionStateChanged, m_connection.get(),
+                     [this](media::PeerConnection::IceConnectionState state) {
+                         using State = media::PeerConnection::IceConnectionState;
+                         if (m_pathLost && (state == State::Disconnected || state == State::Failed))
+                             m_pathLost();
+                     });
     QObject::connect(m_connection.get(), &media::PeerConnection::dtmfReceived, m_connection.get(),
                      [this](QChar tone) {
                          if (m_tones)
@@ -89,6 +95,12 @@ void EngineMediaSession::setFailureCallback(FailureCallback callback) {
 
 void EngineMediaSession::setToneCallback(ToneCallback callback) {
     m_tones = std::move(callback);
+}
+
+void EngineMediaSession::setPathLostCallback(PathLostCallback callback) {
+    m_pathLost = std::move(callback);
+    // The agent restores a lost path with a new transport, so ICE failing is no longer the call's end.
+    m_connection->setIceFailureFatal(!m_pathLost);
 }
 
 void EngineMediaSession::getStats(StatsCallback done) {

@@ -24,6 +24,7 @@ public:
     void setStreamCallback(StreamCallback callback) override;
     void setFailureCallback(FailureCallback callback) override;
     void setToneCallback(ToneCallback callback) override;
+    void setPathLostCallback(PathLostCallback callback) override;
     void getStats(StatsCallback done) override;
 
     media::PeerConnection& connection() const { return *m_connection; }
@@ -33,6 +34,7 @@ private:
     StreamCallback m_streams;
     FailureCallback m_failure;
     ToneCallback m_tones;
+    PathLostCallback m_pathLost;
 };
 
 } // namespace merovox::callmedia

@@ -35,6 +35,10 @@ PeerConnection::~PeerConnection() {
     close();
 }
 
+void PeerConnection::setIceFailureFatal(bool fatal) {
+    d->iceFailureFatal = fatal;
+}
+
 void PeerConnection::close() {
     if (d->closed && !d->pipeline)
         return;

@@ -62,6 +62,10 @@ public:
 
     void getStats(std::function<void(const CallStats&)> done);
 
+    // Whether ICE failing fails the connection (the default). An owner that restores a lost path with a new
+    // connection turns it off and follows iceConnectionStateChanged instead.
+    void setIceFailureFatal(bool fatal);
+
     // Stops all media at once; the connection cannot be used afterwards.
     void close();
 

@@ -152,7 +152,7 @@ void PeerConnection::Private::build() {
                              const QPointer<PeerConnection> alive(d->q);
                              emit d->q->iceConnectionStateChanged(state);
                              // No candidate pair works (or none works any more): no audio can flow.
-                             if (alive && state == IceConnectionState::Failed)
+                             if (alive && state == IceConnectionState::Failed && d->iceFailureFatal)
                                  d->fail(QStringLiteral("no network path to the other side (ICE failed)"));
                          });
                      }),

@@ -45,6 +45,7 @@ struct PeerConnection::Private {
     Context* context = nullptr;
     bool closed = false;
     bool failed = false;
+    bool iceFailureFatal = true;
     bool muted = false;
     IceConnectionState ice = IceConnectionState::New;
 

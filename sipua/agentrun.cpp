@@ -39,6 +39,8 @@ AgentRun::AgentRun(const UaSettings& settings, const QByteArray& instanceId,
     , m_lineWatch(m_transactions, clock, m_identity)
     , m_media(media)
     , m_callOwner(callOwner)
+    , m_recovery(clock, {[this] { m_connection.reconnectNow(); }, [this] { return establishedCalls(); }})
+    , m_addressCheck(clock)
     , m_stopDeadline(clock) {
     if (m_media)
         m_callContext.emplace(CallContext{m_transactions, clock, m_identity, *m_media, settings.dtmfMode});
@@ -84,6 +86,7 @@ void AgentRun::stop() {
         if (call)
             call->endForStop();
     m_calls.clear();
+    m_addressCheck.stop();
     if (!m_connection.isConnected()) {
         finish();
         return;
@@ -100,15 +103,21 @@ void AgentRun::onTransportEvent(const TransportEvent& event) {
     case TransportEvent::Connecting:
         break;
     case TransportEvent::Connected:
-        if (!m_stopping)
+        if (!m_stopping) {
             m_registrator.registerNow();
+            // The calls' re-INVITEs need no registration: they follow the dialog's route.
+            m_recovery.connected();
+        }
         break;
     case TransportEvent::Disconnected:
+        m_connectionAddress.clear();
         m_transactions.failPendingClientTransactions();
         m_lineWatch.connectionLost();
         m_registrator.connectionLost();
         if (m_stopping)
             finish();
+        else if (event.code == Transport::kBrokenWithError)
+            m_recovery.connectionBroke();
         break;
     }
 }
@@ -226,8 +235,48 @@ Call* AgentRun::placeCall(const QString& target, const MediaStreamPtr& localStre
     return call;
 }
 
+void AgentRun::pathChanged() {
+    if (!m_stopping)
+        m_recovery.pathChanged();
+}
+
+QList<Call*> AgentRun::establishedCalls() const {
+    QList<Call*> calls;
+    for (const QPointer<Call>& call : m_calls)
+        if (call && call->isEstablished())
+            calls.append(call);
+    return calls;
+}
+
+void AgentRun::watchAddress() {
+    if (!m_addressCheck.isActive() && m_localAddresses && !m_stopping)
+        m_addressCheck.start(kAddressCheckMs, [this] { checkAddress(); });
+}
+
+void AgentRun::checkAddress() {
+    if (liveCalls() == 0)
+        return; // the next call starts watching again
+    if (const QHostAddress current = m_connection.localAddress(); !current.isNull())
+        m_connectionAddress = current;
+    if (!m_connectionAddress.isNull() && !m_connectionAddress.isLoopback()) {
+        const QList<QHostAddress> addresses = m_localAddresses();
+        const bool present = std::any_of(addresses.cbegin(), addresses.cend(), [this](const QHostAddress& a) {
+            return a.isEqual(m_connectionAddress, QHostAddress::TolerantConversion);
+        });
+        if (!present) {
+            qCDebug(lcSipua).noquote() << "the address" << m_connectionAddress.toString()
+                                       << "under the connection has gone";
+            m_connectionAddress.clear();
+            m_recovery.pathChanged();
+        }
+    }
+    watchAddress();
+}
+
 void AgentRun::adopt(Call* call) {
     m_calls.append(call);
+    connect(call, &Call::mediaPathLost, this, [this, call] { m_recovery.mediaPathLost(call); });
+    watchAddress();
     connect(call, &Call::terminated, this, [this, call] {
         m_calls.removeAll(call);
         for (const std::optional<Dialog>& dialog : {call->m_replacedDialog, call->m_dialog})

@@ -4,10 +4,12 @@
 #include "connection.h"
 #include "identity.h"
 #include "linewatch.h"
+#include "pathrecovery.h"
 #include "registrator.h"
 #include "settings.h"
 #include "transactionlayer.h"
 
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -24,6 +26,9 @@ public:
     static constexpr qint64 kStopGraceMs = 2000;
     // How many ended dialogs an INVITE with Replaces is still told about (603 rather than 481).
     static constexpr int kRememberedEndedDialogs = 32;
+    // How often the address under the connection is looked for among this computer's while calls are live.
+    static constexpr qint64 kAddressCheckMs = 500;
+    using LocalAddresses = std::function<QList<QHostAddress>()>;
 
     AgentRun(const UaSettings& settings, const QByteArray& instanceId, std::unique_ptr<Transport> transport,
              Clock& clock, ReconnectBackoff backoff, SipConnection::ReceiveHook hook, MediaFactory* media,
@@ -46,6 +51,12 @@ public:
                     bool transfer = false);
     // The colleagues' lines whose state this run follows once registered.
     void watchLines(const QStringList& lines) { m_lineWatch.setLines(lines); }
+
+    // The network changed under the run (a new network, an address gone): the calls are restored on a new
+    // connection (PathRecovery).
+    void pathChanged();
+    // This computer's addresses, for noticing that the connection's own has gone.
+    void setLocalAddresses(LocalAddresses addresses) { m_localAddresses = std::move(addresses); }
 
 signals:
     void transportEvent(const sipua::TransportEvent& event);
@@ -71,6 +82,9 @@ private:
     void onStraySuccess(const SipMessage& response);
     void adopt(Call* call);
     Call* findCall(const std::function<bool(Call*)>& predicate) const;
+    QList<Call*> establishedCalls() const;
+    void watchAddress();
+    void checkAddress();
     void finishWhenIdle();
     void finish();
 
@@ -86,6 +100,10 @@ private:
     std::optional<CallContext> m_callContext;
     QList<QPointer<Call>> m_calls; // live calls
     QList<DialogId> m_endedDialogs; // the dialogs of the latest ended calls, oldest first
+    PathRecovery m_recovery;
+    LocalAddresses m_localAddresses;
+    QHostAddress m_connectionAddress; // the connection's local address when last looked at
+    Timer m_addressCheck;
     Timer m_stopDeadline;
     bool m_stopping = false;
     bool m_finished = false;

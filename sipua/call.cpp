@@ -153,7 +153,7 @@ void Call::receiveAck(const SipMessage& ack) {
     m_answerRetransmitTimer.stop();
     setState(State::Established);
     if (!ack.body().isEmpty() && m_media)
-        m_media->setRemoteDescription(ack.body(), false, remoteAnswerDone());
+        setRemote(*m_media, ack.body(), false, remoteAnswerDone());
     if (m_state == State::Established)
         emitEvent(CallEvent::Confirmed, Originator::Remote);
 }
@@ -240,8 +240,15 @@ void Call::attachMedia(const MediaStreamPtr& localStream, const CallOptions& opt
     m_localStream = localStream;
     m_options = options;
     m_media = m_context->media.createSession(localStream, options);
-    m_media->setStreamCallback([this](Originator originator, MediaStreamPtr stream) {
-        if (m_state == State::Terminated)
+    wireSession(*m_media);
+}
+
+void Call::wireSession(MediaSession& session) {
+    // A session that has been replaced (an ICE restart) may still report until it is gone: only the current
+    // one speaks for the call.
+    auto current = [this, session = &session] { return m_media.get() == session; };
+    session.setStreamCallback([this, current](Originator originator, MediaStreamPtr stream) {
+        if (m_state == State::Terminated || !current())
             return;
         CallEvent callEvent;
         callEvent.kind = CallEvent::Stream;
@@ -249,17 +256,22 @@ void Call::attachMedia(const MediaStreamPtr& localStream, const CallOptions& opt
         callEvent.stream = std::move(stream);
         emit event(callEvent);
     });
-    m_media->setFailureCallback([guard = QPointer<Call>(this)](const QString& reason) {
-        if (guard)
+    session.setFailureCallback([guard = QPointer<Call>(this), current](const QString& reason) {
+        if (guard && current())
             guard->onMediaFailed(reason);
     });
-    m_media->setToneCallback([guard = QPointer<Call>(this)](char tone) {
-        if (guard && guard->m_state != State::Terminated)
+    session.setPathLostCallback([guard = QPointer<Call>(this), current] {
+        if (guard && current() && guard->m_state == State::Established)
+            emit guard->mediaPathLost();
+    });
+    session.setToneCallback([guard = QPointer<Call>(this), current](char tone) {
+        if (guard && guard->m_state != State::Terminated && current())
             emit guard->toneReceived(QChar::fromLatin1(tone));
     });
 }
 
 void Call::releaseMedia() {
+    releaseSession(std::move(m_restartedMedia));
     releaseSession(std::move(m_media));
 }
 

@@ -113,9 +113,12 @@ signals:
     // reported, or 0 when the subscription ended without one. A 2xx ends the call (Ended, Transferred) right
     // after this.
     void referFinished(int statusCode);
+    // The media's network path stopped working (ICE disconnected or failed) while the call was up.
+    void mediaPathLost();
 
 private:
     friend class AgentRun;
+    friend class PathRecovery;
     using State = CallState;
 
     Call(CallContext& context, Direction direction, QObject* parent);
@@ -162,6 +165,26 @@ private:
     void addSessionTimer(SipMessage& message, bool isResponse) const;
     void restartSessionTimer();
     void refreshSession();
+
+    // Restoring the path after a change of network (callrestore.cpp). A re-INVITE on the current connection
+    // refreshes the dialog's route to us; with `restartIce` its offer comes from a new transport (new ICE
+    // credentials, a new DTLS association), which takes over once the far end has answered. `done` tells
+    // whether the far end took it; false when the call cannot send one now.
+    using RestoreDone = std::function<void(bool restored)>;
+    bool restorePath(bool restartIce, RestoreDone done);
+    void onRestoreResponse(const SipMessage& response, const RestoreDone& done);
+    // The Reconnecting and Reconnected events, once each way.
+    void setReconnecting(bool reconnecting);
+    // The path could not be restored in time: the call ends with ConnectionError and the reason.
+    void failPath(const QString& reason);
+    // A media session wired to this call like the first one; on probation until it takes over.
+    std::unique_ptr<MediaSession> makeSession();
+    void wireSession(MediaSession& session);
+    // The far end's offer restarts ICE: a new transport answers it.
+    bool isIceRestart(const QByteArray& offer) const;
+    // Every remote description goes to the media through here, so the far end's ICE credentials are known.
+    void setRemote(MediaSession& session, const QByteArray& sdp, bool isOffer, MediaSession::DoneCallback done);
+    void adoptRestartedSession();
 
     // INFO and REFER (callinfo.cpp, callrefer.cpp).
     void sendNextDtmf();
@@ -221,6 +244,10 @@ private:
     std::optional<SipMessage> m_lastAck;
     SipMessage m_sentAnswer; // our 2xx to the INVITE, until the ACK comes
     std::unique_ptr<MediaSession> m_media;
+    // The new transport of an ICE restart, until the answer is in.
+    std::unique_ptr<MediaSession> m_restartedMedia;
+    QByteArray m_remoteIceUfrag;
+    bool m_reconnecting = false;
     MediaStreamPtr m_localStream;
     CallOptions m_options;
     DigestAuthenticator m_authenticator;

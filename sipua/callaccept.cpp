@@ -71,7 +71,7 @@ void Call::answerInvite() {
     applyRemoteHold(audioDirection(offer));
     if (!isAnswering())
         return; // ended by a listener of the hold event
-    m_media->setRemoteDescription(offer, true, [guard = QPointer<Call>(this), onAnswer, offer](bool ok) {
+    setRemote(*m_media, offer, true, [guard = QPointer<Call>(this), onAnswer, offer](bool ok) {
         if (!guard || !guard->isAnswering())
             return;
         if (!ok) {

@@ -163,7 +163,7 @@ void Call::onInviteSuccess(const SipMessage& response) {
     setState(State::Established);
     readSessionTimer(response, true);
     if (m_media && !response.body().isEmpty())
-        m_media->setRemoteDescription(response.body(), false, remoteAnswerDone());
+        setRemote(*m_media, response.body(), false, remoteAnswerDone());
     if (m_state != State::Established)
         return; // the media gave up on the answer at once
     emitEvent(CallEvent::Accepted, Originator::Remote);

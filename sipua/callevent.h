@@ -59,6 +59,10 @@ struct CallEvent {
         CallInitiation,
         // An INVITE with Replaces took the call over: the far party is now the one it came from.
         Replaced,
+        // The network path changed under an established call: it is being restored (a re-INVITE on the new
+        // connection, with an ICE restart when the media path changed), and then is again.
+        Reconnecting,
+        Reconnected,
     };
     Kind kind = None;
     Originator originator = Originator::Local;

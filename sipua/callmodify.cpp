@@ -72,7 +72,7 @@ void Call::onReinviteResponse(const SipMessage& response, bool hold) {
         acknowledge(response);
         m_dialog->updateRemoteTarget(response);
         if (m_media && !response.body().isEmpty())
-            m_media->setRemoteDescription(response.body(), false, remoteAnswerDone());
+            setRemote(*m_media, response.body(), false, remoteAnswerDone());
         if (m_state == State::Terminated)
             return;
         readSessionTimer(response, true);
@@ -111,17 +111,27 @@ void Call::receiveReinvite(const std::shared_ptr<ServerTransaction>& transaction
     readSessionTimer(request, false);
     const QByteArray offer = request.body();
     m_remoteReinvitePending = true;
-    auto respond = [guard = QPointer<Call>(this), transaction](std::optional<QByteArray> sdp) {
+    // The far end restarts ICE (new credentials): a new transport of ours answers it (RFC 8445 section 9.3).
+    const bool restart = !offer.isEmpty() && isIceRestart(offer);
+    if (restart)
+        m_restartedMedia = makeSession();
+    auto respond = [guard = QPointer<Call>(this), transaction, restart](std::optional<QByteArray> sdp) {
         if (guard)
             guard->m_remoteReinvitePending = false;
         if (!guard || guard->m_state != State::Established) {
             transaction->respond(487);
             return;
         }
+        if (restart && (!sdp || !guard->m_restartedMedia)) {
+            guard->releaseSession(std::move(guard->m_restartedMedia));
+            sdp.reset();
+        }
         if (!sdp) {
             transaction->respond(488);
             return;
         }
+        if (restart)
+            guard->adoptRestartedSession();
         SipMessage ok = transaction->makeResponse(200);
         ok.addHeader("Contact", guard->m_context->identity.contactHeader());
         ok.addHeader("Supported", "timer");
@@ -135,16 +145,15 @@ void Call::receiveReinvite(const std::shared_ptr<ServerTransaction>& transaction
         return;
     }
     const MediaDirection offered = audioDirection(offer);
-    m_media->setRemoteDescription(offer, true, [guard = QPointer<Call>(this), respond, offered](bool ok) {
-        if (!guard || !guard->m_media) {
+    MediaSession& answerer = restart ? *m_restartedMedia : *m_media;
+    setRemote(answerer, offer, true, [guard = QPointer<Call>(this), respond, offered, restart](bool ok) {
+        MediaSession* session =
+            !guard ? nullptr : (restart ? guard->m_restartedMedia.get() : guard->m_media.get());
+        if (!session || !ok) {
             respond(std::nullopt);
             return;
         }
-        if (!ok) {
-            respond(std::nullopt);
-            return;
-        }
-        guard->m_media->createAnswer(answerDirection(offered, guard->m_localHold), respond);
+        session->createAnswer(answerDirection(offered, guard->m_localHold), respond);
     });
     applyRemoteHold(offered);
 }

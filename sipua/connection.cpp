@@ -85,6 +85,23 @@ void SipConnection::close() {
         emit transportEvent({TransportEvent::Disconnected, 0});
 }
 
+void SipConnection::reconnectNow() {
+    if (m_state == State::Closed)
+        return;
+    const bool wasConnected = m_state == State::Connected;
+    m_reconnectTimer.stop();
+    m_state = State::WaitingToReconnect;
+    if (wasConnected)
+        emit transportEvent({TransportEvent::Disconnected, Transport::kBrokenWithError});
+    // A new open drops the old socket without a closing handshake, which the old path could not carry.
+    if (m_state == State::WaitingToReconnect)
+        connectNow();
+}
+
+QHostAddress SipConnection::localAddress() const {
+    return m_state == State::Connected ? m_transport->localAddress() : QHostAddress();
+}
+
 void SipConnection::send(const SipMessage& message) {
     if (m_state != State::Connected)
         return;

@@ -31,6 +31,10 @@ public:
     // Closes the connection for good; reports a disconnect with code 0 when it was open or opening.
     void close();
     void send(const SipMessage& message);
+    // The path under the connection has gone: a new connection opens now, without the back-off; an open one
+    // is dropped first and reported broken (kBrokenWithError).
+    void reconnectNow();
+    QHostAddress localAddress() const;
 
     bool isConnecting() const { return m_state == State::Connecting; }
     bool isConnected() const { return m_state == State::Connected; }

@@ -42,6 +42,7 @@ public:
     using FailureCallback = std::function<void(const QString& reason)>;
     using ToneCallback = std::function<void(char tone)>;
     using StatsCallback = std::function<void(const CallStats& stats)>;
+    using PathLostCallback = std::function<void()>;
 
     virtual ~MediaSession() = default;
 
@@ -56,6 +57,9 @@ public:
     virtual void setStreamCallback(StreamCallback callback) = 0;
     // The media broke down (a device, the network path, the engine): the call cannot go on.
     virtual void setFailureCallback(FailureCallback callback) = 0;
+    // The network path stopped carrying the media (ICE disconnected or failed). The call may still be
+    // restored with a new transport; the session does not fail for this on its own.
+    virtual void setPathLostCallback(PathLostCallback callback) = 0;
     // Telephone events from the far end, one call per tone.
     virtual void setToneCallback(ToneCallback callback) = 0;
     // The call's quality figures as last reported; `done` is not called once the session is gone.

@@ -20,6 +20,16 @@ std::optional<MediaDirection> directionAttribute(QByteArrayView line) {
 
 } // namespace
 
+QByteArray iceUfrag(QByteArrayView sdp) {
+    constexpr QByteArrayView kAttribute = "a=ice-ufrag:";
+    for (QByteArrayView line : QByteArray::fromRawData(sdp.data(), sdp.size()).split('\n')) {
+        line = line.trimmed();
+        if (line.startsWith(kAttribute))
+            return line.sliced(kAttribute.size()).trimmed().toByteArray();
+    }
+    return {};
+}
+
 MediaDirection audioDirection(QByteArrayView sdp) {
     // Session-level attribute first, overridden by the audio m-line's own.
     MediaDirection session = MediaDirection::SendRecv;

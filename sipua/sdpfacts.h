@@ -9,6 +9,9 @@ namespace merovox::sipua {
 // The little the agent reads from SDP itself: the direction of the audio stream and whether video is offered.
 MediaDirection audioDirection(QByteArrayView sdp);
 bool hasVideo(QByteArrayView sdp);
+// The first ICE user fragment the description states (session or media level); empty without one. A new one
+// from the same side is an ICE restart (RFC 8445 section 9).
+QByteArray iceUfrag(QByteArrayView sdp);
 // The direction we answer with, given the direction the remote side offers and whether we hold the call.
 MediaDirection answerDirection(MediaDirection offered, bool localHold);
 // The direction we offer, given whether we hold and whether the remote side holds.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QObject>
 #include <QUrl>
 
@@ -21,6 +22,8 @@ public:
     // Closes without a `closed` signal.
     virtual void close() = 0;
     virtual void sendText(const QByteArray& frame) = 0;
+    // The address this computer's end of the open connection uses; null when it is not open or not known.
+    virtual QHostAddress localAddress() const { return {}; }
 
 signals:
     void opened();

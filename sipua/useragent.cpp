@@ -6,6 +6,8 @@
 #include "tokens.h"
 #include "websockettransport.h"
 
+#include <QNetworkInterface>
+
 namespace merovox::sipua {
 
 UserAgent::UserAgent(QObject* parent)
@@ -15,7 +17,8 @@ UserAgent::UserAgent(QObject* parent)
     , m_transports([](const UaSettings& settings) {
         return std::make_unique<WebSocketTransport>(settings.extraCaCertificates);
     })
-    , m_instanceId(newInstanceUrn()) {}
+    , m_instanceId(newInstanceUrn())
+    , m_localAddresses([] { return QNetworkInterface::allAddresses(); }) {}
 
 UserAgent::UserAgent(Clock& clock, TransportFactory transports, ReconnectBackoff::RandomSource random,
                      QObject* parent)
@@ -57,6 +60,7 @@ bool UserAgent::start(const UaSettings& settings) {
     });
     connect(run, &AgentRun::finished, run, &QObject::deleteLater);
     connect(run, &AgentRun::callCreated, this, &UserAgent::adopt);
+    run->setLocalAddresses(m_localAddresses);
     m_run = run;
     if (!run->begin()) {
         m_run = nullptr;
@@ -84,6 +88,17 @@ Call* UserAgent::placeCall(const QString& target, const MediaStreamPtr& localStr
         return nullptr;
     }
     return m_run->placeCall(target, localStream, options, transfer);
+}
+
+void UserAgent::networkChanged() {
+    if (m_run)
+        m_run->pathChanged();
+}
+
+void UserAgent::setLocalAddresses(std::function<QList<QHostAddress>()> addresses) {
+    m_localAddresses = std::move(addresses);
+    if (m_run)
+        m_run->setLocalAddresses(m_localAddresses);
 }
 
 void UserAgent::adopt(Call* call) {

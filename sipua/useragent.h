@@ -71,6 +71,13 @@ public:
     // The last state reported for a watched line (Unknown while not registered).
     LineState lineState(const QString& line) const { return m_lineStates.value(line, LineState::Unknown); }
 
+    // The computer moved to another network, or the one it had changed: calls in progress are restored on a
+    // new connection (with an ICE restart), and the agent registers again.
+    void networkChanged();
+    // This computer's addresses (QNetworkInterface's in the program): calls in progress are restored when the
+    // address under the connection disappears.
+    void setLocalAddresses(std::function<QList<QHostAddress>()> addresses);
+
     // Sees every text frame from the server except keep-alive answers, before the SIP stack does.
     void setReceiveHook(ReceiveHook hook) { m_receiveHook = std::move(hook); }
 
@@ -96,6 +103,7 @@ private:
     ReceiveHook m_receiveHook;
     UaSettings m_settings;
     QByteArray m_instanceId;
+    std::function<QList<QHostAddress>()> m_localAddresses;
     void adopt(Call* call);
     void setLineState(const QString& line, LineState state);
     Call* placeCall(const QString& target, const MediaStreamPtr& localStream, const CallOptions& options,

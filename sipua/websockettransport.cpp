@@ -81,6 +81,12 @@ void WebSocketTransport::sendText(const QByteArray& frame) {
     m_socket->flush();
 }
 
+QHostAddress WebSocketTransport::localAddress() const {
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+        return {};
+    return m_socket->localAddress();
+}
+
 void WebSocketTransport::dropSocket() {
     if (!m_socket)
         return;

@@ -20,6 +20,7 @@ public:
     void open(const QUrl& url) override;
     void close() override;
     void sendText(const QByteArray& frame) override;
+    QHostAddress localAddress() const override;
 
 private:
     void dropSocket();

@@ -10,6 +10,7 @@ namespace {
 
 const QString kMuted = QStringLiteral("Muted");
 const QString kOnHold = QStringLiteral("On-Hold");
+const QString kReconnecting = QStringLiteral("Reconnecting…");
 
 QString twoDigits(qint64 value) {
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
@@ -25,12 +26,12 @@ CallScreenState::Effect CallScreenState::apply(Kind kind) {
     case Kind::Muted:
     case Kind::Unmuted:
         m_audioMuted = kind == Kind::Muted;
-        m_statusText = m_audioMuted ? kMuted : m_onHold ? kOnHold : QString();
+        m_statusText = m_reconnecting ? kReconnecting : m_audioMuted ? kMuted : m_onHold ? kOnHold : QString();
         return Effect::None;
     case Kind::Hold:
     case Kind::Unhold:
         m_onHold = kind == Kind::Hold;
-        m_statusText = m_onHold ? kOnHold : m_audioMuted ? kMuted : QString();
+        m_statusText = m_reconnecting ? kReconnecting : m_onHold ? kOnHold : m_audioMuted ? kMuted : QString();
         return Effect::None;
     case Kind::Accepted:
     case Kind::Confirmed: {
@@ -40,6 +41,11 @@ CallScreenState::Effect CallScreenState::apply(Kind kind) {
         m_timerStarted = true;
         return start ? Effect::StartTimer : Effect::None;
     }
+    case Kind::Reconnecting:
+    case Kind::Reconnected:
+        m_reconnecting = kind == Kind::Reconnecting;
+        m_statusText = m_reconnecting ? kReconnecting : m_audioMuted ? kMuted : m_onHold ? kOnHold : QString();
+        return Effect::None;
     case Kind::Connecting:
         return m_connected ? Effect::HangUp : Effect::None;
     case Kind::Failed:

@@ -28,13 +28,15 @@ public:
     // line), else "Incoming Call" (nobody waiting) or an empty line for an incoming call, and "Dialing" for an
     // outgoing one.
     QString statusLine(bool incoming, bool nobodyWaiting) const;
-    // "Muted" and "On-Hold" are drawn in the highlight colour.
+    // "Muted", "On-Hold" and "Reconnecting…" (while the network path is restored; the timer runs on) are
+    // drawn in the highlight colour.
     bool statusHighlighted() const { return m_statusText && !m_statusText->isEmpty(); }
 
 private:
     sipua::CallEvent::Kind m_callState = sipua::CallEvent::None;
     bool m_audioMuted = false;
     bool m_onHold = false;
+    bool m_reconnecting = false;
     std::optional<QString> m_statusText;
     bool m_connected = false;
     bool m_timerStarted = false;

@@ -49,7 +49,11 @@ void ReachabilityWatch::probe(bool changed) {
 }
 
 void ReachabilityWatch::restartAgent(bool reconnect) {
-    if (m_account.hasLiveCall() && m_account.helper().isRegistered()) {
+    if (m_account.hasLiveCall() && (reconnect || m_account.helper().isRegistered())) {
+        // The calls move to the new network with the agent (a new connection, ICE restarted); the fresh start
+        // waits for the last of them.
+        if (reconnect)
+            m_account.helper().networkChanged();
         m_restartHeld = true;
         m_reconnectHeld = m_reconnectHeld || reconnect;
         return;

@@ -16,7 +16,8 @@ class SipAccount;
 // have died with the network): on the user's primary server, which it keeps only if the primary answers,
 // else the account moves it straight back to the failover. The link found at start starts the agent only if
 // it is not registered already. When the name does not resolve, the program is marked offline. A restart would end the calls in progress, so while a call is live and the agent is still
-// registered it waits until the last call ends.
+// registered it waits until the last call ends; a link that comes meanwhile moves the calls to the new network
+// (UserAgent::networkChanged).
 class ReachabilityWatch : public QObject {
     Q_OBJECT
 

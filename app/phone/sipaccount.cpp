@@ -89,6 +89,12 @@ bool SipAccount::startOn(const QUrl& url) {
 void SipAccount::followTransport(const sipua::TransportEvent& event) {
     if (event.kind != sipua::TransportEvent::Disconnected)
         return;
+    // A connection that broke under a call is opened again on the same server at once, which keeps the call
+    // (the agent restores it); should that server not answer, the move to the other one ends it.
+    const bool callUp = std::any_of(m_liveCalls.cbegin(), m_liveCalls.cend(),
+                                    [](const QPointer<sipua::Call>& call) { return call && call->isEstablished(); });
+    if (event.code == sipua::Transport::kBrokenWithError && callUp)
+        return;
     if (event.code == sipua::Transport::kCannotOpen || event.code == sipua::Transport::kBrokenWithError)
         m_serverChoice.serverFailed(m_settings.webSocketUrl);
 }

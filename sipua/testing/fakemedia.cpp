@@ -7,26 +7,28 @@ namespace {
 class FakeMediaSession final : public MediaSession {
 public:
     FakeMediaSession(std::shared_ptr<FakeMediaRecord> record, const Clock* clock, const bool& failing,
-                     QByteArray offer, FakeMediaFactory::HeldDescriptions& held)
+                     QByteArray offer, FakeMediaFactory::HeldDescriptions& held, QByteArray ufrag)
         : m_record(std::move(record))
         , m_clock(clock)
         , m_failing(failing)
         , m_offer(std::move(offer))
-        , m_held(held) {}
+        , m_held(held)
+        , m_ufrag(std::move(ufrag)) {}
     ~FakeMediaSession() override {
         m_record->alive = false;
         m_record->failure = nullptr;
         m_record->toneReceived = nullptr;
+        m_record->pathLost = nullptr;
     }
 
     void createOffer(MediaDirection direction, SdpCallback done) override {
         m_record->offeredDirections.append(direction);
-        deliver(m_offer.isEmpty() ? FakeMediaFactory::sdp(direction) : m_offer, std::move(done));
+        deliver(m_offer.isEmpty() ? withUfrag(FakeMediaFactory::sdp(direction)) : m_offer, std::move(done));
     }
 
     void createAnswer(MediaDirection direction, SdpCallback done) override {
         m_record->answeredDirections.append(direction);
-        deliver(FakeMediaFactory::sdp(direction), std::move(done));
+        deliver(withUfrag(FakeMediaFactory::sdp(direction)), std::move(done));
     }
 
     void setRemoteDescription(const QByteArray& sdp, bool, DoneCallback done) override {
@@ -46,9 +48,14 @@ public:
     void setStreamCallback(StreamCallback callback) override { m_streams = std::move(callback); }
     void setFailureCallback(FailureCallback callback) override { m_record->failure = std::move(callback); }
     void setToneCallback(ToneCallback callback) override { m_record->toneReceived = std::move(callback); }
+    void setPathLostCallback(PathLostCallback callback) override { m_record->pathLost = std::move(callback); }
     void getStats(StatsCallback done) override { done(m_record->stats); }
 
 private:
+    QByteArray withUfrag(QByteArray sdp) const {
+        return m_ufrag.isEmpty() ? sdp : sdp.replace("a=ice-ufrag:fake", "a=ice-ufrag:" + m_ufrag);
+    }
+
     void deliver(const QByteArray& description, SdpCallback done) {
         auto now = [record = m_record, failing = &m_failing, description, done = std::move(done)] {
             if (!record->alive)
@@ -67,6 +74,7 @@ private:
     const bool& m_failing;
     const QByteArray m_offer;
     FakeMediaFactory::HeldDescriptions& m_held;
+    const QByteArray m_ufrag;
     StreamCallback m_streams;
 };
 
@@ -92,7 +100,8 @@ std::unique_ptr<MediaSession> FakeMediaFactory::createSession(const MediaStreamP
     record->localStream = localStream;
     record->options = options;
     m_sessions.append(record);
-    return std::make_unique<FakeMediaSession>(record, m_clock, m_failing, m_offer, m_descriptions);
+    const QByteArray ufrag = m_freshIce ? "fake" + QByteArray::number(m_sessions.size()) : QByteArray();
+    return std::make_unique<FakeMediaSession>(record, m_clock, m_failing, m_offer, m_descriptions, ufrag);
 }
 
 void FakeMediaFactory::releaseDescriptions() {

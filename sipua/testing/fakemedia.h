@@ -38,6 +38,12 @@ struct FakeMediaRecord {
             toneReceived(tone);
     }
     MediaSession::ToneCallback toneReceived;
+    // The engine finds the network path gone (ICE disconnected or failed).
+    void losePath() {
+        if (pathLost)
+            pathLost();
+    }
+    MediaSession::PathLostCallback pathLost;
     // The figures getStats reports.
     CallStats stats;
 };
@@ -58,6 +64,9 @@ public:
     }
     // The next offers and answers fail (the engine reports nothing usable).
     void setFailing(bool failing) { m_failing = failing; }
+    // Each session states ICE credentials of its own ("fake1", "fake2", ...) in its descriptions, as an
+    // engine making a new transport does; without this every session says "fake".
+    void setFreshIceCredentials(bool fresh) { m_freshIce = fresh; }
     // Sessions made from now on offer this text as it is (empty: the usual small offer).
     void setOffer(QByteArray sdp) { m_offer = std::move(sdp); }
     // The engine takes its time, as a real one gathering candidates does: offers and answers asked for from
@@ -76,6 +85,7 @@ public:
 private:
     const Clock* m_clock;
     bool m_failing = false;
+    bool m_freshIce = false;
     QByteArray m_offer;
     HeldDescriptions m_descriptions;
     QList<std::shared_ptr<FakeMediaRecord>> m_sessions;

@@ -19,6 +19,9 @@ public:
     void open(const QUrl& url) override;
     void close() override;
     void sendText(const QByteArray& frame) override { m_sent.append(frame); }
+    QHostAddress localAddress() const override { return m_open ? m_localAddress : QHostAddress(); }
+    // The address the connection is to use once open.
+    void setLocalAddress(const QHostAddress& address) { m_localAddress = address; }
 
     // Peer side.
     void accept();
@@ -39,6 +42,7 @@ public:
 
 private:
     QUrl m_url;
+    QHostAddress m_localAddress;
     QList<QByteArray> m_sent;
     bool m_open = false;
     bool m_openRequested = false;
