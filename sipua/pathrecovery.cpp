@@ -115,7 +115,8 @@ void PathRecovery::fire(Trigger trigger) {
     const Step next = step(m_state, trigger);
     if (m_state == State::Steady && next.next != State::Steady)
         m_deadline.start(kDeadlineMs, [this] { fire(Trigger::Deadline); });
-    qCDebug(lcSipua) << "path recovery:" << int(m_state) << "->" << int(next.next) << "on" << int(trigger);
+    if (next.next != m_state || next.action != Action::None)
+        qCDebug(lcSipua) << "path recovery:" << int(m_state) << "->" << int(next.next) << "on" << int(trigger);
     m_state = next.next;
     if (m_state == State::Steady) {
         m_deadline.stop();

@@ -3,6 +3,7 @@
 #include "botlogging.h"
 
 #include <callmedia/enginestream.h>
+#include <iterator>
 #include <media/mediaengine.h>
 #include <sipua/replaces.h>
 #include <sipua/targeturi.h>
@@ -23,8 +24,9 @@ namespace {
 QString kindText(CallEvent::Kind kind) {
     static const char* const kNames[] = {"none",     "stream", "unmuted", "muted",     "connecting",
                                          "progress", "failed", "ended",   "accepted",  "confirmed",
-                                         "refer",    "hold",   "unhold",  "initiation", "replaced"};
-    static_assert(std::size(kNames) == CallEvent::Replaced + 1);
+                                         "refer",    "hold",   "unhold",  "initiation", "replaced",
+                                         "reconnecting", "reconnected"};
+    static_assert(std::size(kNames) == CallEvent::Reconnected + 1);
     return QString::fromLatin1(kNames[kind]);
 }
 
