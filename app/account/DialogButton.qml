@@ -6,7 +6,7 @@ import Merovox.Components
 Button {
     id: button
 
-    property color color: Theme.primary
+    property color color: Theme.primaryStrong
 
     implicitHeight: 40
     implicitWidth: Math.max(96, contentItem.implicitWidth + 32)

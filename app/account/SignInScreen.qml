@@ -230,7 +230,7 @@ FocusScope {
 
                 PlainText {
                     text: "Sign up"
-                    color: Theme.primary
+                    color: Theme.primaryStrong
                     font.pixelSize: Theme.fontBody
                     font.weight: Font.DemiBold
 

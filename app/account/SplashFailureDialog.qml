@@ -49,7 +49,7 @@ DialogFrame {
 
             DialogButton {
                 text: "Cancel"
-                color: Theme.grey
+                color: Theme.textSecondary
                 onClicked: dialog.close()
             }
 

@@ -62,7 +62,7 @@ Item {
             visible: header.status !== HeaderStatus.Logo
             width: Math.min(implicitWidth, left.available - 33 - (reconnecting.visible ? reconnecting.width + 8 : 0))
             text: header.statusText
-            color: header.dnd ? Theme.danger : Theme.text
+            color: header.dnd ? Theme.doNotDisturb : Theme.text
             font.pixelSize: 14
             font.weight: header.dnd ? Font.DemiBold : Font.Medium
             elide: Text.ElideRight

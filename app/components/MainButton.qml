@@ -7,7 +7,7 @@ Button {
     id: button
 
     property bool loading: false
-    property color color: Theme.primary
+    property color color: Theme.primaryStrong
 
     // The spinner and the label, centred; elided when the button is too narrow.
     component Content: Item {

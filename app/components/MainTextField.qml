@@ -26,7 +26,7 @@ TextField {
     placeholderText: hint
     placeholderTextColor: Theme.hint
     color: Theme.text
-    selectionColor: Theme.primary
+    selectionColor: Theme.primaryStrong
     selectedTextColor: "white"
     font.pixelSize: Theme.fontBody
     selectByMouse: true

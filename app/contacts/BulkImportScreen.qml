@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Shapes
 import Merovox.Components
 import Merovox.Contacts
@@ -17,7 +16,7 @@ Item {
 
     function selectFile() {
         importer.forgetFile();
-        picker.open();
+        picker.open(page.Window.window);
     }
 
     implicitWidth: 400
@@ -34,13 +33,12 @@ Item {
         onTemplateDownloading: bar.show("wait a moment")
     }
 
-    FileDialog {
+    FilePicker {
         id: picker
 
         objectName: "picker"
         title: "Select a file"
-        fileMode: FileDialog.OpenFile
-        onAccepted: importer.chooseFile(picker.selectedFile)
+        onPicked: file => importer.chooseFile(file)
     }
 
     MessageBar {
@@ -81,7 +79,7 @@ Item {
                 id: link
 
                 text: "this template"
-                color: Theme.primary
+                color: Theme.primaryStrong
                 font.pixelSize: Theme.fontBody
                 font.underline: true
             }

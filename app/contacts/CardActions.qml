@@ -40,7 +40,7 @@ Item {
 
                 anchors.verticalCenter: parent.verticalCenter
                 text: action.text
-                color: Theme.primary
+                color: Theme.primaryStrong
                 font.pixelSize: Theme.fontBody
                 font.weight: Font.DemiBold
             }

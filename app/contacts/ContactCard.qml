@@ -123,7 +123,7 @@ Rectangle {
 
                 anchors.centerIn: parent
                 text: "Shared"
-                color: Theme.primary
+                color: Theme.primaryStrong
                 font.pixelSize: Theme.fontCaption
                 font.weight: Font.DemiBold
             }

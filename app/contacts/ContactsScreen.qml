@@ -30,6 +30,15 @@ Item {
         page.expandedIndex = page.expandedIndex === index ? -1 : index;
     }
 
+    // Scrolls an expanding card up until its actions clear the plus button and the bottom bar's dial
+    // button, which cover the last `bottomMargin` of the list; the card's top stays in view.
+    function reveal(card) {
+        const visibleBottom = list.contentY + list.height - list.bottomMargin;
+        const overflow = Math.min(card.y + card.height - visibleBottom, card.y - list.contentY);
+        if (overflow > 0)
+            list.contentY += overflow;
+    }
+
     implicitWidth: 400
     implicitHeight: 662
 
@@ -88,13 +97,16 @@ Item {
 
             width: ListView.view.width - 8
             expanded: index === page.expandedIndex
+            onHeightChanged: if (expanded) page.reveal(this)
             onTapped: page.tapCard(index)
             onCallClicked: if (phoneNumber.length > 0) page.callRequested(phoneNumber)
             onEditClicked: page.editContactRequested()
         }
 
+        // Shown while there is more to scroll to than the list shows.
         ScrollBar.vertical: ScrollBar {
-            policy: ScrollBar.AlwaysOn
+            objectName: "contactScrollBar"
+            policy: list.visibleArea.heightRatio < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }
     }
 

@@ -185,7 +185,7 @@ FocusScope {
 
                             anchors.centerIn: parent
                             text: "+ Add to contacts"
-                            color: Theme.primary
+                            color: Theme.primaryStrong
                             font.pixelSize: Theme.fontBody
                         }
                     }

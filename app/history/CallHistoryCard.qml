@@ -90,7 +90,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: card.statusLabel.length > 0
                 text: card.statusLabel
-                color: Theme.grey
+                color: Theme.textSecondary
                 font.pixelSize: Theme.fontCaption
                 font.weight: Font.DemiBold
             }

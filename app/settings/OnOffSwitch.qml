@@ -26,7 +26,7 @@ CustomInkWell {
     Rectangle {
         anchors.fill: parent
         radius: height / 2
-        color: control.checked ? Theme.success : Theme.grey
+        color: control.checked ? Theme.success : Theme.switchOff
 
         PlainText {
             x: control.checked ? 8 : parent.width - width - 8

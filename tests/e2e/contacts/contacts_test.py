@@ -155,23 +155,24 @@ class ContactsPagesTest(StackTestCase):
         return result
 
     def pick_file(self, app, path, screenshot=None):
-        """Chooses a file in the picker (Qt's own dialog, in the window) as a person does who knows where it
-        is: Ctrl+L, the location typed, Enter."""
+        """Chooses a file in the picker as a person does who knows where it is: the path typed into the file
+        name field, Enter. The test session has no file chooser portal, so the picker is Qt's own dialog: a
+        window of its own, wider than the program's, starting in the home folder with the CSV filter chosen."""
         app.click(app.wait_for("Select a file", role="push button"))
         picker = app.wait_for("Select a file", role="dialog", timeout=10)
         app.wait_for("Open", role="push button")
+        self.assertEqual(picker.parent.getRoleName(), "application", "the picker is not a window of its own")
+        self.assertGreater(picker.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).width, 400)
+        self.assertIsNotNone(app.find(str(app.home), role="combo box"),
+                             f"the picker does not start in the home folder: {app.names()!r}")
+        self.assertIsNotNone(app.find("CSV files (*.csv)", role="combo box"),
+                             f"the picker does not filter CSV files: {app.names()!r}")
         if screenshot:
-            app.screenshot(screenshot)
-        # Keys go to the window under the pointer (there is no window manager); the pointer goes to the
-        # picker's title, away from the file rows a click would choose.
-        box = picker.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        pyatspi.Registry.generateMouseEvent(box.x + box.width // 2, box.y + 12, pyatspi.MOUSE_B1C)
-        time.sleep(0.15)
-        self.keys("key", "ctrl+l")
-        location = until(lambda: next((node for node in app.nodes() if node.getRoleName() == "text"
-                                       and (app.text_of(node) or "").startswith("/")), None),
-                         lambda: f"the picker shows no location field: {app.names()!r}", timeout=5)
-        self.replace_text(app, location, str(path))
+            # The picker is a window of its own: the whole screen shows it beside the program.
+            subprocess.run(["import", "-window", "root", str(app.out_dir / f"{screenshot}.png")], check=True,
+                           timeout=30)
+        name_field = app.wait_for("File name:", role="text")
+        self.replace_text(app, name_field, str(path))
         self.keys("key", "Return")
         app.wait_gone("Open", timeout=10)
 

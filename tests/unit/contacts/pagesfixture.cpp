@@ -37,6 +37,14 @@ void ContactPagesFixture::fillContacts() {
     });
 }
 
+void ContactPagesFixture::fillNumberedContacts(int count) {
+    QList<Contact> contacts;
+    for (int n = 1; n <= count; ++n)
+        contacts.append({n, "Member", QString::number(n), std::nullopt, Contact::kNotShared,
+                            QString::number(1000 + n), "17"});
+    m_contacts->setContacts(contacts);
+}
+
 void ContactPagesFixture::clearContacts() {
     m_contacts->search(QString());
     m_contacts->setContacts({});

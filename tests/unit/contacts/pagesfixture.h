@@ -33,6 +33,8 @@ public:
 
     // The demo address book, or an empty one; both as the service's answer.
     Q_INVOKABLE void fillContacts();
+    // An address book of `count` contacts "Member 1", "Member 2", ..., the user's own, numbered 1001 on.
+    Q_INVOKABLE void fillNumberedContacts(int count);
     Q_INVOKABLE void clearContacts();
     // A new address book that the service has not answered yet, for the pages made after this.
     Q_INVOKABLE void forgetContacts();

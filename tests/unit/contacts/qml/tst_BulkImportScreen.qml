@@ -76,8 +76,7 @@ TestCase {
     function test_pickedFileIsCheckedToo() {
         const page = openPage();
         const picker = findChild(page, "picker");
-        picker.selectedFile = fixture.makeFile("picked.csv", 2 * 1024 * 1024);
-        picker.accepted();
+        picker.picked(fixture.makeFile("picked.csv", 2 * 1024 * 1024));
         compare(shown(page), "readyView");
         compare(findChild(page, "fileName").text, "picked.csv");
     }

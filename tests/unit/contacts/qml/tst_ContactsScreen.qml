@@ -211,4 +211,49 @@ TestCase {
         compare(data.spy.count, 1);
         tryCompare(entry, "visible", false);
     }
+    // The scroll bar stands beside the cards only while there is more to scroll to.
+    function test_scrollBarOnlyWhenTheCardsOverflow_data() {
+        return [
+            {tag: "one search result", contacts: 30, query: "member 7", cards: 1, bar: false},
+            {tag: "a short book", contacts: 3, query: "", cards: 3, bar: false},
+            {tag: "a long book", contacts: 30, query: "", cards: 30, bar: true},
+            {tag: "many search results", contacts: 30, query: "member 1", cards: 11, bar: true},
+        ];
+    }
+
+    function test_scrollBarOnlyWhenTheCardsOverflow(data) {
+        fixture.fillNumberedContacts(data.contacts);
+        const page = openPage();
+        if (data.query.length > 0)
+            typeSearch(page, data.query);
+        const list = findChild(page, "contactList");
+        tryCompare(list, "count", data.cards);
+        tryCompare(findChild(page, "contactScrollBar"), "visible", data.bar);
+    }
+
+    // A card expanded at the foot of the list scrolls up until its actions clear the area the plus button
+    // and the dial button cover; one higher up does not move the list.
+    function test_expandedCardScrollsItsActionsIntoView_data() {
+        return [
+            {tag: "last card", name: "Member 30", moves: true},
+            {tag: "last but one", name: "Member 29", moves: true},
+            {tag: "a card in the middle", name: "Member 27", moves: false},
+        ];
+    }
+
+    function test_expandedCardScrollsItsActionsIntoView(data) {
+        fixture.fillNumberedContacts(30);
+        const page = openPage();
+        const list = findChild(page, "contactList");
+        tryVerify(() => list.count === 30);
+        list.positionViewAtEnd();
+        tryVerify(() => card(page, data.name) !== undefined);
+        const before = list.contentY;
+        const opened = expand(page, data.name);
+        const actions = findChild(opened, "callAction");
+        const uncovered = list.mapToItem(page, 0, list.height - list.bottomMargin).y;
+        tryVerify(() => actions.mapToItem(page, 0, actions.height).y <= uncovered + 0.5);
+        verify(opened.mapToItem(page, 0, 0).y >= list.mapToItem(page, 0, 0).y - 0.5);
+        compare(list.contentY > before, data.moves);
+    }
 }

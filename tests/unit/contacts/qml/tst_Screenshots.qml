@@ -60,7 +60,7 @@ TestCase {
         findChild(create, "phoneNumberField").input.text = "";
         shoot("create-contact");
         create.destroy();
-        NavBarController.editContact({ id: 42, first_name: "Ann", last_name: "Smith", company_name: "Acme",
+        NavBarController.editContact({ id: 42, first_name: "Ann", last_name: "Smith", company_name: "Acme Industrial Supplies and Logistics Worldwide",
                                        shared: 1, phone_number: "+15550100", owner_id: "17" });
         const edit = createTemporaryObject(editPage, testCase);
         shoot("edit-contact");
