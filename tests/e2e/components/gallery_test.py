@@ -198,10 +198,11 @@ class LayoutTest(unittest.TestCase):
                                          "the card is shorter than its content")
 
     def test_primaryButtonIsDrawnInTheThemeBlue(self):
+        # The strong blue of the theme, under which the white label reads at 4.5:1.
         report, screenshot = self.render("controls", 1)
         button = next(control for control in report["controls"] if control["name"] == "MainButton")
         self.assertEqual(pixel(screenshot, int(button["x"] + 12), int(button["y"] + button["height"] / 2)),
-                         (0x0F, 0x93, 0xF3))
+                         (0x08, 0x65, 0xBC))
 
     def test_dialogIsAWhiteCardOverTheBarrier(self):
         report, screenshot = self.render("popups", 1)
