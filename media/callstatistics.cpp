@@ -30,8 +30,8 @@ std::optional<qint64> inboundPacketsLost(const GstStructure* inbound) {
 
 } // namespace
 
-CallStats readCallStats(const GstStructure* reply) {
-    CallStats result;
+telephony::CallStats readCallStats(const GstStructure* reply) {
+    telephony::CallStats result;
     if (!reply)
         return result;
     for (int i = 0; i < gst_structure_n_fields(reply); ++i) {

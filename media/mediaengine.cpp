@@ -11,7 +11,7 @@ MediaEngine::MediaEngine(MediaSettings settings, QObject* parent)
     : QObject(parent)
     , m_settings(std::move(settings)) {
     qRegisterMetaType<MediaStreamPtr>();
-    qRegisterMetaType<CallStats>();
+    qRegisterMetaType<telephony::CallStats>();
     ensureGStreamer();
     prepareForCalls();
     m_monitor = new DeviceMonitor(this);

@@ -6,8 +6,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QVariantMap>
-#include <algorithm>
-#include <atomic>
+#include <functional>
 #include <memory>
 #include <telephony/qtclock.h>
 
@@ -45,10 +44,11 @@ public:
 
     std::unique_ptr<PeerConnection> createPeerConnection(QObject* parent = nullptr);
 
-    // Drops this share in percent (0-100) of every call's outgoing audio packets at random, as a lossy
-    // network path would; for test members.
-    void setSendLossPercent(int percent) { m_sendLossPercent = std::clamp(percent, 0, 100); }
-    const std::atomic<int>& sendLossPercent() const { return m_sendLossPercent; }
+    // Asked on the streaming thread, for every outgoing audio packet of every call, whether it leaves; set
+    // before the first call. Test members make a lossy network path with it.
+    using SendFilter = std::function<bool()>;
+    void setSendFilter(SendFilter keep) { m_sendFilter = std::move(keep); }
+    const SendFilter& sendFilter() const { return m_sendFilter; }
 
 signals:
     void devicesChanged();
@@ -64,7 +64,7 @@ private:
     DeviceMonitor* m_monitor;
     QString m_audioInput;
     QString m_audioOutput;
-    std::atomic<int> m_sendLossPercent = 0;
+    SendFilter m_sendFilter;
 };
 
 } // namespace merovox::media

@@ -129,7 +129,7 @@ bool PeerConnection::sendTone(QChar tone, int durationMs) {
     return true;
 }
 
-void PeerConnection::getStats(std::function<void(const CallStats&)> done) {
+void PeerConnection::getStats(std::function<void(const telephony::CallStats&)> done) {
     if (d->closed) {
         done({});
         return;
@@ -137,7 +137,7 @@ void PeerConnection::getStats(std::function<void(const CallStats&)> done) {
     const quint64 id = ++d->lastStatsRequest;
     d->statsRequests.insert(id, std::move(done));
     g_signal_emit_by_name(d->webrtc, "get-stats", nullptr, d->promise([id](Private* d, GstPromise* promise) {
-        CallStats stats;
+        telephony::CallStats stats;
         if (gst_promise_wait(promise) == GST_PROMISE_RESULT_REPLIED)
             stats = readCallStats(gst_promise_get_reply(promise));
         gst_promise_unref(promise);

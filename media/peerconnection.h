@@ -1,12 +1,12 @@
 #pragma once
 
-#include "callstats.h"
 #include "mediastream.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <functional>
 #include <memory>
+#include <telephony/callstats.h>
 #include <telephony/mediadirection.h>
 
 namespace merovox::media {
@@ -60,7 +60,7 @@ public:
     // caller's.
     bool sendTone(QChar tone, int durationMs = 100);
 
-    void getStats(std::function<void(const CallStats&)> done);
+    void getStats(std::function<void(const telephony::CallStats&)> done);
 
     // Whether ICE failing fails the connection (the default). An owner that restores a lost path with a new
     // connection turns it off and follows iceConnectionStateChanged instead.

@@ -1,7 +1,6 @@
 #include "callstatistics.h"
 #include "dtlsfailure.h"
 #include "peerconnectionprivate.h"
-#include "sendloss.h"
 
 #include <QtCore/QPointer>
 #include <atomic>
@@ -43,6 +42,16 @@ void dropUntilConnected(GstPad* pad, const std::atomic<bool>& connected) {
                                                                         : GST_PAD_PROBE_DROP;
         },
         const_cast<std::atomic<bool>*>(&connected), nullptr);
+}
+
+// `keep` outlives the pad: it belongs to the engine.
+void keepOnlyFiltered(GstPad* pad, const MediaEngine::SendFilter& keep) {
+    gst_pad_add_probe(
+        pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+        [](GstPad*, GstPadProbeInfo*, gpointer data) {
+            return (*static_cast<const MediaEngine::SendFilter*>(data))() ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
+        },
+        const_cast<MediaEngine::SendFilter*>(&keep), nullptr);
 }
 
 PeerConnection::IceConnectionState fromGst(GstWebRTCICEConnectionState state) {
@@ -196,7 +205,8 @@ void PeerConnection::Private::build() {
     webrtcSink = gst_element_request_pad_simple(webrtc, "sink_%u");
     g_object_get(webrtcSink, "transceiver", &transceiver, nullptr);
     dropUntilConnected(webrtcSink, transportConnected);
-    dropShareOfPackets(webrtcSink, engine.sendLossPercent());
+    if (engine.sendFilter())
+        keepOnlyFiltered(webrtcSink, engine.sendFilter());
 
     const QString probeName = QStringLiteral("merovox-echo-probe-%1").arg(++echoProbeCount);
     if (settings.echoCancellation) {

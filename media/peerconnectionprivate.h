@@ -89,7 +89,7 @@ struct PeerConnection::Private {
 
     // Tones and statistics.
     QTimer toneEnd;
-    QHash<quint64, std::function<void(const CallStats&)>> statsRequests;
+    QHash<quint64, std::function<void(const telephony::CallStats&)>> statsRequests;
     quint64 lastStatsRequest = 0;
 
     void build();

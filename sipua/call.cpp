@@ -1,10 +1,13 @@
 #include "call.h"
 
-#include "identity.h"
-#include "logging.h"
-#include "sdpfacts.h"
-#include "servertransaction.h"
-#include "transactionlayer.h"
+#include "internal/dialog.h"
+#include "internal/digest.h"
+#include "internal/identity.h"
+#include "internal/logging.h"
+#include "internal/replacedleg.h"
+#include "internal/sdpfacts.h"
+#include "internal/servertransaction.h"
+#include "internal/transactionlayer.h"
 
 #include <QPointer>
 
@@ -14,9 +17,9 @@ Call::Call(CallContext& context, Direction direction, QObject* parent)
     : QObject(parent)
     , m_context(&context)
     , m_direction(direction)
-    , m_authenticator(
-          context.identity.authorizationUser, context.identity.password, {},
-          [&identity = context.identity](const QByteArray& realm) { return identity.isOwnRealm(realm); })
+    , m_authenticator(std::make_unique<DigestAuthenticator>(
+          context.identity.authorizationUser, context.identity.password, DigestAuthenticator::CnonceSource(),
+          [&identity = context.identity](const QByteArray& realm) { return identity.isOwnRealm(realm); }))
     , m_noAnswerTimer(context.clock)
     , m_ackTimer(context.clock)
     , m_answerRetransmitTimer(context.clock)

@@ -3,9 +3,8 @@
 #include "callevent.h"
 #include "callstate.h"
 #include "clock.h"
-#include "dialog.h"
-#include "digest.h"
 #include "media.h"
+#include "message.h"
 #include "settings.h"
 
 #include <QObject>
@@ -14,8 +13,11 @@
 
 namespace merovox::sipua {
 
+class Dialog;
+class DigestAuthenticator;
 struct LocalIdentity;
 class ServerTransaction;
+class SipUri;
 class TransactionLayer;
 
 // What a call needs from the run it belongs to.
@@ -240,7 +242,7 @@ private:
     SipMessage m_initialRequest;
     SipMessage m_sentInvite; // the latest INVITE as sent (for CANCEL)
     std::shared_ptr<ServerTransaction> m_inviteTransaction;
-    std::optional<Dialog> m_dialog;
+    std::unique_ptr<Dialog> m_dialog;
     std::optional<SipMessage> m_lastAck;
     SipMessage m_sentAnswer; // our 2xx to the INVITE, until the ACK comes
     std::unique_ptr<MediaSession> m_media;
@@ -250,22 +252,13 @@ private:
     bool m_reconnecting = false;
     MediaStreamPtr m_localStream;
     CallOptions m_options;
-    DigestAuthenticator m_authenticator;
+    std::unique_ptr<DigestAuthenticator> m_authenticator;
 
-    // The dialog being replaced, as it stood, while the replacing INVITE is answered.
-    struct ReplacedLeg {
-        Dialog dialog;
-        std::unique_ptr<MediaSession> media;
-        SipMessage initialRequest;
-        QString remoteIdentity;
-        QString remoteDisplayName;
-        bool localHold = false;
-        bool remoteHold = false;
-        bool byeReceived = false;
-    };
+    // The dialog being replaced, as it stood, while the replacing INVITE is answered (internal/replacedleg.h).
+    struct ReplacedLeg;
     std::unique_ptr<ReplacedLeg> m_replacing;
     // The dialog the latest replacement ended (for a BYE crossing ours).
-    std::optional<Dialog> m_replacedDialog;
+    std::unique_ptr<Dialog> m_replacedDialog;
 
     bool m_cancelRequested = false;
     bool m_provisionalSeen = false;

@@ -1,9 +1,11 @@
 // The callee's side of a session: ringing, answering with our answer, rejecting, CANCEL, the no-answer limit.
 #include "call.h"
-#include "identity.h"
-#include "sdpfacts.h"
-#include "servertransaction.h"
-#include "transactionlayer.h"
+
+#include "internal/dialog.h"
+#include "internal/identity.h"
+#include "internal/sdpfacts.h"
+#include "internal/servertransaction.h"
+#include "internal/transactionlayer.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -18,7 +20,7 @@ Call* Call::receiveCall(CallContext& context, const std::shared_ptr<ServerTransa
     call->m_initialRequest = request;
     call->m_id = QString::fromUtf8(request.callId() + request.fromTag());
     call->readCaller(request);
-    call->m_dialog = Dialog::asCallee(request, invite->localTag());
+    call->m_dialog = std::make_unique<Dialog>(Dialog::asCallee(request, invite->localTag()));
     call->setState(State::Ringing);
     invite->setCancelHandler([guard = QPointer<Call>(call)] {
         if (guard)

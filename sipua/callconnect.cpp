@@ -1,9 +1,11 @@
 // The caller's side of a session: INVITE with our offer, provisional and final answers, CANCEL, ACK.
 #include "call.h"
-#include "identity.h"
-#include "replaces.h"
-#include "tokens.h"
-#include "transactionlayer.h"
+#include "internal/dialog.h"
+#include "internal/digest.h"
+#include "internal/identity.h"
+#include "internal/replaces.h"
+#include "internal/tokens.h"
+#include "internal/transactionlayer.h"
 
 #include <QPointer>
 
@@ -83,7 +85,7 @@ void Call::sendInvite(const QByteArray& sdp) {
         finish(CallEvent::Failed, Originator::Local, CallCause::Canceled);
         return;
     }
-    m_authenticator.authorize(invite);
+    m_authenticator->authorize(invite);
     m_sentInvite = m_context->transactions.sendRequest(
         std::move(invite), [guard = QPointer<Call>(this)](const SipMessage& response) {
             if (guard)
@@ -98,7 +100,7 @@ void Call::onInviteResponse(const SipMessage& response) {
         const int status = response.statusCode();
         if (status >= 200 && status < 300) {
             // The answer crossed our CANCEL (or we gave up): acknowledge and leave at once.
-            m_dialog = Dialog::asCaller(m_sentInvite, response);
+            m_dialog = std::make_unique<Dialog>(Dialog::asCaller(m_sentInvite, response));
             acknowledge(response);
             sendBye();
         } else if (status < 200 && m_cancelRequested && !m_provisionalSeen) {
@@ -122,7 +124,7 @@ void Call::onInviteResponse(const SipMessage& response) {
             return;
         setState(State::Proceeding);
         if (!response.toTag().isEmpty())
-            m_dialog = Dialog::asCaller(m_sentInvite, response);
+            m_dialog = std::make_unique<Dialog>(Dialog::asCaller(m_sentInvite, response));
         emitEvent(CallEvent::Progress, Originator::Remote);
         return;
     }
@@ -132,12 +134,12 @@ void Call::onInviteResponse(const SipMessage& response) {
         onInviteSuccess(response);
         return;
     }
-    if ((status == 401 || status == 407) && !m_cancelRequested && m_authenticator.takeChallenge(response)) {
+    if ((status == 401 || status == 407) && !m_cancelRequested && m_authenticator->takeChallenge(response)) {
         // The same INVITE again with credentials, in a new transaction (RFC 3261 section 22.2).
         SipMessage invite = m_initialRequest;
         const quint32 cseq = m_sentInvite.cseq() + 1;
         invite.setHeader("CSeq", QByteArray::number(cseq) + " INVITE");
-        m_authenticator.authorize(invite);
+        m_authenticator->authorize(invite);
         m_provisionalSeen = false;
         setState(State::Calling);
         m_sentInvite = m_context->transactions.sendRequest(
@@ -152,8 +154,8 @@ void Call::onInviteResponse(const SipMessage& response) {
 }
 
 void Call::onInviteSuccess(const SipMessage& response) {
-    m_authenticator.requestSucceeded();
-    m_dialog = Dialog::asCaller(m_sentInvite, response);
+    m_authenticator->requestSucceeded();
+    m_dialog = std::make_unique<Dialog>(Dialog::asCaller(m_sentInvite, response));
     acknowledge(response);
     if (m_cancelRequested) {
         sendBye();

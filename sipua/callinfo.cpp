@@ -1,7 +1,9 @@
 // INFO in the dialog and DTMF tones (RFC 2833 events through the media, or dtmf-relay INFO requests).
 #include "call.h"
 
-#include "logging.h"
+#include "internal/dialog.h"
+
+#include "internal/logging.h"
 
 #include <telephony/dtmf.h>
 

@@ -1,12 +1,14 @@
 // Changing an established session: hold and resume by re-INVITE (ours and the remote side's), glare, UPDATE,
 // and the session timer of RFC 4028.
 #include "call.h"
-#include "headerparams.h"
-#include "headertext.h"
-#include "identity.h"
-#include "sdpfacts.h"
-#include "servertransaction.h"
-#include "transactionlayer.h"
+
+#include "internal/dialog.h"
+#include "internal/headerparams.h"
+#include "internal/headertext.h"
+#include "internal/identity.h"
+#include "internal/sdpfacts.h"
+#include "internal/servertransaction.h"
+#include "internal/transactionlayer.h"
 
 #include <QPointer>
 #include <QRandomGenerator>

@@ -1,14 +1,15 @@
 // Transfer (RFC 3515): our REFER, blind or with Replaces (RFC 5589), and the NOTIFYs that follow it; a REFER
 // from the remote side.
 #include "call.h"
-#include "logging.h"
-#include "nameaddr.h"
-#include "headertext.h"
-#include "identity.h"
-#include "replaces.h"
-#include "servertransaction.h"
-#include "targeturi.h"
-#include "transactionlayer.h"
+#include "internal/dialog.h"
+#include "internal/headertext.h"
+#include "internal/identity.h"
+#include "internal/logging.h"
+#include "internal/nameaddr.h"
+#include "internal/replaces.h"
+#include "internal/servertransaction.h"
+#include "internal/targeturi.h"
+#include "internal/transactionlayer.h"
 
 #include <QPointer>
 

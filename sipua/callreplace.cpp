@@ -1,8 +1,11 @@
 // An INVITE with Replaces (RFC 3891) that names this call's dialog: the call goes on in the new dialog, with
 // the far party it comes from, and the old dialog ends.
 #include "call.h"
-#include "identity.h"
-#include "servertransaction.h"
+
+#include "internal/dialog.h"
+#include "internal/replacedleg.h"
+#include "internal/identity.h"
+#include "internal/servertransaction.h"
 
 #include <QPointer>
 
@@ -43,7 +46,7 @@ void Call::replaceWith(const std::shared_ptr<ServerTransaction>& invite) {
     leg->remoteDisplayName = m_remoteDisplayName;
     leg->localHold = m_localHold;
     leg->remoteHold = m_remoteHold;
-    m_replacedDialog = leg->dialog;
+    m_replacedDialog = std::make_unique<Dialog>(leg->dialog);
     m_replacing = std::move(leg);
 
     m_sessionTimer.stop();
@@ -56,7 +59,7 @@ void Call::replaceWith(const std::shared_ptr<ServerTransaction>& invite) {
     m_inviteTransaction = invite;
     m_initialRequest = request;
     readCaller(request);
-    m_dialog = Dialog::asCallee(request, invite->localTag());
+    m_dialog = std::make_unique<Dialog>(Dialog::asCallee(request, invite->localTag()));
     invite->setCancelHandler([guard = QPointer<Call>(this)] {
         if (guard)
             guard->onCanceled();
@@ -96,7 +99,7 @@ void Call::abandonReplacement() {
     m_inviteTransaction.reset();
     releaseMedia();
     m_replacedDialog.reset();
-    m_dialog = leg->dialog;
+    m_dialog = std::make_unique<Dialog>(leg->dialog);
     m_media = std::move(leg->media);
     m_initialRequest = leg->initialRequest;
     m_remoteIdentity = leg->remoteIdentity;

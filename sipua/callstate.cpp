@@ -2,7 +2,7 @@
 #include "callstate.h"
 
 #include "call.h"
-#include "logging.h"
+#include "internal/logging.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 #include "message.h"
 
-#include "headertext.h"
-#include "nameaddr.h"
-#include "via.h"
+#include "internal/headertext.h"
+#include "internal/nameaddr.h"
+#include "internal/via.h"
 
 namespace merovox::sipua {
 

@@ -1,10 +1,12 @@
 #include "useragent.h"
 
-#include "agentrun.h"
-#include "logging.h"
+#include "call.h"
+#include "internal/agentrun.h"
+#include "internal/logging.h"
+#include "internal/tokens.h"
+#include "internal/websockettransport.h"
+
 #include <telephony/qtclock.h>
-#include "tokens.h"
-#include "websockettransport.h"
 
 #include <QNetworkInterface>
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "backoff.h"
-#include "call.h"
-#include "connection.h"
+#include "callevent.h"
+#include "clock.h"
 #include "dialoginfo.h"
 #include "events.h"
+#include "media.h"
+#include "message.h"
 #include "settings.h"
 
 #include <QHash>
@@ -20,15 +22,18 @@ class QtClock;
 namespace merovox::sipua {
 
 class AgentRun;
+class Call;
+class Transport;
 
 // The SIP user agent: one object for the life of the program. start() builds a run from the settings
 // (stopping the previous one first) and connects; stop() un-registers and closes. Listeners connect to its
 // signals once and stay connected across restarts.
 class UserAgent final : public QObject {
     Q_OBJECT
+    Q_MOC_INCLUDE(<sipua/call.h>)
 public:
     using TransportFactory = std::function<std::unique_ptr<Transport>(const UaSettings& settings)>;
-    using ReceiveHook = SipConnection::ReceiveHook;
+    using ReceiveHook = std::function<void(const QByteArray& frame)>;
 
     // The production agent: Qt timers and WebSocket transport.
     explicit UserAgent(QObject* parent = nullptr);

@@ -21,7 +21,7 @@ QString twoDigits(qint64 value) {
 CallScreenState::Effect CallScreenState::apply(Kind kind) {
     if (kind == Kind::Stream)
         return Effect::AttachStream;
-    m_callState = kind;
+    m_lastEventKind = kind;
     switch (kind) {
     case Kind::Muted:
     case Kind::Unmuted:
@@ -57,7 +57,7 @@ CallScreenState::Effect CallScreenState::apply(Kind kind) {
 }
 
 bool CallScreenState::isRinging() const {
-    return m_callState == Kind::None || m_callState == Kind::Connecting || m_callState == Kind::Progress;
+    return m_lastEventKind == Kind::None || m_lastEventKind == Kind::Connecting || m_lastEventKind == Kind::Progress;
 }
 
 QString CallScreenState::statusLine(bool incoming, bool nobodyWaiting) const {

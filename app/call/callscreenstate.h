@@ -15,7 +15,7 @@ public:
 
     Effect apply(sipua::CallEvent::Kind kind);
 
-    sipua::CallEvent::Kind callState() const { return m_callState; }
+    sipua::CallEvent::Kind lastEventKind() const { return m_lastEventKind; }
     bool audioMuted() const { return m_audioMuted; }
     bool onHold() const { return m_onHold; }
     // None until an event sets it; "Muted", "On-Hold" or empty after.
@@ -33,7 +33,7 @@ public:
     bool statusHighlighted() const { return m_statusText && !m_statusText->isEmpty(); }
 
 private:
-    sipua::CallEvent::Kind m_callState = sipua::CallEvent::None;
+    sipua::CallEvent::Kind m_lastEventKind = sipua::CallEvent::None;
     bool m_audioMuted = false;
     bool m_onHold = false;
     bool m_reconnecting = false;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "callrouting.h"
+#include "callroutingrules.h"
 #include "core/mycall.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "diallinks.h"
 
 #include "core/logcategories.h"
-#include "diallink.h"
+#include "diallinkdigits.h"
 
 #include <QJSEngine>
 

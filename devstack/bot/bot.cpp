@@ -5,8 +5,8 @@
 #include <callmedia/enginestream.h>
 #include <iterator>
 #include <media/mediaengine.h>
-#include <sipua/replaces.h>
-#include <sipua/targeturi.h>
+#include <sipua/internal/replaces.h>
+#include <sipua/internal/targeturi.h>
 #include <sipua/useragent.h>
 
 namespace merovox::bot {
@@ -39,6 +39,7 @@ Bot::Bot(sipua::UserAgent& agent, media::MediaEngine& engine, QString microphone
     , m_agent(agent)
     , m_engine(engine)
     , m_microphone(std::move(microphone)) {
+    m_engine.setSendFilter(m_sendLoss.filter());
     connect(&m_agent, &sipua::UserAgent::callEvent, this, &Bot::onCallEvent);
 }
 
@@ -157,7 +158,7 @@ void Bot::carryOutTransfer(Call* referrer, const QString& target) {
 }
 
 void Bot::setSendLoss(int percent) {
-    m_engine.setSendLossPercent(percent);
+    m_sendLoss.setPercent(percent);
 }
 
 QString Bot::peers() const {

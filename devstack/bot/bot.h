@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sendloss.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -55,6 +57,7 @@ private:
 
     sipua::UserAgent& m_agent;
     media::MediaEngine& m_engine;
+    SendLoss m_sendLoss;
     QString m_microphone;
     QList<QPointer<sipua::Call>> m_calls;
     bool m_acceptsTransfers = false;

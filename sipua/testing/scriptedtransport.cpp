@@ -1,6 +1,6 @@
 #include "scriptedtransport.h"
 
-#include <sipua/parser.h>
+#include <sipua/internal/parser.h>
 
 namespace merovox::sipua::testing {
 

@@ -2,7 +2,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <benchmark/benchmark.h>
-#include <sipua/parser.h>
+#include <sipua/internal/parser.h>
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <sipua/sdpfacts.h>
+#include <sipua/internal/sdpfacts.h>
 
 namespace sdp = merovox::media::sdp;
 using merovox::media::MediaDirection;

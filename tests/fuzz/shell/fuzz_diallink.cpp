@@ -1,6 +1,6 @@
 // A dial link as the desktop hands it over: the number it gives holds ASCII digits only, no more of them than
 // the link has characters.
-#include "shell/diallink.h"
+#include "shell/diallinkdigits.h"
 
 #include <cstdint>
 #include <cstdlib>

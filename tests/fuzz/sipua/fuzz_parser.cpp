@@ -2,11 +2,11 @@
 // serialise into text that parses again; a request refused only for its From or To must make a 400.
 #include <cstdint>
 #include <cstdlib>
-#include <sipua/authparams.h>
-#include <sipua/nameaddr.h>
-#include <sipua/via.h>
-#include <sipua/headertext.h>
-#include <sipua/parser.h>
+#include <sipua/internal/authparams.h>
+#include <sipua/internal/nameaddr.h>
+#include <sipua/internal/via.h>
+#include <sipua/internal/headertext.h>
+#include <sipua/internal/parser.h>
 
 namespace sipua = merovox::sipua;
 

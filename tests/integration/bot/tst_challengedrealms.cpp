@@ -8,8 +8,8 @@
 
 #include <QJsonObject>
 #include <QTest>
-#include <sipua/authparams.h>
-#include <sipua/digest.h>
+#include <sipua/internal/authparams.h>
+#include <sipua/internal/digest.h>
 
 using namespace merovox::testing;
 

@@ -14,6 +14,7 @@
 
 using namespace merovox::media;
 using namespace merovox::media::testing;
+using merovox::telephony::CallStats;
 
 namespace {
 

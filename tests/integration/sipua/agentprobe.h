@@ -7,7 +7,7 @@
 #include <telephony/qtclock.h>
 #include <sipua/testing/fakemedia.h>
 #include <sipua/useragent.h>
-#include <sipua/websockettransport.h>
+#include <sipua/internal/websockettransport.h>
 
 // The agent's WebSocket, which keeps what the agent sent and lets a test send frames of its own on the agent's
 // connection, as a far end that writes its own requests would, or change the agent's frames on their way out.

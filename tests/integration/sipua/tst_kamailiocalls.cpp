@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <pbxprocess.h>
-#include <sipua/parser.h>
+#include <sipua/internal/parser.h>
 #include <serviceprocess.h>
 
 namespace sipua = merovox::sipua;

@@ -9,8 +9,8 @@
 #include <QTest>
 #include <QWebSocket>
 #include <QWebSocketHandshakeOptions>
-#include <sipua/digest.h>
-#include <sipua/parser.h>
+#include <sipua/internal/digest.h>
+#include <sipua/internal/parser.h>
 
 using namespace merovox::testing;
 

@@ -2,9 +2,9 @@
 
 #include <QTest>
 #include <QtWebSockets/QWebSocket>
-#include <sipua/nameaddr.h>
-#include <sipua/parser.h>
-#include <sipua/via.h>
+#include <sipua/internal/nameaddr.h>
+#include <sipua/internal/parser.h>
+#include <sipua/internal/via.h>
 
 namespace merovox::testing {
 

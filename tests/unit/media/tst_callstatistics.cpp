@@ -3,7 +3,7 @@
 #include <gst/webrtc/webrtc.h>
 #include <media/callstatistics.h>
 
-using merovox::media::CallStats;
+using merovox::telephony::CallStats;
 using merovox::media::readCallStats;
 
 namespace {

@@ -5,7 +5,7 @@
 #include "callharness.h"
 #include "phone/callcontroller.h"
 #include "phone/callrouter.h"
-#include "phone/callrouting.h"
+#include "phone/callroutingrules.h"
 
 #include <QTest>
 #include <sipua/call.h>

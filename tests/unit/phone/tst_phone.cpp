@@ -16,7 +16,7 @@
 #include <QTest>
 #include <merovox/version.h>
 #include <sipua/call.h>
-#include <sipua/parser.h>
+#include <sipua/internal/parser.h>
 #include <sipua/testing/fakemedia.h>
 
 using namespace merovox;

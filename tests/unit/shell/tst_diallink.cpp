@@ -1,4 +1,4 @@
-#include "shell/diallink.h"
+#include "shell/diallinkdigits.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 
 #include <QList>
 #include <QObject>
-#include <sipua/nameaddr.h>
+#include <sipua/internal/nameaddr.h>
 #include <telephony/testing/manualclock.h>
 #include <sipua/testing/scriptedtransport.h>
 #include <sipua/useragent.h>

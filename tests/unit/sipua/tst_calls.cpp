@@ -1,6 +1,6 @@
 #include "callharness.h"
 
-#include <sipua/targeturi.h>
+#include <sipua/internal/targeturi.h>
 
 #include <QSignalSpy>
 

@@ -2,7 +2,7 @@
 #include "logrecorder.h"
 
 #include <QTest>
-#include <sipua/authparams.h>
+#include <sipua/internal/authparams.h>
 #include <sipua/backoff.h>
 
 using namespace merovox::sipua;

@@ -1,6 +1,6 @@
 #include <QTest>
-#include <sipua/digest.h>
-#include <sipua/authparams.h>
+#include <sipua/internal/digest.h>
+#include <sipua/internal/authparams.h>
 
 using namespace merovox::sipua;
 

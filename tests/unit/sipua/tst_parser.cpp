@@ -1,9 +1,9 @@
 #include <QTest>
-#include <sipua/authparams.h>
-#include <sipua/nameaddr.h>
-#include <sipua/via.h>
-#include <sipua/headertext.h>
-#include <sipua/parser.h>
+#include <sipua/internal/authparams.h>
+#include <sipua/internal/nameaddr.h>
+#include <sipua/internal/via.h>
+#include <sipua/internal/headertext.h>
+#include <sipua/internal/parser.h>
 
 using namespace merovox::sipua;
 

@@ -4,9 +4,9 @@
 
 #include <QCoreApplication>
 #include <QHostAddress>
-#include <sipua/agentrun.h>
-#include <sipua/pathrecovery.h>
-#include <sipua/sdpfacts.h>
+#include <sipua/internal/agentrun.h>
+#include <sipua/internal/pathrecovery.h>
+#include <sipua/internal/sdpfacts.h>
 
 using namespace merovox::sipua;
 using merovox::sipua::testing::FakeMediaFactory;

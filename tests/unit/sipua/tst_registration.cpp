@@ -2,8 +2,8 @@
 
 #include <QTest>
 #include <merovox/version.h>
-#include <sipua/authparams.h>
-#include <sipua/via.h>
+#include <sipua/internal/authparams.h>
+#include <sipua/internal/via.h>
 
 using namespace merovox::sipua;
 using merovox::sipua::testing::answer;

@@ -1,7 +1,7 @@
 #include "agentharness.h"
 
 #include <QTest>
-#include <sipua/via.h>
+#include <sipua/internal/via.h>
 
 using namespace merovox::sipua;
 

@@ -1,5 +1,5 @@
 #include <QTest>
-#include <sipua/siptrace.h>
+#include <sipua/internal/siptrace.h>
 
 using namespace merovox::sipua;
 

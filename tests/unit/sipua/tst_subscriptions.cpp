@@ -3,8 +3,8 @@
 #include "agentharness.h"
 
 #include <QTest>
-#include <sipua/headerparams.h>
-#include <sipua/subscription.h>
+#include <sipua/internal/headerparams.h>
+#include <sipua/internal/subscription.h>
 
 using namespace merovox::sipua;
 using merovox::sipua::testing::answer;

@@ -2,7 +2,7 @@
 // the INVITE a transferee sends when it carries such a REFER out.
 #include "callharness.h"
 
-#include <sipua/replaces.h>
+#include <sipua/internal/replaces.h>
 
 namespace sipua = merovox::sipua;
 

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "nameaddr.h"
-#include "message.h"
+
+#include <sipua/message.h>
 
 #include <QList>
 

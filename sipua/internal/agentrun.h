@@ -1,13 +1,15 @@
 #pragma once
 
-#include "call.h"
 #include "connection.h"
+#include "dialog.h"
 #include "identity.h"
 #include "linewatch.h"
 #include "pathrecovery.h"
 #include "registrator.h"
-#include "settings.h"
 #include "transactionlayer.h"
+
+#include <sipua/call.h>
+#include <sipua/settings.h>
 
 #include <QHostAddress>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "callrouting.h"
+#include "callroutingrules.h"
 
 #include "core/mycall.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "media.h"
+#include <sipua/media.h>
 
 #include <QByteArrayView>
 

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "clock.h"
 #include "digest.h"
-#include "events.h"
 #include "identity.h"
+
+#include <sipua/clock.h>
+#include <sipua/events.h>
 
 #include <QObject>
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "clock.h"
-#include "dialoginfo.h"
 #include "identity.h"
+
+#include <sipua/clock.h>
+#include <sipua/dialoginfo.h>
 
 #include <QHash>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "diallink.h"
+#include "diallinkdigits.h"
 
 namespace merovox {
 

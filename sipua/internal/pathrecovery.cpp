@@ -1,6 +1,6 @@
 #include "pathrecovery.h"
 
-#include "call.h"
+#include <sipua/call.h>
 #include "logging.h"
 
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "clock.h"
-#include "message.h"
+#include <sipua/clock.h>
+#include <sipua/message.h>
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clock.h"
+#include <sipua/clock.h>
 
 #include <QList>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "message.h"
+#include <sipua/message.h>
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transport.h"
+#include <sipua/transport.h>
 
 #include <QList>
 #include <QSslCertificate>

@@ -1,5 +1,6 @@
 #include "agentrun.h"
 
+#include "dialog.h"
 #include "headertext.h"
 #include "logging.h"
 #include "replaces.h"
@@ -279,7 +280,7 @@ void AgentRun::adopt(Call* call) {
     watchAddress();
     connect(call, &Call::terminated, this, [this, call] {
         m_calls.removeAll(call);
-        for (const std::optional<Dialog>& dialog : {call->m_replacedDialog, call->m_dialog})
+        for (const Dialog* dialog : {call->m_replacedDialog.get(), call->m_dialog.get()})
             if (dialog)
                 m_endedDialogs.append(dialog->id());
         while (m_endedDialogs.size() > kRememberedEndedDialogs)

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "backoff.h"
-#include "clock.h"
-#include "events.h"
-#include "message.h"
-#include "transport.h"
+#include <sipua/backoff.h>
+#include <sipua/clock.h>
+#include <sipua/events.h>
+#include <sipua/message.h>
+#include <sipua/transport.h>
 
 #include <QObject>
 #include <QPointer>

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "clock.h"
 #include "dialog.h"
 #include "digest.h"
 #include "identity.h"
+
+#include <sipua/clock.h>
 
 #include <QObject>
 #include <memory>
