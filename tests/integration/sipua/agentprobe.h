@@ -6,6 +6,7 @@
 #include <functional>
 #include <telephony/qtclock.h>
 #include <sipua/testing/fakemedia.h>
+#include <sipua/call.h>
 #include <sipua/useragent.h>
 #include <sipua/internal/websockettransport.h>
 

@@ -5,6 +5,7 @@
 #include <sipua/internal/nameaddr.h>
 #include <telephony/testing/manualclock.h>
 #include <sipua/testing/scriptedtransport.h>
+#include <sipua/call.h>
 #include <sipua/useragent.h>
 
 // One user agent on a manual clock wired to a scripted peer, with every event it reports recorded in order.
