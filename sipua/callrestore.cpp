@@ -2,6 +2,7 @@
 // far end reach us there), with an ICE restart (RFC 8445 section 9) from a new transport when the media path
 // changed too; and the far end's ICE restart answered from a new transport.
 #include "call.h"
+#include "internal/dialog.h"
 #include "internal/identity.h"
 #include "internal/logging.h"
 #include "internal/sdpfacts.h"

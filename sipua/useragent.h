@@ -10,6 +10,8 @@
 #include "settings.h"
 
 #include <QHash>
+#include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QStringList>
 #include <functional>
