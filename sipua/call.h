@@ -111,9 +111,8 @@ signals:
     void toneReceived(QChar tone);
     // The call ended; the run stops routing messages to it.
     void terminated();
-    // Our REFER came to its end: the REFER's own failure status, the final status the far end's NOTIFY
-    // reported, or 0 when the subscription ended without one. A 2xx ends the call (Ended, Transferred) right
-    // after this.
+    // Our REFER came to its end: the REFER's own failure status, or the final status a NOTIFY of the far end
+    // reported. A 2xx ends the call (Ended, Transferred) right after this.
     void referFinished(int statusCode);
     // The media's network path stopped working (ICE disconnected or failed) while the call was up.
     void mediaPathLost();

@@ -71,12 +71,11 @@ void Call::receiveNotify(const std::shared_ptr<ServerTransaction>& transaction) 
     transaction->respond(200);
     if (!notify.header("Event").startsWith("refer") || !m_referPending)
         return;
+    // Only a final status is an outcome: some transferees (sip.js) mark every NOTIFY, provisional ones
+    // included, as the subscription's last.
     const int status = sipfragStatus(notify.body());
-    if (status < 200) {
-        if (notify.header("Subscription-State").startsWith("terminated"))
-            endRefer(0);
+    if (status < 200)
         return;
-    }
     endRefer(status);
     if (status < 300 && (m_state == State::Established || m_state == State::WaitingForAck)) {
         // The transfer target took the call over.

@@ -265,6 +265,39 @@ private slots:
         QCOMPARE(browserEnded->value(QLatin1String("canceled")).toBool(), browserWasCanceled);
     }
 
+    // Attended transfer with sip.js as the transferee: the agent, in a call with the browser, consults the
+    // Tone bot and sends the browser a REFER with Replaces; sip.js calls Tone with that Replaces, Tone's call
+    // with the agent becomes a call with the browser, and the agent's two calls end.
+    void theBrowserCarriesAnAttendedTransferOut() {
+        QString error;
+        // Tone plays what the browser listens for, so the browser hearing it proves the new call's audio.
+        auto tone = m_stack.startBot(QStringLiteral("902"), QStringLiteral("tone"), &error, int(TestAgent::kOwnTone));
+        QVERIFY2(tone, qPrintable(error));
+        Call* first = callAnsweredByBrowser();
+        QVERIFY(first);
+        CallRecord firstRecord(first);
+        QList<int> outcomes;
+        connect(first, &Call::referFinished, first, [&outcomes](int status) { outcomes.append(status); });
+        QVERIFY(first->hold());
+        Call* consultation = m_agent->call(QStringLiteral("902"));
+        QVERIFY(consultation);
+        CallRecord consultationRecord(consultation);
+        QVERIFY(consultationRecord.waitFor(CallEvent::Confirmed));
+        QTRY_VERIFY_WITH_TIMEOUT(first->isOnHold(), 10000);
+
+        QVERIFY(first->referReplacing(*consultation));
+        const auto refer = m_browser->waitFor(QStringLiteral("refer"));
+        QVERIFY(refer);
+        QVERIFY2(refer->value(QLatin1String("referTo")).toString().contains(QLatin1String("sip:902@")),
+                 qPrintable(refer->value(QLatin1String("referTo")).toString()));
+        QVERIFY(tone->waitForEvent("replaced"));
+        QTRY_COMPARE_WITH_TIMEOUT(outcomes, QList<int>{200}, 10000);
+        QVERIFY(firstRecord.waitFor(CallEvent::Ended));
+        QVERIFY(consultationRecord.waitFor(CallEvent::Ended));
+        QCOMPARE(tone->command("peers"), QByteArray("ok ") + kBrowserNumber.toUtf8());
+        QVERIFY(m_browser->waitForTone(10000));
+    }
+
     void cleanupTestCase() {
         m_browser.reset();
         m_agent.reset();

@@ -57,20 +57,22 @@ private slots:
     void theReferNamesTheConsultation_data() {
         QTest::addColumn<int>("referAnswer");
         QTest::addColumn<QList<QByteArray>>("frags");
-        QTest::addColumn<int>("finished");
+        QTest::addColumn<QList<int>>("finished");
         QTest::addColumn<bool>("firstEnds");
         const QByteArray trying = "SIP/2.0 100 Trying\r\n";
-        QTest::newRow("target takes over") << 202 << QList<QByteArray>{trying, "SIP/2.0 200 OK\r\n"} << 200 << true;
+        QTest::newRow("target takes over")
+            << 202 << QList<QByteArray>{trying, "SIP/2.0 200 OK\r\n"} << QList<int>{200} << true;
         QTest::newRow("target refuses the Replaces")
-            << 202 << QList<QByteArray>{trying, "SIP/2.0 481 Call Does Not Exist\r\n"} << 481 << false;
-        QTest::newRow("subscription ends with no outcome") << 202 << QList<QByteArray>{trying} << 0 << false;
-        QTest::newRow("REFER refused") << 603 << QList<QByteArray>{} << 603 << false;
+            << 202 << QList<QByteArray>{trying, "SIP/2.0 481 Call Does Not Exist\r\n"} << QList<int>{481} << false;
+        // sip.js marks every NOTIFY terminated, its 100 and 180 too: an outcome is a final status only.
+        QTest::newRow("provisional only") << 202 << QList<QByteArray>{trying} << QList<int>{} << false;
+        QTest::newRow("REFER refused") << 603 << QList<QByteArray>{} << QList<int>{603} << false;
     }
 
     void theReferNamesTheConsultation() {
         QFETCH(int, referAnswer);
         QFETCH(QList<QByteArray>, frags);
-        QFETCH(int, finished);
+        QFETCH(QList<int>, finished);
         QFETCH(bool, firstEnds);
         CallHarness h;
         QVERIFY(h.startRegistered());
@@ -95,13 +97,12 @@ private slots:
         for (qsizetype index = 0; index < frags.size(); ++index) {
             SipMessage notify = h.peerRequest("NOTIFY");
             notify.addHeader("Event", "refer");
-            notify.addHeader("Subscription-State",
-                             index + 1 < frags.size() ? "active" : "terminated;reason=noresource");
+            notify.addHeader("Subscription-State", "terminated;reason=noresource");
             notify.setBody(frags.at(index), "message/sipfrag;version=2.0");
             h.peer().sendMessage(notify);
             QCOMPARE(h.nextResponse()->statusCode(), 200);
         }
-        QCOMPARE(outcomes, QList<int>{finished});
+        QCOMPARE(outcomes, finished);
         QCOMPARE(first->isEnded(), firstEnds);
         if (firstEnds) {
             QCOMPARE(h.callEvents.last().first, first);

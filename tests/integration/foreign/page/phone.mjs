@@ -23,7 +23,6 @@ let userAgent;
 let registerer;
 let session;
 let endedLocally = false;
-let stopMeter = () => {};
 
 const speakToCall = () => Promise.resolve(toneStream(speakHz));
 
@@ -34,11 +33,25 @@ function userPart(uri) {
 function followSession(current, direction) {
   session = current;
   endedLocally = false;
+  // Each call meters its own audio: a transferred call ends after the call that replaces it has started.
+  let stopOwnMeter = () => {};
   current.delegate = {
     onInfo(info) {
       const { request } = info;
       report({ event: 'info', contentType: request.getHeader('Content-Type'), body: request.body });
       info.accept();
+    },
+    // A transfer asked of the phone is carried out: sip.js calls the target, with the Replaces header of an
+    // attended transfer, and tells the referrer how that call goes.
+    onRefer(referral) {
+      report({ event: 'refer', referTo: referral.referTo.uri.toString() });
+      referral.accept().then(() => {
+        const inviter = referral.makeInviter({
+          sessionDescriptionHandlerOptions: { constraints: { audio: true, video: false } },
+        });
+        followSession(inviter, 'outgoing');
+        return inviter.invite();
+      }).catch((error) => report({ event: 'error', message: `transfer: ${error}` }));
     },
   };
   current.stateChange.addListener((state) => {
@@ -46,10 +59,9 @@ function followSession(current, direction) {
       report({ event: 'established', direction });
       const receiver = current.sessionDescriptionHandler.peerConnection.getReceivers()
         .find((candidate) => candidate.track.kind === 'audio');
-      stopMeter = meterTrack(receiver.track, listenHz, (level) => report({ event: 'level', ...level }));
+      stopOwnMeter = meterTrack(receiver.track, listenHz, (level) => report({ event: 'level', ...level }));
     } else if (state === SessionState.Terminated) {
-      stopMeter();
-      stopMeter = () => {};
+      stopOwnMeter();
       const by = endedLocally ? 'local' : 'remote';
       // Only an incoming call can be canceled by the other side.
       const canceled = direction === 'incoming' && Boolean(current.isCanceled);
