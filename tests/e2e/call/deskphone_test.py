@@ -4,7 +4,7 @@ real program under X against the local stack, driven through its accessibility t
 the PBX's media relay (rtpengine) to baresip. 903 "Desk" plays 600 Hz and speaks Opus, PCMU or PCMA; 904
 "Wideband" plays 750 Hz and speaks G.722 only, so the relay transcodes. Audio is proven both ways: the phone's
 tone on the program's speaker, the program's 440 Hz on the sink the phone plays into and in the phone's
-recording of the call. The bot 902 plays 1000 Hz.
+recording of the call. The bot 902 plays 1000 Hz and carries transfers out when told to.
 
     deskphone_test.py --program PATH --stack PATH --out DIR
 """
@@ -139,6 +139,26 @@ class DeskPhoneTest(StackTestCase):
             self.assertTrue(self.hears(1000, self.heard_at["903"]), "the transferred call carries no audio")
         finally:
             self.stack.command("bot 902 transfers decline")
+
+    def test_attendedTransferOfTheDeskPhoneToABot(self):
+        """The desk phone is handed over to Tone after we consulted Tone. baresip 1.0 carries the REFER out by
+        dialling the Refer-To URI as it stands, without making its Replaces a header of the INVITE: Tone takes
+        it as a new call, and our consultation with Tone ends with our BYE once the phone reports success."""
+        app = self.signed_in("desk-attended")
+        self.calls_phone(app, "903")
+        app.press(app.wait_for("Transfer call", role="push button", timeout=10))
+        app.click(app.wait_for("Type a name or number", role="text", timeout=10))
+        app.type_text("902")
+        app.press(app.wait_for("Tone  Extension 902", timeout=10))
+        app.press(app.wait_for("Consult", role="push button", timeout=5))
+        wait_until(lambda: app.find(", Consulting", exact=False), timeout=15,
+                   message=f"the consultation never connected: {app.names()!r}")
+        self.assertTrue(self.hears(1000), "Tone is not heard in the consultation")
+        app.press(app.find("Complete transfer", role="push button"))
+        app.wait_gone("Call screen", timeout=20)
+        wait_until(lambda: self.stack.command("bot 902 peers").split()[1:] == ["903"], timeout=15,
+                   message=f"Tone talks to {self.stack.command('bot 902 peers')}")
+        self.assertTrue(self.hears(1000, self.heard_at["903"]), "the phone does not hear Tone")
 
     def test_transcodedCallWithTheG722Phone(self):
         app = self.signed_in("wideband")
