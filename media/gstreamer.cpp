@@ -46,7 +46,7 @@ void prepareForCalls() {
                   "rtpredenc", "rtpreddec", "rtpfunnel", OpusEncoderFactory, OpusDecoderFactory, "rtpopuspay",
                   "rtpopusdepay", "rtpdtmfsrc", "rtpdtmfmux", "rtpdtmfdepay", "webrtcdsp", "webrtcechoprobe",
                   "audioconvert", "audioresample", "volume", "valve", "appsrc", "appsink", "tee", "queue",
-                  "capsfilter"}) {
+                  "funnel", "capsfilter"}) {
                 if (GstElement* element = gst_element_factory_make(factory, nullptr))
                     gst_object_unref(gst_object_ref_sink(element));
             }

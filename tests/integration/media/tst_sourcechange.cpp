@@ -37,7 +37,8 @@ public:
         GstElement* payloader = gst_element_factory_make("rtpopuspay", nullptr);
         m_webrtc = gst_element_factory_make("webrtcbin", nullptr);
         g_object_set(m_webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, nullptr);
-        gst_bin_add_many(GST_BIN(m_pipeline), m_tone, convert, resample, encoder, payloader, m_webrtc, nullptr);
+        gst_bin_add_many(GST_BIN(m_pipeline), m_tone, convert, resample, encoder, payloader, m_webrtc,
+                         nullptr);
         gst_element_link_many(m_tone, convert, resample, encoder, nullptr);
         GstCaps* rtp = gst_caps_from_string(
             "application/x-rtp,media=audio,encoding-name=OPUS,clock-rate=48000,payload=111");

@@ -23,8 +23,8 @@ constexpr auto kUser = "903";
 
 QByteArray plainSdp(quint16 rtpPort, const QByteArray& direction) {
     return "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
-           "m=audio " + QByteArray::number(rtpPort) + " RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\na=" + direction +
-           "\r\n";
+           "m=audio " +
+           QByteArray::number(rtpPort) + " RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\na=" + direction + "\r\n";
 }
 
 // A plain-SIP phone over UDP on loopback, one request or answer at a time.
@@ -53,13 +53,12 @@ public:
         request.setHeader("Contact", contact());
     }
 
-    void send(const SipMessage& message) {
-        m_socket.writeDatagram(message.serialize(), m_pbx, m_pbxPort);
-    }
+    void send(const SipMessage& message) { m_socket.writeDatagram(message.serialize(), m_pbx, m_pbxPort); }
 
     // The next message that `accept` takes, within `timeoutMs`; others (retransmissions, 100 Trying) are
     // passed over.
-    std::optional<SipMessage> next(const std::function<bool(const SipMessage&)>& accept, int timeoutMs = 10000) {
+    std::optional<SipMessage> next(const std::function<bool(const SipMessage&)>& accept,
+                                   int timeoutMs = 10000) {
         std::optional<SipMessage> found;
         (void)QTest::qWaitFor(
             [&] {
@@ -157,9 +156,8 @@ private slots:
 
         // The agent's hold arrives through the relay and is left unanswered for now.
         QVERIFY(call->hold());
-        const auto agentReinvite = m_phone.next([&](const SipMessage& m) {
-            return isRequest(m, "INVITE") && m.cseq() > invite->cseq();
-        });
+        const auto agentReinvite = m_phone.next(
+            [&](const SipMessage& m) { return isRequest(m, "INVITE") && m.cseq() > invite->cseq(); });
         QVERIFY(agentReinvite);
 
         // The phone's own re-INVITE inside the dialog: toward the agent's Contact, along the route set the
@@ -188,9 +186,8 @@ private slots:
         held.setHeader("Contact", m_phone.contact());
         held.setBody(plainSdp(m_phone.mediaPort(), "recvonly"), "application/sdp");
         m_phone.send(held);
-        QVERIFY(m_phone.next([&](const SipMessage& m) {
-            return isRequest(m, "ACK") && m.cseq() == agentReinvite->cseq();
-        }));
+        QVERIFY(m_phone.next(
+            [&](const SipMessage& m) { return isRequest(m, "ACK") && m.cseq() == agentReinvite->cseq(); }));
         QTRY_VERIFY(call->isOnHold());
         QVERIFY(call->hangup());
         const auto bye = m_phone.next([](const SipMessage& m) { return isRequest(m, "BYE"); });

@@ -38,8 +38,12 @@ void RemoteSourcesTest::choosesOneSource_data() {
         << 2 << Packets{{0, 0, true}, {1, 20, true}, {0, 30, false}, {1, 40, true}, {0, 50, false}};
     QTest::newRow("the older one plays again once the newer one went quiet")
         << 2
-        << Packets{{0, 0, true},           {1, 20, true},           {0, 20 + quietMs - 1, false},
-                   {0, 20 + quietMs, true}, {0, 40 + quietMs, true}, {1, 50 + quietMs, true}};
+        << Packets{{0, 0, true},
+                   {1, 20, true},
+                   {0, 20 + quietMs - 1, false},
+                   {0, 20 + quietMs, true},
+                   {0, 40 + quietMs, true},
+                   {1, 50 + quietMs, true}};
     QTest::newRow("an earlier source that starts late waits for the quiet")
         << 3 << Packets{{0, 0, true}, {2, 20, true}, {1, 40, false}, {2, 60, true}};
 }
