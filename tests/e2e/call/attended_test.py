@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Attended transfer as a signed-in member meets it: the real program under X against the local stack, with
 bot members that carry a REFER with Replaces out (they call the target with the Replaces header) and report
-who they talk to. 901 echoes what it hears, 902 plays 1000 Hz, 202 plays 1300 Hz. Screenshots go to --out.
+who they talk to. The consultation is a call placed to the target, or a waiting call answered. 901 echoes what it hears, 902 plays 1000 Hz, 202 plays 1300 Hz. Screenshots go to --out.
 
     attended_test.py --program PATH --stack PATH --out DIR
 """
@@ -76,7 +76,14 @@ class AttendedTransferTest(StackTestCase):
         app.wait_for("Hold", role="push button", timeout=15)
         self.assertTrue(self.hears(OWN_TONE))
         self.consult_tone(app)
-        app.press(app.wait_for("Back to Echo", role="push button", exact=False, timeout=5))
+        # By keyboard: the focus comes to "Back to ..." as the consultation starts, Tab walks the panel.
+        app.give_keyboard()
+        app.wait_focus("Back to Echo ", role="push button")
+        app.step("Tab", "Hang up consultation", role="push button")
+        app.step("shift+Tab", "Back to Echo ", role="push button")
+        app.step("shift+Tab", "Complete transfer", role="push button")
+        app.step("Tab", "Back to Echo ", role="push button")
+        app.key("Return")
         self.stack.wait_bot_event("902", "ended remote", timeout=10)
         app.wait_gone("On-Hold", timeout=10)
         app.wait_for("Hold", role="push button", timeout=10)
@@ -86,6 +93,32 @@ class AttendedTransferTest(StackTestCase):
         app.press(app.find("Hang up", role="push button"))
         app.wait_gone("Call screen", timeout=10)
         self.wait_history(app, [("901", 2), ("902", 2)])
+
+    def test_aWaitingCallIsTheConsultation(self):
+        self.stack.command("bot 902 transfers accept")
+        try:
+            app = self.signed_in("consult-waiting")
+            self.stack.command("bot 902 call 201")
+            app.press(app.wait_for("Answer", role="push button", timeout=15))
+            app.wait_for("Hold", role="push button", timeout=10)
+            self.stack.command("bot 202 call 201")
+            app.press(app.wait_for("Consult call 202", role="push button", timeout=10))
+            app.wait_for("On-Hold", timeout=10)
+            wait_until(lambda: app.find(", Consulting", exact=False), timeout=15,
+                       message=f"the waiting call was not taken as the consultation: {app.names()!r}")
+            self.assertIsNone(app.find("Take call 202", role="push button"))
+            self.assertTrue(self.hears(1300), "the waiting caller is not heard")
+            app.screenshot("consulting-waiting-call")
+            app.press(app.find("Complete transfer", role="push button"))
+            app.wait_gone("Call screen", timeout=20)
+            wait_until(lambda: self.peers("902") == ["202"] and self.peers("202") == ["902"], timeout=15,
+                       message=f"902 talks to {self.peers('902')}, 202 to {self.peers('202')}")
+            self.stack.wait_bot_event("202", "replaced", timeout=5)
+            self.wait_history(app, [("902", 3), ("202", 3)])
+        finally:
+            self.stack.command("bot 902 transfers decline")
+            self.stack.hang_up("902")
+            self.stack.hang_up("202")
 
     def test_aForgedReplacesIsRefused(self):
         app = self.signed_in("forged")
