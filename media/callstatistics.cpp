@@ -28,6 +28,23 @@ std::optional<qint64> inboundPacketsLost(const GstStructure* inbound) {
     return std::nullopt;
 }
 
+// Hands the statistics of every receive jitter buffer in `pipeline` to `read`.
+template <typename Read> void forEachJitterBuffer(GstBin* pipeline, Read read) {
+    GstIterator* buffers = gst_bin_iterate_all_by_element_factory_name(pipeline, "rtpjitterbuffer");
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(buffers, &item) == GST_ITERATOR_OK) {
+        GstStructure* stats = nullptr;
+        g_object_get(g_value_get_object(&item), "stats", &stats, nullptr);
+        if (stats) {
+            read(stats);
+            gst_structure_free(stats);
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(buffers);
+}
+
 } // namespace
 
 telephony::CallStats readCallStats(const GstStructure* reply) {
@@ -60,24 +77,25 @@ telephony::CallStats readCallStats(const GstStructure* reply) {
 
 JitterBufferDepth::Report readJitterBuffers(GstBin* pipeline) {
     JitterBufferDepth::Report report;
-    GstIterator* buffers = gst_bin_iterate_all_by_element_factory_name(pipeline, "rtpjitterbuffer");
-    GValue item = G_VALUE_INIT;
-    while (gst_iterator_next(buffers, &item) == GST_ITERATOR_OK) {
-        GstStructure* stats = nullptr;
-        g_object_get(g_value_get_object(&item), "stats", &stats, nullptr);
+    forEachJitterBuffer(pipeline, [&report](const GstStructure* stats) {
         guint64 late = 0;
         guint64 jitterNs = 0;
-        if (stats && gst_structure_get_uint64(stats, "num-late", &late))
+        if (gst_structure_get_uint64(stats, "num-late", &late))
             report.late += late;
-        if (stats && gst_structure_get_uint64(stats, "avg-jitter", &jitterNs))
+        if (gst_structure_get_uint64(stats, "avg-jitter", &jitterNs))
             report.averageJitterMs = std::max(report.averageJitterMs, double(jitterNs) / 1e6);
-        if (stats)
-            gst_structure_free(stats);
-        g_value_reset(&item);
-    }
-    g_value_unset(&item);
-    gst_iterator_free(buffers);
+    });
     return report;
+}
+
+std::uint64_t packetsConcealed(GstBin* pipeline) {
+    std::uint64_t concealed = 0;
+    forEachJitterBuffer(pipeline, [&concealed](const GstStructure* stats) {
+        guint64 lost = 0;
+        if (gst_structure_get_uint64(stats, "num-lost", &lost))
+            concealed += lost;
+    });
+    return concealed;
 }
 
 } // namespace merovox::media

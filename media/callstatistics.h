@@ -20,4 +20,7 @@ telephony::CallStats readCallStats(const GstStructure* reply);
 // packets of all and the largest average jitter.
 JitterBufferDepth::Report readJitterBuffers(GstBin* pipeline);
 
+// The packets all receive jitter buffers in `pipeline` gave up waiting for, whose audio was concealed.
+std::uint64_t packetsConcealed(GstBin* pipeline);
+
 } // namespace merovox::media

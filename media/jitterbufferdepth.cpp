@@ -9,10 +9,10 @@ JitterBufferDepth::JitterBufferDepth(int minimumMs)
     : m_minimum(std::clamp(minimumMs, 1, MaximumMs))
     , m_depth(m_minimum) {}
 
-// Three times the average deviation holds nearly every packet of a jittery network; whole packets only.
+// Three times the average deviation holds nearly every packet of a jittery network; whole steps only.
 int JitterBufferDepth::neededFor(double averageJitterMs) const {
-    const int packets = int(std::ceil(std::max(averageJitterMs, 0.0) * 3 / StepMs));
-    return std::clamp(packets * StepMs, m_minimum, MaximumMs);
+    const int steps = int(std::ceil(std::max(averageJitterMs, 0.0) * 3 / StepMs));
+    return std::clamp(steps * StepMs, m_minimum, MaximumMs);
 }
 
 bool JitterBufferDepth::update(const Report& report) {

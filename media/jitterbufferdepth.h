@@ -4,9 +4,9 @@
 
 namespace merovox::media {
 
-// The receive jitter buffer's depth for a call. It starts at the configured minimum (one packet: the
-// smallest delay) and follows what the buffer sees: deeper at once when packets came too late to be played
-// or the network's jitter nears the depth, one packet shallower after a quiet half minute. Packets that never
+// The receive jitter buffer's depth for a call. It starts at the configured minimum (the smallest delay) and
+// follows what the buffer sees, a step at a time: deeper at once when packets came too late to be played or
+// the network's jitter nears the depth, one step shallower after a quiet half minute. Packets that never
 // came leave it alone: waiting longer does not bring them.
 class JitterBufferDepth {
 public:
@@ -16,7 +16,9 @@ public:
         double averageJitterMs = 0;
     };
 
-    static constexpr int StepMs = 20;
+    // Half a 20 ms packet: the playout buffer holds any depth, not only whole packets, and every step is
+    // mouth-to-ear delay.
+    static constexpr int StepMs = 10;
     static constexpr int MaximumMs = 200;
     // Reports are read this often; a depth is kept this many quiet reports before it shrinks.
     static constexpr int ReportIntervalMs = 2000;

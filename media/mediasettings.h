@@ -10,9 +10,10 @@ struct MediaSettings {
     QString stunServer;
     // Host addresses ICE gathers on; empty means every interface.
     QStringList localAddresses;
-    // Receive jitter buffer depth: one 20 ms packet of network jitter. Packets later than that are concealed
-    // by Opus (packet-loss concealment); every millisecond here is one of mouth-to-ear delay.
-    int jitterBufferMs = 20;
+    // Receive jitter buffer depth at the start of a call: half a 20 ms packet of network jitter; the depth
+    // grows when packets come later than that (those are concealed by Opus until it does). Every millisecond
+    // here is one of mouth-to-ear delay.
+    int jitterBufferMs = 10;
     bool echoCancellation = true;
     // The SDP goes out this long after the first candidate if gathering has not completed by then ...
     int candidateWaitMs = 500;

@@ -148,4 +148,10 @@ void PeerConnection::getStats(std::function<void(const telephony::CallStats&)> d
     }));
 }
 
+quint64 PeerConnection::playoutGaps() const {
+    if (!d->pipeline || !d->playout)
+        return 0;
+    return packetsConcealed(GST_BIN(d->pipeline)) + d->playout->underflows();
+}
+
 } // namespace merovox::media

@@ -61,6 +61,9 @@ public:
     bool sendTone(QChar tone, int durationMs = 100);
 
     void getStats(std::function<void(const telephony::CallStats&)> done);
+    // Gaps in the audio played so far: packets that never came or came too late to be played (concealed),
+    // and times the playback ran dry while packets kept coming.
+    quint64 playoutGaps() const;
 
     // Whether ICE failing fails the connection (the default). An owner that restores a lost path with a new
     // connection turns it off and follows iceConnectionStateChanged instead.

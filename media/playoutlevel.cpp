@@ -16,7 +16,7 @@ void PlayoutLevel::levelAfterWrite(double queuedMs, double frameMs) {
         return;
     const double above = m_lowestBeforeWrite - m_margin;
     forgetReadings();
-    m_excess = above > frameMs / 2 ? above : 0;
+    m_excess = above > CutAboveMs ? above : 0;
     m_nudge = m_excess > 0 ? 0 : above > NudgeMs ? -1 : above < -NudgeMs ? 1 : 0;
 }
 
@@ -34,7 +34,7 @@ double PlayoutLevel::startExcess(double frameMs, double sincePreviousMs) {
     if (m_playing) {
         m_reckonedMs = std::max(0.0, m_reckonedMs - sincePreviousMs);
         const double above = m_reckonedMs - m_margin;
-        if (above > frameMs / 2)
+        if (above > CutAboveMs)
             cut = std::min(above, frameMs);
     }
     m_reckonedMs += frameMs - cut;

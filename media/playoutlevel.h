@@ -10,7 +10,8 @@ namespace merovox::media {
 // a frame plus the jitter margin, which leaves the margin in it just before the next packet is due.
 //
 // The level is read just after some writes, and the lowest of the last few readings judged:
-// - more than half a frame above the margin (a burst of packets): the next frames are cut by the excess;
+// - more than a few milliseconds above the margin (a burst of packets, or a start that left more than the
+//   margin in it): the next frames are cut by the excess, since every millisecond of it is one of delay;
 // - a little above or below it (the device's clock and the far end's differ, typically by tens of ppm):
 //   until the next judgement, one sample is left out of, or repeated at the end of, every frame, which
 //   follows a drift of up to ~1,000 ppm without a sound;
@@ -24,6 +25,8 @@ class PlayoutLevel {
 public:
     static constexpr int ReadingsPerJudgement = 4;
     static constexpr double NudgeMs = 2;
+    // An excess above this is cut at once; a nudge would take it off at 1 ms in 20 s.
+    static constexpr double CutAboveMs = 4;
     // A pause longer than this between packets is the far end not sending (hold, a lost connection), not
     // jitter: an underflow across it is no sign that the margin is too small.
     static constexpr double PauseMs = 200;

@@ -492,6 +492,14 @@ void CallMediaBenchmark::mouthToEar() {
     QVERIFY2(!delays.empty(), "no click crossed the call");
     const double result = median(delays);
     report("mouth to ear", result, "ms");
+
+    // A shorter delay is no gain if the playout buffer now runs dry or packets come too late for it.
+    std::optional<merovox::telephony::CallStats> stats;
+    b->getStats([&stats](const merovox::telephony::CallStats& read) { stats = read; });
+    QVERIFY(QTest::qWaitFor([&] { return stats.has_value(); }, 5000));
+    qInfo("at the ear: %llu gaps in the audio played, %lld packets lost, jitter %.1f ms",
+          static_cast<unsigned long long>(b->playoutGaps()),
+          static_cast<long long>(stats->packetsLost.value_or(0)), stats->jitterMs.value_or(0));
 }
 
 int main(int argc, char** argv) {

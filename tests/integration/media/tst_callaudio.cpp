@@ -8,6 +8,7 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <media/sdp.h>
 #include <memory>
@@ -87,6 +88,7 @@ private slots:
     void cleanup();
 
     void tonesCrossBothWays();
+    void missingPacketsShowAsGapsInThePlayout();
     void g711CarriesTonesBothWays_data();
     void g711CarriesTonesBothWays();
     void telephoneEventsArriveInOrder();
@@ -106,6 +108,8 @@ private:
     std::unique_ptr<PeerConnection> m_b;
     std::unique_ptr<ToneMeter> m_heardByA;
     std::unique_ptr<ToneMeter> m_heardByB;
+    // While set, A's calls lose every fifth packet on the way out.
+    std::shared_ptr<std::atomic<bool>> m_aLosesPackets = std::make_shared<std::atomic<bool>>(false);
 };
 
 void CallAudioTest::initTestCase() {
@@ -114,6 +118,9 @@ void CallAudioTest::initTestCase() {
     m_earsB = std::make_unique<NullSink>(QStringLiteral("merovox_ears_b"), QStringLiteral("Ears-B"));
     m_engineA = std::make_unique<MediaEngine>(loopbackSettings());
     m_engineB = std::make_unique<MediaEngine>(loopbackSettings());
+    m_engineA->setSendFilter([losing = m_aLosesPackets, sent = std::make_shared<std::atomic<int>>(0)] {
+        return !*losing || ++*sent % 5 != 0;
+    });
     m_heardByA = std::make_unique<ToneMeter>(m_earsA->monitor());
     m_heardByB = std::make_unique<ToneMeter>(m_earsB->monitor());
 }
@@ -155,6 +162,15 @@ void CallAudioTest::tonesCrossBothWays() {
     QVERIFY2(stats.roundTripTimeMs.has_value(), "no round-trip time reported");
     QVERIFY(*stats.roundTripTimeMs >= 0 && *stats.roundTripTimeMs < 1000);
     QCOMPARE(stats.packetsLost.value_or(-1), 0);
+}
+
+// What the far end never sent is concealed: the receiving side counts it among the gaps in what it played.
+void CallAudioTest::missingPacketsShowAsGapsInThePlayout() {
+    const quint64 before = m_b->playoutGaps();
+    *m_aLosesPackets = true;
+    const bool counted = QTest::qWaitFor([&] { return m_b->playoutGaps() >= before + 5; }, 15000);
+    *m_aLosesPackets = false;
+    QVERIFY2(counted, "the missing packets left no gaps");
 }
 
 void CallAudioTest::g711CarriesTonesBothWays_data() {

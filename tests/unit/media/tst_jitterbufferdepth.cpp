@@ -30,22 +30,19 @@ void JitterBufferDepthTest::follows_data() {
 
     const int quiet = JitterBufferDepth::QuietReportsBeforeShrinking;
     QTest::newRow("a quiet network keeps the minimum") << 20 << repeated(40, 0, 2) << 20;
-    QTest::newRow("a late packet deepens by one packet") << 20 << repeated(1, 0, 1) + repeated(1, 1, 1)
-                                                          << 40;
-    QTest::newRow("jitter sets the depth at once") << 20 << repeated(1, 0, 15) << 60;
-    QTest::newRow("late packets and jitter: the deeper wins") << 20 << repeated(1, 1, 30) << 100;
+    QTest::newRow("a late packet deepens by one step") << 20 << repeated(1, 0, 1) + repeated(1, 1, 1) << 30;
+    QTest::newRow("jitter sets the depth at once") << 20 << repeated(1, 0, 15) << 50;
+    QTest::newRow("late packets and jitter: the deeper wins") << 20 << repeated(1, 1, 30) << 90;
     Reports worsening;
     for (std::uint64_t late = 1; late <= 20; ++late)
         worsening.append(Report{late, 5});
     QTest::newRow("never deeper than the maximum") << 20 << worsening << JitterBufferDepth::MaximumMs;
-    QTest::newRow("a quiet half minute takes one packet off")
+    QTest::newRow("a quiet half minute takes one step off")
         << 20 << repeated(1, 1, 1) + repeated(quiet, 1, 1) << 20;
-    QTest::newRow("not before the half minute")
-        << 20 << repeated(1, 1, 1) + repeated(quiet - 1, 1, 1) << 40;
-    QTest::newRow("one packet per quiet half minute")
-        << 20 << repeated(1, 1, 1) + repeated(1, 2, 1) + repeated(1, 3, 1) + repeated(quiet, 3, 1)
-        << 60;
-    QTest::newRow("kept while the jitter needs it") << 20 << repeated(3 * quiet, 0, 10) << 40;
+    QTest::newRow("not before the half minute") << 20 << repeated(1, 1, 1) + repeated(quiet - 1, 1, 1) << 30;
+    QTest::newRow("one step per quiet half minute")
+        << 20 << repeated(1, 1, 1) + repeated(1, 2, 1) + repeated(1, 3, 1) + repeated(quiet, 3, 1) << 40;
+    QTest::newRow("kept while the jitter needs it") << 20 << repeated(3 * quiet, 0, 10) << 30;
     QTest::newRow("never below the configured minimum")
         << 30 << repeated(1, 1, 1) + repeated(3 * quiet, 1, 1) << 30;
 }

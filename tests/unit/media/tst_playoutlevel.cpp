@@ -69,11 +69,13 @@ void PlayoutLevelTest::keepsTheMargin_data() {
         << readings(judged, atMargin + 1.5) + writes(1) + readings(judged, atMargin - 1.5) + writes(1)
         << unchanged(2) << 0;
     QTest::newRow("a little over: one sample fewer per frame")
-        << readings(judged, atMargin + 9) + writes(3) << nudged(3, -1) << 0;
+        << readings(judged, atMargin + 3) + writes(3) << nudged(3, -1) << 0;
+    QTest::newRow("a few milliseconds over are cut at once")
+        << readings(judged, atMargin + 6) + writes(2) << cut({6, 0}) << 0;
     QTest::newRow("a little under: one sample more per frame")
         << readings(judged, atMargin - 5) + writes(3) << nudged(3, 1) << 0;
     QTest::newRow("a judgement back at the margin ends the nudging")
-        << readings(judged, atMargin + 9) + writes(1) + readings(judged, atMargin) + writes(1)
+        << readings(judged, atMargin + 3) + writes(1) + readings(judged, atMargin) + writes(1)
         << nudged(1, -1) + unchanged(1) << 0;
     QTest::newRow("the excess after a burst is cut from the next frames")
         << readings(judged, atMargin + 50) + writes(4) << cut({20, 20, 10, 0}) << 0;
@@ -98,11 +100,9 @@ void PlayoutLevelTest::keepsTheMargin_data() {
     QTest::newRow("a start that keeps pace is left alone")
         << writes(PlayoutLevel::StartFrames) << unchanged(PlayoutLevel::StartFrames) << 0;
     QTest::newRow("a restart after an underflow is trimmed the same way")
-        << writes(3) + Steps{underflow} + writes(1, 25) + writes(2, 0.5)
-        << unchanged(5) + cut({19.5}) << 1;
-    QTest::newRow("after the start only judgements cut")
-        << writes(PlayoutLevel::StartFrames) + writes(2, 0.5) << unchanged(PlayoutLevel::StartFrames + 2)
-        << 0;
+        << writes(3) + Steps{underflow} + writes(1, 25) + writes(2, 0.5) << unchanged(5) + cut({19.5}) << 1;
+    QTest::newRow("after the start only judgements cut") << writes(PlayoutLevel::StartFrames) + writes(2, 0.5)
+                                                         << unchanged(PlayoutLevel::StartFrames + 2) << 0;
 }
 
 void PlayoutLevelTest::keepsTheMargin() {
