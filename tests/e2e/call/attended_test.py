@@ -39,7 +39,9 @@ class AttendedTransferTest(StackTestCase):
         app.click(app.wait_for("Type a name or number", role="text", timeout=10))
         app.type_text("902")
         app.press(app.wait_for("Tone  Extension 902", timeout=10))
-        app.press(app.wait_for("Consult", role="push button", timeout=5))
+        consult = app.wait_for("Consult", role="push button", timeout=5)
+        app.screenshot("consult-or-transfer")
+        app.press(consult)
         app.wait_for("Consultation with Tone", exact=False, timeout=10)
         app.wait_for("On-Hold", timeout=10)
         wait_until(lambda: app.find(", Consulting", exact=False), timeout=15,
@@ -102,7 +104,9 @@ class AttendedTransferTest(StackTestCase):
             app.press(app.wait_for("Answer", role="push button", timeout=15))
             app.wait_for("Hold", role="push button", timeout=10)
             self.stack.command("bot 202 call 201")
-            app.press(app.wait_for("Consult call 202", role="push button", timeout=10))
+            consult = app.wait_for("Consult call 202", role="push button", timeout=10)
+            app.screenshot("waiting-call-to-consult")
+            app.press(consult)
             app.wait_for("On-Hold", timeout=10)
             wait_until(lambda: app.find(", Consulting", exact=False), timeout=15,
                        message=f"the waiting call was not taken as the consultation: {app.names()!r}")
