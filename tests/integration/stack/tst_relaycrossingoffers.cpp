@@ -9,9 +9,9 @@
 
 #include <QtNetwork/QUdpSocket>
 #include <QtTest/QTest>
-#include <sipua/digest.h>
+#include <sipua/internal/digest.h>
+#include <sipua/internal/parser.h>
 #include <sipua/message.h>
-#include <sipua/parser.h>
 
 using namespace merovox::testing;
 using merovox::sipua::DigestAuthenticator;
