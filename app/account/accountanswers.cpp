@@ -46,23 +46,4 @@ std::optional<bool> accepted(const HttpAnswer& answer) {
     return succeeded(*body);
 }
 
-std::optional<QList<Contact>> acceptedContacts(const HttpAnswer& answer, const QJsonObject& body) {
-    if (!isOk(answer.status) || !succeeded(body))
-        return std::nullopt;
-    if (!body.value(QLatin1String("data")).isArray())
-        throw badAnswer();
-    const QJsonArray list = body.value(QLatin1String("data")).toArray();
-    QList<Contact> contacts;
-    contacts.reserve(list.size());
-    for (const QJsonValue& value : list) {
-        QString error;
-        const std::optional<Contact> contact =
-            value.isObject() ? Contact::fromJson(value.toObject(), &error) : std::nullopt;
-        if (!contact)
-            throw badAnswer();
-        contacts.append(*contact);
-    }
-    return contacts;
-}
-
 } // namespace merovox::accountanswers

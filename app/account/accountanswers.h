@@ -34,10 +34,6 @@ bool succeeded(const QJsonObject& answer);
 // Status 200 or 201 with success: true. Other statuses: false. A 200 or 201 without a JSON object: none.
 std::optional<bool> accepted(const HttpAnswer& answer);
 
-// The contacts of an accepted list answer; none when the answer is not accepted. Throws badAnswer() when an
-// accepted answer carries no list of contacts.
-std::optional<QList<Contact>> acceptedContacts(const HttpAnswer& answer, const QJsonObject& body);
-
 } // namespace accountanswers
 
 } // namespace merovox

@@ -51,6 +51,11 @@ void AccountHttp::get(const QString& path, const Headers& headers, Done done) {
     watch(m_network.get(request(path, headers)), std::move(done));
 }
 
+void AccountHttp::get(const QString& path, const Headers& headers, std::shared_ptr<BodyStream> stream,
+                      Done done) {
+    watch(m_network.get(request(path, headers)), std::move(done), std::move(stream));
+}
+
 void AccountHttp::deleteResource(const QString& path, const Headers& headers, Done done) {
     watch(m_network.deleteResource(request(path, headers)), std::move(done));
 }
@@ -76,33 +81,61 @@ bool AccountHttp::uploadFile(const QString& path, const Headers& headers, const 
     return true;
 }
 
-void AccountHttp::watch(QNetworkReply* reply, Done done) {
+void AccountHttp::watch(QNetworkReply* reply, Done done, std::shared_ptr<BodyStream> stream) {
     ReplyLimits::apply(reply, m_timeoutMs);
     auto timer = std::make_shared<QElapsedTimer>();
     timer->start();
-    connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done), timer] {
-        reply->deleteLater();
-        const QString what = QStringLiteral("%1 %2").arg(
-            QString::fromLatin1(reply->operation() == QNetworkAccessManager::GetOperation      ? "GET"
-                                : reply->operation() == QNetworkAccessManager::DeleteOperation ? "DELETE"
-                                                                                               : "POST"),
-            reply->url().path());
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        // Errors below 200 are the connection's (refused, reset, timed out, TLS, proxy); the others only
-        // restate an HTTP status.
-        const bool broken = reply->error() != QNetworkReply::NoError && reply->error() < 200;
-        if (!status.isValid() || broken) {
-            const QString exceeded = ReplyLimits::exceeded(reply);
-            const QString reason = exceeded.isEmpty() ? reply->errorString() : exceeded;
-            qCDebug(lcAccount).noquote() << "account API:" << what << "failed after" << timer->elapsed()
-                                         << "ms:" << reason;
-            done(NetworkFailure{reason});
-            return;
+    // Hands what has arrived to the stream, once it wants the answer.
+    auto streaming = std::make_shared<bool>(false);
+    const auto pump = [reply, stream, streaming] {
+        if (!*streaming) {
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (!status.isValid() || !stream->wants(status.toInt()))
+                return;
+            *streaming = true;
         }
-        qCDebug(lcAccount).noquote() << "account API:" << what << "answered" << status.toInt() << "in"
-                                     << timer->elapsed() << "ms";
-        done(HttpAnswer{status.toInt(), reply->readAll()});
-    });
+        QByteArray piece = reply->readAll();
+        ReplyLimits::drained(reply, piece.size());
+        if (!piece.isEmpty())
+            stream->take(std::move(piece));
+    };
+    if (stream) {
+        connect(reply, &QNetworkReply::readyRead, this, [reply, pump] {
+            if (!reply->isFinished())
+                pump();
+        });
+    }
+    connect(reply, &QNetworkReply::finished, this,
+            [reply, done = std::move(done), timer, stream, streaming, pump] {
+                reply->deleteLater();
+                const QString what = QStringLiteral("%1 %2").arg(
+                    QString::fromLatin1(reply->operation() == QNetworkAccessManager::GetOperation ? "GET"
+                                        : reply->operation() == QNetworkAccessManager::DeleteOperation
+                                            ? "DELETE"
+                                            : "POST"),
+                    reply->url().path());
+                const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+                // Errors below 200 are the connection's (refused, reset, timed out, TLS, proxy); the others
+                // only restate an HTTP status.
+                const bool broken = reply->error() != QNetworkReply::NoError && reply->error() < 200;
+                if (stream) {
+                    if (status.isValid() && !broken)
+                        pump();
+                    if (*streaming)
+                        stream->end(status.isValid() && !broken);
+                }
+                if (!status.isValid() || broken) {
+                    const QString exceeded = ReplyLimits::exceeded(reply);
+                    const QString reason = exceeded.isEmpty() ? reply->errorString() : exceeded;
+                    qCDebug(lcAccount).noquote()
+                        << "account API:" << what << "failed after" << timer->elapsed() << "ms:" << reason;
+                    done(NetworkFailure{reason});
+                    return;
+                }
+                qCDebug(lcAccount).noquote() << "account API:" << what << "answered" << status.toInt() << "in"
+                                             << timer->elapsed() << "ms";
+                done(HttpAnswer{status.toInt(), *streaming ? QByteArray() : reply->readAll()});
+            });
 }
 
 } // namespace merovox

@@ -11,6 +11,7 @@
 #include <QSslConfiguration>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <variant>
 
 namespace merovox {
@@ -33,6 +34,18 @@ private:
     QByteArray m_encoded;
 };
 
+// Takes an answer's body piece by piece as it arrives, instead of its being held whole, once it wants the
+// answer; the answer's Done then gets an empty body.
+class BodyStream {
+public:
+    virtual ~BodyStream() = default;
+    // Asked whenever a part of an answer arrives, until it says yes.
+    virtual bool wants(int status) = 0;
+    virtual void take(QByteArray piece) = 0;
+    // The body taken has ended: whole, or broken off (the connection, the limits). Comes before the Done.
+    virtual void end(bool whole) = 0;
+};
+
 // The transport of every account API call: one connection pool for the process, the origin and TLS trust
 // of the settings, the limits of ReplyLimits on every request (the settings' time-out as its deadline). It
 // logs method, path, status and time, never a header or a body.
@@ -47,6 +60,8 @@ public:
 
     void post(const QString& path, const Headers& headers, const FormBody& form, Done done);
     void get(const QString& path, const Headers& headers, Done done);
+    // A GET whose body `stream` may take as it arrives.
+    void get(const QString& path, const Headers& headers, std::shared_ptr<BodyStream> stream, Done done);
     void deleteResource(const QString& path, const Headers& headers, Done done);
     // A multipart form with one file part, streamed from the file. False when the file cannot be read.
     bool uploadFile(const QString& path, const Headers& headers, const QString& fieldName,
@@ -54,7 +69,7 @@ public:
 
 private:
     QNetworkRequest request(const QString& path, const Headers& headers) const;
-    void watch(QNetworkReply* reply, Done done);
+    void watch(QNetworkReply* reply, Done done, std::shared_ptr<BodyStream> stream = nullptr);
 
     QNetworkAccessManager m_network;
     QUrl m_origin;

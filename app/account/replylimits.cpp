@@ -14,6 +14,11 @@ QString ReplyLimits::exceeded(const QNetworkReply* reply) {
     return limits ? limits->m_reason : QString();
 }
 
+void ReplyLimits::drained(QNetworkReply* reply, qint64 bytes) {
+    if (auto* limits = reply->findChild<ReplyLimits*>(QString(), Qt::FindDirectChildrenOnly))
+        limits->m_drained += bytes;
+}
+
 ReplyLimits::ReplyLimits(QNetworkReply* reply, int deadlineMs, qint64 maxBytes)
     : QObject(reply)
     , m_reply(reply)
@@ -26,7 +31,8 @@ ReplyLimits::ReplyLimits(QNetworkReply* reply, int deadlineMs, qint64 maxBytes)
     deadline->start(deadlineMs);
     // The announced length stops an oversized answer before its body; what arrives is counted as well,
     // since an answer need not announce it (chunked, or compressed). Qt reads the network on a thread of
-    // its own, which would otherwise go on reading into memory between two counts.
+    // its own, which would otherwise go on reading into memory between two counts. What a reader took out
+    // while the answer arrived counts too (drained).
     reply->setReadBufferSize(maxBytes + 1);
     connect(reply, &QNetworkReply::metaDataChanged, this, &ReplyLimits::checkSize);
     connect(reply, &QNetworkReply::readyRead, this, &ReplyLimits::checkSize);
@@ -34,7 +40,7 @@ ReplyLimits::ReplyLimits(QNetworkReply* reply, int deadlineMs, qint64 maxBytes)
 
 void ReplyLimits::checkSize() {
     const qint64 announced = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-    const qint64 size = std::max(announced, m_reply->bytesAvailable());
+    const qint64 size = std::max(announced, m_drained + m_reply->bytesAvailable());
     if (size > m_maxBytes)
         cut(QStringLiteral("an answer of more than %1 bytes").arg(m_maxBytes));
 }

@@ -17,6 +17,8 @@ public:
     static constexpr qint64 kMaxAnswerBytes = 64 * 1024 * 1024;
 
     static void apply(QNetworkReply* reply, int deadlineMs, qint64 maxBytes = kMaxAnswerBytes);
+    // Counts `bytes` that were read out of `reply` as part of its answer.
+    static void drained(QNetworkReply* reply, qint64 bytes);
     // Why the limits aborted `reply`, or an empty text when they did not.
     static QString exceeded(const QNetworkReply* reply);
 
@@ -27,6 +29,7 @@ private:
 
     QNetworkReply* m_reply;
     qint64 m_maxBytes;
+    qint64 m_drained = 0;
     QString m_reason;
 };
 

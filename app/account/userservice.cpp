@@ -1,6 +1,7 @@
 #include "userservice.h"
 
 #include "accountanswers.h"
+#include "contactlistdownload.h"
 #include "core/localstore.h"
 #include "core/preferences.h"
 #include "core/whenfinished.h"
@@ -8,7 +9,6 @@
 #include "updatedecision.h"
 
 #include <QPromise>
-#include <QtConcurrent/QtConcurrentRun>
 #include <functional>
 #include <memory>
 #include <merovox/version.h>
@@ -196,46 +196,34 @@ QFuture<bool> UserService::signIn(const QString& email, const QString& password,
     return done.future();
 }
 
-QFuture<std::optional<QList<Contact>>> UserService::contactsList() {
-    using Result = std::optional<QList<Contact>>;
+QFuture<std::optional<SharedContactBook>> UserService::contactsList() {
+    using Result = std::optional<SharedContactBook>;
     Completion<Result> done;
     LocalStore* store = &m_context.store;
     AccountHttp* http = &m_context.http;
     const QString path = kApi + QStringLiteral("/contacts");
 
     // A refusal answers none and leaves the cache alone, so that whoever shows the contacts falls back to the
-    // cached ones. A company's list takes longer to read and to write into the cache than a frame lasts:
-    // both happen in the background.
-    const auto read = [done, store, http](const HttpAnswer& answer) {
-        if (!isOk(answer.status))
-            return done.finish(std::nullopt);
-        QtConcurrent::run([status = answer.status, body = answer.body]() mutable {
-            const std::optional<QJsonObject> decoded = decodeObject(body);
-            body.clear();
-            if (!decoded)
-                throw badAnswer();
-            return acceptedContacts(HttpAnswer{status, {}}, *decoded);
-        }).then([done, store, http](QFuture<Result> decoded) {
-            // What failed to decode, or was refused, ends the call as it is; a list is cached first. The
-            // cache is written on the store's own thread, so this thread does not wait for it.
-            Result contacts;
-            try {
-                contacts = decoded.result();
-            } catch (...) {
-            }
-            if (!contacts)
-                return finishOn(http, done, decoded);
-            store->replaceContacts(*contacts).then(
-                [done, http, decoded](QFuture<void>) { finishOn(http, done, decoded); });
-        });
+    // cached ones. An accepted status's body went to the download as it arrived, which ends the call.
+    const auto get = [done, store, http, path](const AccountHttp::Headers& headers,
+                                               Unauthorized unauthorized) {
+        auto download = std::make_shared<ContactListDownload>(*store);
+        http->get(path, headers, download,
+                  onAnswer(
+                      done,
+                      [done, download, http](const HttpAnswer& answer) {
+                          if (!isOk(answer.status))
+                              return done.finish(std::nullopt);
+                          whenFinished(download->result(), http,
+                                       [done, http](QFuture<Result> read) { finishOn(http, done, read); });
+                      },
+                      unauthorized));
     };
     // After a 401 the request is made once more with the renewed token; a second 401 reads as a refusal.
-    const auto repeat = [done, read, http, path](const UserService& renewed) {
-        http->get(path, renewed.authHeader(), onAnswer(done, read));
-    };
     const UserService self = *this;
-    http->get(path, authHeader(),
-              onAnswer(done, read, [self, repeat, done] { self.reSignIn(repeat, done.onFailure()); }));
+    get(authHeader(), [self, get, done] {
+        self.reSignIn([get](const UserService& renewed) { get(renewed.authHeader(), {}); }, done.onFailure());
+    });
     return done.future();
 }
 

@@ -2,6 +2,7 @@
 
 #include "accounthttp.h"
 #include "core/contact.h"
+#include "core/contactbook.h"
 #include "servicefailure.h"
 
 #include <QFuture>
@@ -39,8 +40,9 @@ public:
     // True when signed in; the user and the remember choice are then stored.
     QFuture<bool> signIn(const QString& email, const QString& password, bool remember);
     // The address book in the service's order, which then also fills the contact cache; none when the
-    // service refuses, also when it still refuses after a re-sign-in (the cache is then left alone).
-    QFuture<std::optional<QList<Contact>>> contactsList();
+    // service refuses, also when it still refuses after a re-sign-in (the cache is then left alone). The
+    // answer is read, cached and made into the book while it arrives, off the calling thread.
+    QFuture<std::optional<SharedContactBook>> contactsList();
     QFuture<bool> addContacts(const QString& firstName, const QString& lastName, const QString& phoneNumber,
                               const QString& companyName, int shared);
     QFuture<bool> updateContact(const QString& firstName, const QString& lastName, const QString& phoneNumber,

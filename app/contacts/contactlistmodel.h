@@ -1,8 +1,8 @@
 #pragma once
 
-#include "contactbook.h"
 #include "contactsearch.h"
 #include "core/contact.h"
+#include "core/contactbook.h"
 
 #include <QAbstractListModel>
 #include <QList>

@@ -2,10 +2,6 @@
 
 namespace merovox {
 
-QString contactDisplayName(const Contact& contact) {
-    return contact.first_name.value_or(QString()) + QLatin1Char(' ') + contact.last_name.value_or(QString());
-}
-
 ContactNames::ContactNames(const QList<Contact>& contacts)
     : m_book(std::make_shared<const ContactBook>(contacts)) {}
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "contactbook.h"
 #include "core/contact.h"
+#include "core/contactbook.h"
 
 #include <QList>
 #include <QString>
@@ -30,8 +30,5 @@ private:
     SharedContactBook m_book = std::make_shared<const ContactBook>();
     Lookup m_lookup;
 };
-
-// "first last", an absent part counting as the empty text.
-QString contactDisplayName(const Contact& contact);
 
 } // namespace merovox

@@ -26,6 +26,10 @@ std::optional<Contact> Contact::fromJson(const QVariantMap& map, QString* error)
     return contact;
 }
 
+QString contactDisplayName(const Contact& contact) {
+    return contact.first_name.value_or(QString()) + QLatin1Char(' ') + contact.last_name.value_or(QString());
+}
+
 OrderedMap Contact::toJson() const {
     return {
         {QStringLiteral("id"), nullable(id)},

@@ -32,4 +32,7 @@ struct Contact {
     friend bool operator==(const Contact&, const Contact&) = default;
 };
 
+// "first last", an absent part counting as the empty text.
+QString contactDisplayName(const Contact& contact);
+
 } // namespace merovox

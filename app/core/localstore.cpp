@@ -78,30 +78,74 @@ QList<Contact> readContacts(const QSqlDatabase& database) {
     return contacts;
 }
 
-void writeContacts(QSqlDatabase database, const QList<Contact>& contacts) {
-    database.transaction();
-    QSqlQuery query(database);
-    bool written = query.exec(QStringLiteral("DELETE FROM contact"));
-    query.prepare(QStringLiteral("INSERT INTO contact (id, first_name, last_name, company_name, shared,"
-                                 " phone_number, owner_id) VALUES (?, ?, ?, ?, ?, ?, ?)"));
-    for (const Contact& contact : contacts) {
-        if (!written)
-            break;
-        query.addBindValue(column(contact.id));
-        query.addBindValue(column(contact.first_name));
-        query.addBindValue(column(contact.last_name));
-        query.addBindValue(column(contact.company_name));
-        query.addBindValue(column(contact.shared));
-        query.addBindValue(column(contact.phone_number));
-        query.addBindValue(column(contact.owner_id));
-        written = query.exec();
+// A new contact cache written in one transaction, which readers see only once it is kept.
+class CacheReplacement {
+public:
+    explicit CacheReplacement(QSqlDatabase database)
+        : m_database(std::move(database))
+        , m_query(m_database) {
+        m_database.transaction();
+        restart();
+        m_query.prepare(QStringLiteral("INSERT INTO contact (id, first_name, last_name, company_name, shared,"
+                                       " phone_number, owner_id) VALUES (?, ?, ?, ?, ?, ?, ?)"));
     }
-    if (written) {
-        database.commit();
-    } else {
+
+    // Drops what was added so far.
+    void restart() {
+        QSqlQuery deletion(m_database);
+        if (m_written && !deletion.exec(QStringLiteral("DELETE FROM contact")))
+            fail(deletion);
+    }
+
+    void add(const QList<Contact>& contacts) {
+        for (const Contact& contact : contacts) {
+            if (!m_written)
+                return;
+            m_query.addBindValue(column(contact.id));
+            m_query.addBindValue(column(contact.first_name));
+            m_query.addBindValue(column(contact.last_name));
+            m_query.addBindValue(column(contact.company_name));
+            m_query.addBindValue(column(contact.shared));
+            m_query.addBindValue(column(contact.phone_number));
+            m_query.addBindValue(column(contact.owner_id));
+            if (!m_query.exec())
+                fail(m_query);
+        }
+    }
+
+    void finish(bool keep) {
+        if (m_written && keep) {
+            m_database.commit();
+            return;
+        }
+        m_database.rollback();
+    }
+
+private:
+    void fail(const QSqlQuery& query) {
+        m_written = false;
         qCWarning(lcCore).noquote() << "The contact cache cannot be written:" << query.lastError().text();
-        database.rollback();
     }
+
+    QSqlDatabase m_database;
+    QSqlQuery m_query;
+    bool m_written = true;
+};
+
+void writeContacts(QSqlDatabase database, const QList<Contact>& contacts) {
+    CacheReplacement replacement(std::move(database));
+    replacement.add(contacts);
+    replacement.finish(true);
+}
+
+void writeContacts(QSqlDatabase database, ContactBatches& batches) {
+    CacheReplacement replacement(std::move(database));
+    while (std::optional<ContactBatches::Batch> batch = batches.next()) {
+        if (batch->fromStart)
+            replacement.restart();
+        replacement.add(batch->contacts);
+    }
+    replacement.finish(batches.whole());
 }
 
 // Runs `work` with a connection of the calling thread to the boxes' file, closed again afterwards.
@@ -255,13 +299,17 @@ QFuture<QList<Contact>> LocalStore::loadContacts() {
     });
 }
 
-QFuture<void> LocalStore::replaceContacts(const QList<Contact>& contacts) {
-    if (!m_open)
-        return QtFuture::makeReadyFuture();
+QFuture<void> LocalStore::replaceContacts(std::shared_ptr<ContactBatches> batches) {
+    if (!m_open) {
+        return QtConcurrent::run(&m_background, [batches] {
+            while (batches->next()) {
+            }
+        });
+    }
     return QtConcurrent::run(&m_background,
-                             [fileName = m_fileName, name = backgroundConnectionName(), contacts] {
-                                 withOwnConnection(fileName, name, [&contacts](QSqlDatabase database) {
-                                     writeContacts(std::move(database), contacts);
+                             [fileName = m_fileName, name = backgroundConnectionName(), batches] {
+                                 withOwnConnection(fileName, name, [&batches](QSqlDatabase database) {
+                                     writeContacts(std::move(database), *batches);
                                  });
                              });
 }

@@ -2,6 +2,7 @@
 
 #include "callhistorygroups.h"
 #include "contact.h"
+#include "contactbatches.h"
 #include "instant.h"
 #include "mycall.h"
 
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QThreadPool>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace merovox {
@@ -53,10 +55,13 @@ public:
     std::optional<Contact> contactWithNumber(const QString& phoneNumber) const;
     // Replaces the whole cache with `contacts`, in their order.
     void addContacts(const QList<Contact>& contacts);
-    // contacts() and addContacts() in the background. The write has finished, and is seen by every read,
-    // when its future finishes.
+    // contacts() in the background.
     QFuture<QList<Contact>> loadContacts();
-    QFuture<void> replaceContacts(const QList<Contact>& contacts);
+    // Replaces the whole cache, in the background, with the list that `batches` hands over: each batch is
+    // written as it comes, and the new list takes the old one's place only when the batches made a whole
+    // list; until then every read sees the cache as it was. The batches are read to their end also where
+    // nothing can be written. The write has finished, and is seen by every read, when the future finishes.
+    QFuture<void> replaceContacts(std::shared_ptr<ContactBatches> batches);
 
     // The signed-in account's history grouped by day, optionally only the entries with `status`. Deletes
     // the account's entries older than 90 whole days on the way; other accounts' entries are never touched.

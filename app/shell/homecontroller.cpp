@@ -95,30 +95,29 @@ void HomeController::showBook(SharedContactBook book) {
 }
 
 QFuture<void> HomeController::setContact() {
-    using Fetched = std::optional<QList<Contact>>;
+    using Fetched = std::optional<SharedContactBook>;
     auto done = std::make_shared<QPromise<void>>();
     done->start();
     const auto settle = [this, done](const Fetched& fetched) {
         // contactsList has already put a fetched list into the cache, replacing what was there.
-        QFuture<QList<Contact>> contacts =
-            fetched ? QtFuture::makeReadyFuture<QList<Contact>>(QList<Contact>(*fetched))
-                    : m_store.loadContacts();
+        QFuture<SharedContactBook> book =
+            fetched ? QtFuture::makeReadyFuture(*fetched)
+                    : m_store.loadContacts().then(QtFuture::Launch::Async, [](const QList<Contact>& list) {
+                          return SharedContactBook(std::make_shared<const ContactBook>(list));
+                      });
         const quint64 asked = ++m_booksAsked;
-        contacts
-            .then(QtFuture::Launch::Async,
-                  [](const QList<Contact>& list) { return std::make_shared<const ContactBook>(list); })
-            .then([this, done, asked](SharedContactBook book) {
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, done, asked, book = std::move(book)] {
-                        if (asked > m_bookShown) {
-                            m_bookShown = asked;
-                            showBook(book);
-                        }
-                        done->finish();
-                    },
-                    Qt::QueuedConnection);
-            });
+        book.then([this, done, asked](SharedContactBook book) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, done, asked, book = std::move(book)] {
+                    if (asked > m_bookShown) {
+                        m_bookShown = asked;
+                        showBook(book);
+                    }
+                    done->finish();
+                },
+                Qt::QueuedConnection);
+        });
     };
     const auto attempt = [this](auto onFetched, auto onFailure) {
         whenFinished(m_userService().contactsList(), this, [onFetched, onFailure](QFuture<Fetched> call) {

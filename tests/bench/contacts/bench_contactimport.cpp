@@ -84,7 +84,7 @@ int main(int argc, char* argv[]) {
         const auto fetched = await(client.service().contactsList());
         if (!fetched.value || !*fetched.value)
             qFatal("the list was not fetched");
-        model.setContacts(**fetched.value);
+        model.setBook(**fetched.value);
         listings.append(timer.nsecsElapsed() / 1e6);
         if (model.contactCount() < count)
             qFatal("only %d contacts listed", model.contactCount());

@@ -24,7 +24,7 @@ private slots:
         const std::optional<QString> token = client.preferences->getToken();
         QVERIFY(token && !token->isEmpty());
         const auto contacts = await(client.service().contactsList());
-        QVERIFY(contacts.value && *contacts.value && !(**contacts.value).isEmpty());
+        QVERIFY(contacts.value && *contacts.value && (**contacts.value)->size() > 0);
         QCOMPARE(client.preferences->getToken(), token); // no re-sign-in was needed
 
         const QFuture<void> ready = client.preferences->whenReady();

@@ -128,7 +128,7 @@ private slots:
         QVERIFY(signIn());
         const auto outcome = await(m_client->service().contactsList());
         QVERIFY(outcome.value && *outcome.value);
-        const QList<Contact> contacts = **outcome.value;
+        const QList<Contact> contacts = (**outcome.value)->contacts();
         QVERIFY(contacts.size() >= 10);
         QCOMPARE(m_client->store->contacts(), contacts);
 
@@ -154,6 +154,18 @@ private slots:
         QTest::newRow("value of the wrong JSON type fails")
             << QList<QJsonObject>{fault("GET", path, 200,
                                         R"({"success":true,"data":[{"id":1,"shared":"1"}]})")}
+            << false << -2;
+        // The list is written into the cache while it arrives: what the end of the answer says decides.
+        QTest::newRow("success false after the list gives none")
+            << QList<QJsonObject>{fault("GET", path, 200,
+                                        R"({"data":[{"id":7,"phone_number":"7"}],"success":false})")}
+            << false << -1;
+        QTest::newRow("list cut off fails")
+            << QList<QJsonObject>{fault("GET", path, 200, R"({"success":true,"data":[{"id":7},{"id":8})")}
+            << false << -2;
+        QTest::newRow("a wrong contact after good ones fails")
+            << QList<QJsonObject>{fault("GET", path, 200,
+                                        R"({"success":true,"data":[{"id":7},{"id":8},{"id":"9"}]})")}
             << false << -2;
         QTest::newRow("401 then the repeat succeeds") << QList<QJsonObject>{} << true << 1;
         // A repeat that is refused too is a refusal like any other: none, the cache stays.
@@ -184,11 +196,11 @@ private slots:
         if (expected >= 0) {
             QVERIFY(*outcome.value);
             if (expected == 0)
-                QVERIFY((**outcome.value).isEmpty());
+                QCOMPARE((**outcome.value)->size(), 0);
             else
-                QVERIFY(!(**outcome.value).isEmpty());
+                QVERIFY((**outcome.value)->size() > 0);
         }
-        QCOMPARE(m_client->store->contacts(), expected > 0 ? **outcome.value : cached);
+        QCOMPARE(m_client->store->contacts(), expected > 0 ? (**outcome.value)->contacts() : cached);
         const bool signedInAgain = !faults.isEmpty() && faults.first().value("status").toInt() == 401;
         if (expireTokens || signedInAgain)
             QVERIFY(*m_client->preferences->getToken() != oldToken);
@@ -215,7 +227,7 @@ private slots:
         QCOMPARE(fields[4].second, *m_client->preferences->getToken());
         QCOMPARE(fields[5].second, QStringLiteral("1"));
 
-        const QList<Contact> contacts = **await(m_client->service().contactsList()).value;
+        const QList<Contact> contacts = (**await(m_client->service().contactsList()).value)->contacts();
         const auto zoe = std::find_if(contacts.begin(), contacts.end(), [](const Contact& c) {
             return c.first_name == QString::fromUtf8("Zoë");
         });

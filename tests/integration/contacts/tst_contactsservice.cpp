@@ -33,7 +33,7 @@ class ContactsServiceTest : public QObject {
 
     QList<Contact> listed() {
         const auto outcome = await(m_client->service().contactsList());
-        return outcome.value && *outcome.value ? **outcome.value : QList<Contact>();
+        return outcome.value && *outcome.value ? (**outcome.value)->contacts() : QList<Contact>();
     }
 
     std::optional<Contact> listedByNumber(const QString& number) {

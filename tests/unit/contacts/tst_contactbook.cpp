@@ -1,7 +1,7 @@
 // The address book's index against the search rule as it reads: a contact matches when the query occurs
 // in its full name, its last name or its company name in lower case, or in its phone number as stored.
-#include "contacts/contactbook.h"
 #include "contacts/contactnames.h"
+#include "core/contactbook.h"
 
 #include <QRandomGenerator>
 #include <QTest>

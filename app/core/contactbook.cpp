@@ -1,10 +1,9 @@
 #include "contactbook.h"
 
-#include "contactnames.h"
-
 #include <algorithm>
 #include <bit>
 #include <string_view>
+#include <utility>
 
 namespace merovox {
 
@@ -45,36 +44,64 @@ void collectGrams(QStringView texts, const quint32* starts, std::vector<quint64>
 } // namespace
 
 ContactBook::ContactBook(const QList<Contact>& contacts) {
-    const qsizetype count = contacts.size();
-    m_fieldStart.reserve(kFieldCount * count + 1);
-    m_present.reserve(count);
-    m_ids.reserve(count);
-    m_shared.reserve(count);
-    for (const Contact& contact : contacts) {
-        quint8 present = (contact.id ? kIdPresent : 0) | (contact.shared ? kSharedPresent : 0);
-        const std::optional<QString>* texts[kFieldCount] = {&contact.first_name, &contact.last_name,
-                                                            &contact.company_name, &contact.phone_number,
-                                                            &contact.owner_id};
-        for (int field = 0; field < kFieldCount; ++field) {
-            m_fieldStart.push_back(quint32(m_fields.size()));
-            if (*texts[field]) {
-                present |= 1 << field;
-                m_fields += **texts[field];
-            }
-        }
-        m_present.push_back(present);
-        m_ids.push_back(contact.id.value_or(0));
-        m_shared.push_back(contact.shared.value_or(0));
-    }
-    m_fieldStart.push_back(quint32(m_fields.size()));
-    m_fields.squeeze();
+    m_fieldStart.reserve(kFieldCount * contacts.size() + 1);
+    m_textStart.reserve(kTextsPerContact * contacts.size() + 1);
+    for (const Contact& contact : contacts)
+        append(contact);
+    seal();
+}
 
-    for (qsizetype row = 0; row < count; ++row) {
-        if (const std::optional<QString>& number = contacts[row].phone_number)
-            m_rowsByNumber.emplace_back(qHash(*number), quint32(row));
+ContactBook::Builder::Builder()
+    : m_book(std::make_shared<ContactBook>()) {}
+
+SharedContactBook ContactBook::Builder::build() {
+    m_book->seal();
+    return std::exchange(m_book, std::make_shared<ContactBook>());
+}
+
+void ContactBook::append(const Contact& contact) {
+    const quint32 row = quint32(m_ids.size());
+    quint8 present = (contact.id ? kIdPresent : 0) | (contact.shared ? kSharedPresent : 0);
+    const std::optional<QString>* texts[kFieldCount] = {&contact.first_name, &contact.last_name,
+                                                        &contact.company_name, &contact.phone_number,
+                                                        &contact.owner_id};
+    for (int field = 0; field < kFieldCount; ++field) {
+        m_fieldStart.push_back(quint32(m_fields.size()));
+        if (*texts[field]) {
+            present |= 1 << field;
+            m_fields += **texts[field];
+        }
     }
+    m_present.push_back(present);
+    m_ids.push_back(contact.id.value_or(0));
+    m_shared.push_back(contact.shared.value_or(0));
+    if (contact.phone_number)
+        m_rowsByNumber.emplace_back(qHash(*contact.phone_number), row);
+
+    m_textStart.push_back(quint32(m_text.size()));
+    m_text += contact.first_name.value_or(QString()).toLower();
+    m_text += QLatin1Char(' ');
+    m_text += contact.last_name.value_or(QString()).toLower();
+    m_textStart.push_back(quint32(m_text.size()));
+    m_text += contact.phone_number.value_or(QString());
+    m_textStart.push_back(quint32(m_text.size()));
+    m_text += contact.company_name.value_or(QString()).toLower();
+}
+
+// Ends the appending: the texts' last bounds, the numbers' order and the search index.
+void ContactBook::seal() {
+    m_fieldStart.push_back(quint32(m_fields.size()));
+    m_textStart.push_back(quint32(m_text.size()));
+    m_fields.squeeze();
+    m_text.squeeze();
+    m_fieldStart.shrink_to_fit();
+    m_textStart.shrink_to_fit();
+    m_present.shrink_to_fit();
+    m_ids.shrink_to_fit();
+    m_shared.shrink_to_fit();
     std::sort(m_rowsByNumber.begin(), m_rowsByNumber.end());
-    index(contacts);
+    m_rowsByNumber.shrink_to_fit();
+    index();
 }
 
 std::optional<QString> ContactBook::textOf(qsizetype row, int field) const {
@@ -121,23 +148,8 @@ std::optional<QString> ContactBook::nameFor(const QString& phoneNumber) const {
     return contactDisplayName(contact(row));
 }
 
-void ContactBook::index(const QList<Contact>& contacts) {
-    const qsizetype count = contacts.size();
-    m_textStart.reserve(kTextsPerContact * count + 1);
-    for (const Contact& contact : contacts) {
-        m_textStart.push_back(quint32(m_text.size()));
-        m_text += contact.first_name.value_or(QString()).toLower();
-        m_text += QLatin1Char(' ');
-        m_text += contact.last_name.value_or(QString()).toLower();
-        m_textStart.push_back(quint32(m_text.size()));
-        m_text += contact.phone_number.value_or(QString());
-        m_textStart.push_back(quint32(m_text.size()));
-        m_text += contact.company_name.value_or(QString()).toLower();
-    }
-    m_textStart.push_back(quint32(m_text.size()));
-    m_text.squeeze();
-
-    m_textStart.shrink_to_fit();
+void ContactBook::index() {
+    const qsizetype count = size();
     const auto textsOf = [this](qsizetype row) {
         const quint32* starts = &m_textStart[kTextsPerContact * row];
         return QStringView(m_text).sliced(starts[0], starts[kTextsPerContact] - starts[0]);

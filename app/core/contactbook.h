@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/contact.h"
+#include "contact.h"
 
 #include <QHash>
 #include <QList>
@@ -26,6 +26,7 @@ namespace merovox {
 class ContactBook {
 public:
     using Rows = std::vector<qsizetype>;
+    class Builder;
 
     ContactBook() = default;
     explicit ContactBook(const QList<Contact>& contacts);
@@ -50,7 +51,9 @@ private:
         bool dense = false;
     };
 
-    void index(const QList<Contact>& contacts);
+    void append(const Contact& contact);
+    void seal();
+    void index();
     const Posting* posting(QStringView gram) const;
     Rows rowsOf(const Posting& posting) const;
     bool rowMatches(qsizetype row, QStringView query) const;
@@ -80,5 +83,18 @@ private:
 };
 
 using SharedContactBook = std::shared_ptr<const ContactBook>;
+
+// Makes a book from contacts handed over one at a time, so that a long list need never be held whole.
+class ContactBook::Builder {
+public:
+    Builder();
+    void append(const Contact& contact) { m_book->append(contact); }
+    qsizetype size() const { return m_book->size(); }
+    // The book of the contacts appended, in their order; the builder is empty afterwards.
+    SharedContactBook build();
+
+private:
+    std::shared_ptr<ContactBook> m_book;
+};
 
 } // namespace merovox
