@@ -9,9 +9,19 @@
 #include <QHttpMultiPart>
 #include <QNetworkReply>
 #include <QSslCertificate>
+#include <QTimer>
 #include <memory>
 
 namespace merovox {
+
+namespace {
+
+// A streamed answer is read in pieces of this size, with no more than this waiting in the reply.
+constexpr qint64 kStreamPieceBytes = 64 * 1024;
+constexpr qint64 kStreamBufferBytes = 1024 * 1024;
+constexpr int kStreamRetryMs = 5;
+
+} // namespace
 
 FormBody& FormBody::add(const QString& name, const QString& value) {
     if (!m_encoded.isEmpty())
@@ -85,24 +95,35 @@ void AccountHttp::watch(QNetworkReply* reply, Done done, std::shared_ptr<BodyStr
     ReplyLimits::apply(reply, m_timeoutMs);
     auto timer = std::make_shared<QElapsedTimer>();
     timer->start();
-    // Hands what has arrived to the stream, once it wants the answer.
+    // Hands what has arrived to the stream once it wants the answer, as much as it has room for (all of it
+    // at the end). While it is full, the reply's buffer, made small, holds the connection back, and a timer
+    // looks again.
     auto streaming = std::make_shared<bool>(false);
-    const auto pump = [reply, stream, streaming] {
-        if (!*streaming) {
-            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            if (!status.isValid() || !stream->wants(status.toInt()))
-                return;
-            *streaming = true;
-        }
-        QByteArray piece = reply->readAll();
-        ReplyLimits::drained(reply, piece.size());
-        if (!piece.isEmpty())
-            stream->take(std::move(piece));
-    };
+    auto pump = std::make_shared<std::function<void(bool)>>();
     if (stream) {
+        auto* retry = new QTimer(reply);
+        retry->setSingleShot(true);
+        retry->setInterval(kStreamRetryMs);
+        *pump = [reply, stream, streaming, retry](bool all) {
+            if (!*streaming) {
+                const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+                if (!status.isValid() || !stream->wants(status.toInt()))
+                    return;
+                *streaming = true;
+                reply->setReadBufferSize(kStreamBufferBytes);
+            }
+            while (reply->bytesAvailable() > 0 && (all || !stream->full())) {
+                QByteArray piece = reply->read(kStreamPieceBytes);
+                ReplyLimits::drained(reply, piece.size());
+                stream->take(std::move(piece));
+            }
+            if (!all && reply->bytesAvailable() > 0)
+                retry->start();
+        };
+        connect(retry, &QTimer::timeout, this, [pump] { (*pump)(false); });
         connect(reply, &QNetworkReply::readyRead, this, [reply, pump] {
             if (!reply->isFinished())
-                pump();
+                (*pump)(false);
         });
     }
     connect(reply, &QNetworkReply::finished, this,
@@ -120,7 +141,7 @@ void AccountHttp::watch(QNetworkReply* reply, Done done, std::shared_ptr<BodyStr
                 const bool broken = reply->error() != QNetworkReply::NoError && reply->error() < 200;
                 if (stream) {
                     if (status.isValid() && !broken)
-                        pump();
+                        (*pump)(true);
                     if (*streaming)
                         stream->end(status.isValid() && !broken);
                 }

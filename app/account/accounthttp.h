@@ -42,6 +42,9 @@ public:
     // Asked whenever a part of an answer arrives, until it says yes.
     virtual bool wants(int status) = 0;
     virtual void take(QByteArray piece) = 0;
+    // While it holds as much as it will take for now, the rest waits in the reply, which then holds the
+    // connection back; the last pieces are given all the same.
+    virtual bool full() const = 0;
     // The body taken has ended: whole, or broken off (the connection, the limits). Comes before the Done.
     virtual void end(bool whole) = 0;
 };

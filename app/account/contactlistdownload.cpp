@@ -11,6 +11,12 @@ namespace merovox {
 using accountanswers::badAnswer;
 using accountanswers::isOk;
 
+namespace {
+
+constexpr qint64 kMostWaitingBytes = 2 * 1024 * 1024;
+
+} // namespace
+
 ContactListDownload::ContactListDownload(LocalStore& store)
     : m_store(store)
     , m_reader({[this](Contact&& contact) {
@@ -46,9 +52,17 @@ void ContactListDownload::take(QByteArray piece) {
         const std::lock_guard lock(m_mutex);
         if (m_failed)
             return;
+        m_waitingBytes += piece.size();
         m_pieces.push_back(std::move(piece));
     }
     m_arrived.notify_one();
+}
+
+bool ContactListDownload::full() const {
+    // The store's thread reads more slowly than the service sends: the answer waits in the connection
+    // rather than here.
+    const std::lock_guard lock(m_mutex);
+    return m_waitingBytes >= kMostWaitingBytes;
 }
 
 void ContactListDownload::end(bool whole) {
@@ -68,6 +82,7 @@ std::optional<ContactBatches::Batch> ContactListDownload::next() {
             std::unique_lock lock(m_mutex);
             m_arrived.wait(lock, [this] { return !m_pieces.empty() || m_ended; });
             pieces.swap(m_pieces);
+            m_waitingBytes = 0;
             bodyWhole = m_bodyWhole;
         }
         try {

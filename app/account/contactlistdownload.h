@@ -35,6 +35,7 @@ public:
 
     bool wants(int status) override;
     void take(QByteArray piece) override;
+    bool full() const override;
     void end(bool whole) override;
 
     std::optional<Batch> next() override;
@@ -47,9 +48,10 @@ private:
     QFuture<Result> m_result;
 
     // Between the two threads.
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_arrived;
     std::deque<QByteArray> m_pieces;
+    qint64 m_waitingBytes = 0;
     bool m_ended = false;
     bool m_bodyWhole = false;
     bool m_failed = false;

@@ -25,6 +25,11 @@ PhoneServices& composePhoneLayer(Preferences& preferences) {
     // with every call. Two heaps serve the calls as fast. The limit holds for heaps made from now on, so it
     // is set before the first call.
     mallopt(M_ARENA_MAX, 2);
+    // A company's address book is made of blocks of megabytes, made anew on every refresh. glibc raises
+    // its threshold for giving a block memory of its own to the size of the last such block freed, so
+    // that the next book came from the heap and its space stayed resident as free heap after it was
+    // freed; with the threshold fixed, blocks of a mebibyte and more go back to the system when freed.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
 
     // The local store belongs to whoever is signed in; it lives until the process ends, as the screens that
     // list from it do. Every account API call works with the preferences, the store and one connection.

@@ -144,6 +144,7 @@ template <typename Done> void spinUntil(Done done, int limitMs) {
 int main(int argc, char* argv[]) {
     // As the program's phone layer does.
     mallopt(M_ARENA_MAX, 2);
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication application(argc, argv);
     assets::installFonts();

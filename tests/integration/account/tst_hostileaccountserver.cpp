@@ -130,9 +130,35 @@ QByteArray addressBook(int entries) {
     return QJsonDocument(QJsonObject{{"success", true}, {"data", list}}).toJson(QJsonDocument::Compact);
 }
 
-HttpOutcome fetch(AccountHttp& http) {
+// Takes a body as it arrives, keeping it whole (for the test's comparison) or only its size.
+class TakenBody : public BodyStream {
+public:
+    explicit TakenBody(bool keep)
+        : m_keep(keep) {}
+    bool wants(int status) override { return status == 200; }
+    void take(QByteArray piece) override {
+        m_size += piece.size();
+        if (m_keep)
+            m_body += piece;
+    }
+    bool full() const override { return false; }
+    void end(bool whole) override { m_ended = whole ? "whole" : "broken off"; }
+
+    QByteArray m_body;
+    qint64 m_size = 0;
+    QString m_ended;
+
+private:
+    bool m_keep;
+};
+
+HttpOutcome fetch(AccountHttp& http, std::shared_ptr<BodyStream> stream = nullptr) {
     std::optional<HttpOutcome> outcome;
-    http.get(QStringLiteral("/contacts"), {}, [&outcome](const HttpOutcome& done) { outcome = done; });
+    const auto done = [&outcome](const HttpOutcome& answer) { outcome = answer; };
+    if (stream)
+        http.get(QStringLiteral("/contacts"), {}, stream, done);
+    else
+        http.get(QStringLiteral("/contacts"), {}, done);
     if (!QTest::qWaitFor([&] { return outcome.has_value(); }, 120000))
         return NetworkFailure{QStringLiteral("the test gave up")};
     return *outcome;
@@ -174,29 +200,42 @@ private slots:
     }
 
     // An answer past the cap is dropped as a broken connection, and the client stops reading near the cap
-    // (what is in flight in the sockets' buffers aside), so its memory stays bounded.
+    // (what is in flight in the sockets' buffers aside), so its memory stays bounded; also when the body is
+    // taken out of the reply as it arrives.
     void anOversizedAnswerIsCutNearTheCap_data() {
         QTest::addColumn<HostileServer::Way>("way");
+        QTest::addColumn<bool>("taken");
         QTest::addColumn<qint64>("mostSent");
-        QTest::newRow("length announced") << HostileServer::Way::Announced << qint64(16 * 1024 * 1024);
-        QTest::newRow("length not announced")
-            << HostileServer::Way::Unannounced << ReplyLimits::kMaxAnswerBytes + 16 * 1024 * 1024;
+        const qint64 unannounced = ReplyLimits::kMaxAnswerBytes + 16 * 1024 * 1024;
+        QTest::newRow("length announced")
+            << HostileServer::Way::Announced << false << qint64(16 * 1024 * 1024);
+        QTest::newRow("length not announced") << HostileServer::Way::Unannounced << false << unannounced;
+        QTest::newRow("length announced, taken as it arrives")
+            << HostileServer::Way::Announced << true << qint64(16 * 1024 * 1024);
+        QTest::newRow("length not announced, taken as it arrives")
+            << HostileServer::Way::Unannounced << true << unannounced;
     }
 
     void anOversizedAnswerIsCutNearTheCap() {
         QFETCH(HostileServer::Way, way);
+        QFETCH(bool, taken);
         QFETCH(qint64, mostSent);
         HostileServer server(way);
         // Time enough to reach the cap, which is what ends the request here.
         Config config = configFor(server);
         config.transferTimeoutMs = 120000;
         AccountHttp http(config);
-        const HttpOutcome outcome = fetch(http);
+        const auto stream = taken ? std::make_shared<TakenBody>(false) : nullptr;
+        const HttpOutcome outcome = fetch(http, stream);
         const auto* failure = std::get_if<NetworkFailure>(&outcome);
         QVERIFY(failure);
         QVERIFY2(failure->reason.contains(QStringLiteral("bytes")), qPrintable(failure->reason));
         QTRY_VERIFY(server.clientHungUp());
         QVERIFY2(server.bytesSent() <= mostSent, qPrintable(QString::number(server.bytesSent())));
+        if (stream) {
+            QVERIFY(stream->m_size <= ReplyLimits::kMaxAnswerBytes);
+            QCOMPARE(stream->m_ended, way == HostileServer::Way::Announced ? QString() : "broken off");
+        }
     }
 
     // The cap leaves room for the largest address book the program serves: 100,000 entries weigh about
@@ -212,6 +251,22 @@ private slots:
         if (const auto* failure = std::get_if<NetworkFailure>(&outcome))
             QFAIL(qPrintable(failure->reason));
         QCOMPARE(answer->body.size(), book.size());
+    }
+
+    // Taken as it arrives, the same answer comes whole and in order, and the answer itself holds no body.
+    void aLargeAddressBookArrivesWholeInPieces() {
+        const QByteArray book = addressBook(100000);
+        HostileServer server(HostileServer::Way::Fitting, book);
+        Config config = configFor(server);
+        config.transferTimeoutMs = 120000;
+        AccountHttp http(config);
+        const auto stream = std::make_shared<TakenBody>(true);
+        const HttpOutcome outcome = fetch(http, stream);
+        if (const auto* failure = std::get_if<NetworkFailure>(&outcome))
+            QFAIL(qPrintable(failure->reason));
+        QVERIFY(std::get<HttpAnswer>(outcome).body.isEmpty());
+        QCOMPARE(stream->m_ended, QStringLiteral("whole"));
+        QVERIFY(stream->m_body == book);
     }
 };
 
