@@ -3,6 +3,7 @@
 #include "core/logcategories.h"
 
 #include <sipua/call.h>
+#include <utility>
 
 namespace merovox {
 
@@ -93,7 +94,8 @@ void Consultation::carryOut(ConsultationEffect effect) {
     case ConsultationEffect::None:
         return;
     case ConsultationEffect::HoldFirstAndConsult: {
-        m_first->hold();
+        m_resumeOwed = false;
+        m_holdOnItsWay = m_first->hold();
         sipua::Call* call = nullptr;
         if (m_waiting)
             call = m_services.answer(m_waiting) ? m_waiting.data() : nullptr;
@@ -122,8 +124,13 @@ void Consultation::carryOut(ConsultationEffect effect) {
             m_consultation->hangup();
         [[fallthrough]];
     case ConsultationEffect::ResumeFirst:
-        if (m_first && m_first->isOnHold())
+        if (!m_first)
+            return;
+        // A hold still on its way cannot be undone before its answer: the resume follows that answer.
+        if (m_first->isOnHold())
             m_first->unhold();
+        else
+            m_resumeOwed = m_holdOnItsWay;
         return;
     case ConsultationEffect::HangUpConsultation:
         if (m_consultation)
@@ -144,6 +151,11 @@ void Consultation::follow(sipua::Call* consultation) {
 }
 
 void Consultation::onFirstEvent(const sipua::CallEvent& event) {
+    if (event.kind == Kind::Hold && event.originator == sipua::Originator::Local) {
+        m_holdOnItsWay = false;
+        if (std::exchange(m_resumeOwed, false))
+            m_first->unhold();
+    }
     if (isEnd(event.kind))
         apply(ConsultationInput::FirstEnded);
 }

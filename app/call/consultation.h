@@ -70,6 +70,9 @@ private:
     // What HoldFirstAndConsult reaches: a target to dial, or a waiting call to answer.
     QString m_target;
     QPointer<sipua::Call> m_waiting;
+    // Our hold of the first call is on its way; the first call is to come off hold as soon as it is held.
+    bool m_holdOnItsWay = false;
+    bool m_resumeOwed = false;
 };
 
 } // namespace merovox

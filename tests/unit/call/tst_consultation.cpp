@@ -209,6 +209,22 @@ private slots:
         QVERIFY(consultation->consult(QStringLiteral("204")));
     }
 
+    // The target is busy before the first call's hold has been answered: the call comes off hold once it is
+    // held, not left on hold.
+    void aHoldStillOnItsWayIsUndoneOnceAnswered() {
+        QVERIFY(consultation->consult(QStringLiteral("203")));
+        QList<SipMessage> sent = drain(*h);
+        const auto hold = request(sent, "INVITE", h->peerInvite.callId());
+        const auto invite = request(sent, "INVITE", h->peerInvite.callId(), false);
+        QVERIFY(hold && invite);
+        h->peer().sendMessage(CallHarness::reply(*invite, 486));
+        QCOMPARE(consultation->phase(), ConsultationPhase::Idle);
+        QVERIFY(!request(drain(*h), "INVITE", h->peerInvite.callId()));
+
+        h->peer().sendMessage(CallHarness::reply(*hold, 200, sdp(sipua::MediaDirection::RecvOnly)));
+        answerFirstReinvite(drain(*h), false);
+    }
+
     void theFirstPartyLeavesWhileTheMemberConsults_data() {
         QTest::addColumn<bool>("completing");
         QTest::newRow("consulting") << false;
