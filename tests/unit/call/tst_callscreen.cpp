@@ -222,6 +222,10 @@ private slots:
                 return QStringLiteral("Ann ");
             return std::nullopt;
         };
+        services.dial = [this](const QString& target) {
+            return m_harness->agent.call(target, std::make_shared<sipua::testing::FakeStream>());
+        };
+        services.clock = &m_harness->clock;
         CallScreenServices::install(services);
     }
 
@@ -440,6 +444,32 @@ private slots:
         QCOMPARE(handOver.first().at(0).value<QObject*>(), first);
         QCOMPARE(handOver.first().at(1).toBool(), false);
         QCOMPARE(m_calls->count(), 0);
+    }
+
+    // A waiting call answered as a consultation leaves the list; when the first party then hangs up, the
+    // consultation takes the screen over, ahead of any call still waiting.
+    void aConsultationOutlivesTheFirstCall() {
+        auto screen = screenFor(m_harness->incoming());
+        m_harness->peer().sendMessage(inviteFrom("905", "w1"));
+        sipua::Call* consulted = m_harness->callEvents.last().first;
+        m_calls->addCallToQueuefromList(WaitingCall::of(consulted));
+        m_harness->peer().sendMessage(inviteFrom("906", "w2"));
+        m_calls->addCallToQueuefromList(WaitingCall::of(m_harness->callEvents.last().first));
+        ConsultationController* consultation = screen->consultation();
+        consultation->consultWaiting(consulted);
+        QVERIFY(consultation->active());
+        QCOMPARE(consultation->number(), QStringLiteral("905"));
+        QCOMPARE(m_calls->count(), 1);
+        QCOMPARE(m_calls->callQueue().first().id, QStringLiteral("w2tw2"));
+
+        QSignalSpy handOver(screen.get(), &CallScreenController::handOverRequested);
+        QSignalSpy closing(screen.get(), &CallScreenController::closeRequested);
+        m_harness->peer().sendMessage(m_harness->peerRequest("BYE"));
+        QTRY_COMPARE(handOver.size(), 1);
+        QCOMPARE(handOver.first().at(0).value<QObject*>(), consulted);
+        QCOMPARE(handOver.first().at(1).toBool(), false);
+        QCOMPARE(closing.size(), 0);
+        QCOMPARE(m_calls->count(), 1);
     }
 
     void rejectHangsUpTheWaitingCallWith480() {
