@@ -3,6 +3,7 @@
 
 #include <QtCore/QPointer>
 #include <gst/sdp/sdp.h>
+#include <telephony/sdpreading.h>
 
 namespace merovox::media {
 
@@ -195,7 +196,7 @@ void PeerConnection::setRemoteDescription(SdpType type, const QString& text, Com
             d->fail(reason);
         return;
     }
-    d->remoteStated = sdp::audioDirection(text);
+    d->remoteStated = telephony::audioDirection(text.toUtf8());
     const QString applied = sdp::withDirection(
         sdp::withUsableCandidates(text, sdp::localBroadcastAddresses()), MediaDirection::SendRecv);
     if (gst_sdp_message_new_from_text(applied.toUtf8().constData(), &message) != GST_SDP_OK) {

@@ -86,22 +86,6 @@ std::optional<RtpMap> telephoneEvent(const GstSDPMedia* media, int clockRate) {
     return std::nullopt;
 }
 
-std::optional<MediaDirection> directionAttribute(const GstSDPMessage* message, const GstSDPMedia* media) {
-    const std::pair<const char*, MediaDirection> forms[] = {{"sendrecv", MediaDirection::SendRecv},
-                                                            {"sendonly", MediaDirection::SendOnly},
-                                                            {"recvonly", MediaDirection::RecvOnly},
-                                                            {"inactive", MediaDirection::Inactive}};
-    for (const auto& [name, direction] : forms) {
-        if (media && gst_sdp_media_get_attribute_val(media, name))
-            return direction;
-    }
-    for (const auto& [name, direction] : forms) {
-        if (gst_sdp_message_get_attribute_val(message, name))
-            return direction;
-    }
-    return std::nullopt;
-}
-
 // RTP payload types are 7 bits (RFC 3550 section 5.1).
 bool isPayloadType(int payloadType) {
     return payloadType >= 0 && payloadType <= 127;
@@ -158,24 +142,6 @@ std::optional<NegotiatedCodec> negotiatedCodec(const QString& answer) {
         return codec;
     }
     return std::nullopt;
-}
-
-MediaDirection audioDirection(const QString& text) {
-    const Message message = parse(text);
-    if (!message)
-        return MediaDirection::SendRecv;
-    return directionAttribute(message.get(), firstAudio(message.get())).value_or(MediaDirection::SendRecv);
-}
-
-bool hasVideo(const QString& text) {
-    const Message message = parse(text);
-    if (!message)
-        return false;
-    for (guint i = 0; i < gst_sdp_message_medias_len(message.get()); ++i) {
-        if (g_strcmp0(gst_sdp_media_get_media(gst_sdp_message_get_media(message.get(), i)), "video") == 0)
-            return true;
-    }
-    return false;
 }
 
 namespace {

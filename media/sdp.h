@@ -32,8 +32,6 @@ bool isValid(const QString& sdp);
 // 0 to 127) of Opus at 48 kHz, PCMU or PCMA at 8 kHz. No audio stream, no.
 bool offersUsableAudio(const QString& offer);
 std::optional<NegotiatedCodec> negotiatedCodec(const QString& answer);
-MediaDirection audioDirection(const QString& sdp);
-bool hasVideo(const QString& sdp);
 
 // The same description with the audio m-line stating `direction`.
 QString withDirection(const QString& sdp, MediaDirection direction);

@@ -35,7 +35,7 @@ QString Call::directionText() const {
 }
 
 bool Call::remoteOfferHasVideo() const {
-    return m_direction == Direction::Incoming && hasVideo(m_initialRequest.body());
+    return m_direction == Direction::Incoming && telephony::hasVideo(m_initialRequest.body());
 }
 
 bool Call::hangup() {

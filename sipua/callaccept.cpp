@@ -70,7 +70,7 @@ void Call::answerInvite() {
         m_media->createOffer(MediaDirection::SendRecv, onAnswer);
         return;
     }
-    applyRemoteHold(audioDirection(offer));
+    applyRemoteHold(telephony::audioDirection(offer));
     if (!isAnswering())
         return; // ended by a listener of the hold event
     setRemote(*m_media, offer, true, [guard = QPointer<Call>(this), onAnswer, offer](bool ok) {
@@ -80,7 +80,7 @@ void Call::answerInvite() {
             onAnswer(std::nullopt);
             return;
         }
-        guard->m_media->createAnswer(answerDirection(audioDirection(offer), false), onAnswer);
+        guard->m_media->createAnswer(answerDirection(telephony::audioDirection(offer), false), onAnswer);
     });
 }
 

@@ -146,7 +146,7 @@ void Call::receiveReinvite(const std::shared_ptr<ServerTransaction>& transaction
         m_media->createOffer(offerDirection(m_localHold, m_remoteHold), respond);
         return;
     }
-    const MediaDirection offered = audioDirection(offer);
+    const MediaDirection offered = telephony::audioDirection(offer);
     MediaSession& answerer = restart ? *m_restartedMedia : *m_media;
     setRemote(answerer, offer, true, [guard = QPointer<Call>(this), respond, offered, restart](bool ok) {
         MediaSession* session =

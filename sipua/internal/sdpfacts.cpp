@@ -4,22 +4,6 @@
 
 namespace merovox::sipua {
 
-namespace {
-
-std::optional<MediaDirection> directionAttribute(QByteArrayView line) {
-    if (line == "a=sendrecv")
-        return MediaDirection::SendRecv;
-    if (line == "a=sendonly")
-        return MediaDirection::SendOnly;
-    if (line == "a=recvonly")
-        return MediaDirection::RecvOnly;
-    if (line == "a=inactive")
-        return MediaDirection::Inactive;
-    return std::nullopt;
-}
-
-} // namespace
-
 QByteArray iceUfrag(QByteArrayView sdp) {
     constexpr QByteArrayView kAttribute = "a=ice-ufrag:";
     for (QByteArrayView line : QByteArray::fromRawData(sdp.data(), sdp.size()).split('\n')) {
@@ -28,37 +12,6 @@ QByteArray iceUfrag(QByteArrayView sdp) {
             return line.sliced(kAttribute.size()).trimmed().toByteArray();
     }
     return {};
-}
-
-MediaDirection audioDirection(QByteArrayView sdp) {
-    // Session-level attribute first, overridden by the audio m-line's own.
-    MediaDirection session = MediaDirection::SendRecv;
-    std::optional<MediaDirection> audio;
-    enum { Session, Audio, Other } section = Session;
-    for (QByteArrayView line : QByteArray::fromRawData(sdp.data(), sdp.size()).split('\n')) {
-        line = line.trimmed();
-        if (line.startsWith("m=")) {
-            if (section == Audio)
-                break;
-            section = line.startsWith("m=audio") ? Audio : Other;
-            continue;
-        }
-        const auto direction = directionAttribute(line);
-        if (!direction)
-            continue;
-        if (section == Session)
-            session = *direction;
-        else if (section == Audio)
-            audio = direction;
-    }
-    return audio.value_or(session);
-}
-
-bool hasVideo(QByteArrayView sdp) {
-    for (QByteArrayView line : QByteArray::fromRawData(sdp.data(), sdp.size()).split('\n'))
-        if (line.trimmed().startsWith("m=video"))
-            return true;
-    return false;
 }
 
 MediaDirection answerDirection(MediaDirection offered, bool localHold) {

@@ -3,12 +3,11 @@
 #include <sipua/media.h>
 
 #include <QByteArrayView>
+#include <telephony/sdpreading.h>
 
 namespace merovox::sipua {
 
-// The little the agent reads from SDP itself: the direction of the audio stream and whether video is offered.
-MediaDirection audioDirection(QByteArrayView sdp);
-bool hasVideo(QByteArrayView sdp);
+// The little the agent reads from SDP itself beyond telephony/sdpreading.h.
 // The first ICE user fragment the description states (session or media level); empty without one. A new one
 // from the same side is an ICE restart (RFC 8445 section 9).
 QByteArray iceUfrag(QByteArrayView sdp);

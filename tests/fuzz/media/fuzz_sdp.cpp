@@ -4,21 +4,19 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <sipua/internal/sdpfacts.h>
+#include <telephony/sdpreading.h>
 
 namespace sdp = merovox::media::sdp;
 using merovox::media::MediaDirection;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    (void)merovox::sipua::audioDirection(bytes);
-    (void)merovox::sipua::hasVideo(bytes);
+    (void)merovox::telephony::audioDirection(bytes);
+    (void)merovox::telephony::hasVideo(bytes);
 
     const QString text = QString::fromUtf8(bytes);
     (void)sdp::offersUsableAudio(text);
     (void)sdp::negotiatedCodec(text);
-    (void)sdp::audioDirection(text);
-    (void)sdp::hasVideo(text);
     (void)sdp::setupRole(text);
     (void)sdp::withTelephoneEvent(text, text);
     const QString complete =

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <media/sdp.h>
+#include <telephony/sdpreading.h>
 #include <memory>
 
 using namespace merovox::media;
@@ -227,8 +228,8 @@ void CallAudioTest::holdStopsBothWaysAndResumeRestores() {
     QVERIFY(isComplete(m_b->localDescription()));
     m_a->setDirection(MediaDirection::SendOnly);
     QVERIFY(negotiate(*m_a, *m_b));
-    QCOMPARE(sdp::audioDirection(m_a->localDescription()), MediaDirection::SendOnly);
-    QCOMPARE(sdp::audioDirection(m_b->localDescription()), MediaDirection::RecvOnly);
+    QCOMPARE(merovox::telephony::audioDirection(m_a->localDescription().toUtf8()), MediaDirection::SendOnly);
+    QCOMPARE(merovox::telephony::audioDirection(m_b->localDescription().toUtf8()), MediaDirection::RecvOnly);
     // Held by direction alone (RFC 3264 section 8.4): the offer and answer still state their candidates.
     QVERIFY(isComplete(m_a->localDescription()));
     QVERIFY(isComplete(m_b->localDescription()));
@@ -255,7 +256,7 @@ void CallAudioTest::holdRightAfterAnswering() {
     QVERIFY(negotiate(*m_a, *m_b));
     m_a->setDirection(MediaDirection::SendOnly);
     QVERIFY2(negotiate(*m_a, *m_b), "holding right after the answer failed");
-    QCOMPARE(sdp::audioDirection(m_b->localDescription()), MediaDirection::RecvOnly);
+    QCOMPARE(merovox::telephony::audioDirection(m_b->localDescription().toUtf8()), MediaDirection::RecvOnly);
 
     m_a->setDirection(MediaDirection::SendRecv);
     QVERIFY(negotiate(*m_a, *m_b));

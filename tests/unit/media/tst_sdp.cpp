@@ -1,9 +1,14 @@
 #include <QtTest/QTest>
 #include <media/sdp.h>
+#include <telephony/sdpreading.h>
 
 using namespace merovox::media;
 
 namespace {
+
+MediaDirection statedDirection(const QString& sdp) {
+    return merovox::telephony::audioDirection(sdp.toUtf8());
+}
 
 const QString Offer = QStringLiteral("v=0\r\n"
                                      "o=- 1 0 IN IP4 0.0.0.0\r\n"
@@ -124,7 +129,7 @@ void SdpTest::offerMadeAgainKeepsTheAgreedFormats() {
     QVERIFY(!offer.contains(QStringLiteral("opus")));
     QVERIFY(!offer.contains(QStringLiteral("a=fmtp:111")));
     QVERIFY(!offer.contains(QStringLiteral("a=rtcp-fb:111")));
-    QCOMPARE(sdp::audioDirection(offer), MediaDirection::SendOnly);
+    QCOMPARE(statedDirection(offer), MediaDirection::SendOnly);
     // No codec agreed: webrtcbin's offer stands.
     QCOMPARE(sdp::withAgreedFormats(created, currentLocal, answerWith(QStringLiteral("9"), {})), created);
     QCOMPARE(sdp::withAgreedFormats(created, Offer,
@@ -134,14 +139,14 @@ void SdpTest::offerMadeAgainKeepsTheAgreedFormats() {
 }
 
 void SdpTest::directionIsReadAndRewritten() {
-    QCOMPARE(sdp::audioDirection(Offer), MediaDirection::SendRecv);
+    QCOMPARE(statedDirection(Offer), MediaDirection::SendRecv);
     const QString held = sdp::withDirection(Offer, MediaDirection::SendOnly);
-    QCOMPARE(sdp::audioDirection(held), MediaDirection::SendOnly);
+    QCOMPARE(statedDirection(held), MediaDirection::SendOnly);
     QCOMPARE(held.count(QStringLiteral("a=send")), 1);
-    QCOMPARE(sdp::audioDirection(sdp::withDirection(held, MediaDirection::Inactive)),
+    QCOMPARE(statedDirection(sdp::withDirection(held, MediaDirection::Inactive)),
              MediaDirection::Inactive);
     // No attribute at all means sendrecv.
-    QCOMPARE(sdp::audioDirection(answerWith("0", "a=rtpmap:0 PCMU/8000\r\n")), MediaDirection::SendRecv);
+    QCOMPARE(statedDirection(answerWith("0", "a=rtpmap:0 PCMU/8000\r\n")), MediaDirection::SendRecv);
 }
 
 void SdpTest::answerDirection_data() {
@@ -266,7 +271,7 @@ void SdpTest::sentDescriptionsStateTheirDefaultCandidate() {
     // Other ICE options stay.
     QCOMPARE(sent.contains(QStringLiteral("a=ice-options:renomination")),
              made.contains(QStringLiteral("renomination")));
-    QCOMPARE(sdp::audioDirection(sent), MediaDirection::SendRecv);
+    QCOMPARE(statedDirection(sent), MediaDirection::SendRecv);
 }
 
 void SdpTest::setupRoleIsReplaced() {
