@@ -27,6 +27,15 @@ public:
 
 using MediaDeviceList = QList<MediaDevice>;
 
+// The devices of one kind (MediaDevice::AudioInput or AudioOutput), in the list's order.
+inline MediaDeviceList devicesOfKind(const MediaDeviceList& devices, const char* kind) {
+    MediaDeviceList result;
+    for (const MediaDevice& device : devices)
+        if (device.kind == QLatin1String(kind))
+            result.append(device);
+    return result;
+}
+
 } // namespace merovox::media
 
 Q_DECLARE_METATYPE(merovox::media::MediaDevice)

@@ -90,6 +90,8 @@ public:
     bool sendDtmf(const QString& tones, int durationMs = kDefaultDtmfDurationMs);
     // An INFO request in the dialog (established calls only).
     bool sendInfo(const QByteArray& contentType, const QByteArray& body);
+    // One key as an INFO request whatever the DTMF mode: application/dtmf-relay, "Signal=<key>\r\nDuration=<ms>".
+    bool sendDtmfRelay(const QString& key, int durationMs);
     // Blind transfer: REFER with Refer-To (a bare number completed into the account's domain) and
     // Referred-By. A NOTIFY with a 2xx final status ends the call with BYE; a failure keeps the call.
     bool refer(const QString& target);

@@ -20,6 +20,11 @@ bool Call::sendInfo(const QByteArray& contentType, const QByteArray& body) {
     return true;
 }
 
+bool Call::sendDtmfRelay(const QString& key, int durationMs) {
+    return sendInfo("application/dtmf-relay",
+                    "Signal=" + key.toUtf8() + "\r\nDuration=" + QByteArray::number(durationMs));
+}
+
 bool Call::sendDtmf(const QString& tones, int durationMs) {
     const QString upper = tones.toUpper();
     if (m_state != State::Established || upper.isEmpty() ||
@@ -27,8 +32,7 @@ bool Call::sendDtmf(const QString& tones, int durationMs) {
         return false;
     if (m_context->dtmfMode == DtmfMode::Info) {
         for (QChar tone : upper)
-            sendInfo("application/dtmf-relay", "Signal=" + QByteArray(1, char(tone.unicode())) +
-                                                   "\r\nDuration=" + QByteArray::number(durationMs));
+            sendDtmfRelay(tone, durationMs);
         return true;
     }
     m_dtmfDurationMs = durationMs;

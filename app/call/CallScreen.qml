@@ -314,7 +314,7 @@ FocusScope {
         id: audioDialog
 
         sourceComponent: InCallAudioDialog {
-            controller: controller
+            devices: controller.devices
         }
     }
 

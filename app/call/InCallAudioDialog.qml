@@ -9,7 +9,7 @@ import Merovox.Call
 DialogFrame {
     id: dialog
 
-    required property CallScreenController controller
+    required property CallDeviceChoice devices
 
     anchors.centerIn: undefined
     x: parent ? (parent.width - width) / 2 : 0
@@ -19,8 +19,8 @@ DialogFrame {
     lightBarrier: true
     accessibleName: "Audio devices"
 
-    onOpened: controller.openAudioDialog()
-    onClosed: controller.closeAudioDialog()
+    onOpened: devices.openDialog()
+    onClosed: devices.closeDialog()
 
     // Entries stand for device ids and show labels; the chosen entry is the controller's, whose list and
     // choice change together, and a choice made here comes back from it.
@@ -81,9 +81,9 @@ DialogFrame {
 
         DeviceList {
             objectName: "microphoneList"
-            devices: dialog.controller.microphones
-            chosenIndex: dialog.controller.chosenMicrophoneIndex
-            onChosen: deviceId => dialog.controller.chooseMicrophone(deviceId)
+            devices: dialog.devices.microphones
+            chosenIndex: dialog.devices.chosenMicrophoneIndex
+            onChosen: deviceId => dialog.devices.chooseMicrophone(deviceId)
 
             Accessible.name: "Microphone settings"
         }
@@ -97,9 +97,9 @@ DialogFrame {
 
         DeviceList {
             objectName: "speakerList"
-            devices: dialog.controller.speakers
-            chosenIndex: dialog.controller.chosenSpeakerIndex
-            onChosen: deviceId => dialog.controller.chooseSpeaker(deviceId)
+            devices: dialog.devices.speakers
+            chosenIndex: dialog.devices.chosenSpeakerIndex
+            onChosen: deviceId => dialog.devices.chooseSpeaker(deviceId)
 
             Accessible.name: "Speaker settings"
         }

@@ -55,14 +55,14 @@ Popup {
                 anchors.rightMargin: 40
                 horizontalAlignment: TextInput.AlignHCenter
                 verticalAlignment: TextInput.AlignVCenter
-                text: sheet.controller.dtmfText
+                text: sheet.controller.keypad.text
                 color: Theme.text
                 font.pixelSize: 26
                 cursorVisible: false
                 cursorDelegate: Item {}
                 validator: RegularExpressionValidator { regularExpression: /[0-9*#]*/ }
                 inputMethodHints: Qt.ImhDigitsOnly
-                onTextEdited: sheet.controller.dtmfText = text
+                onTextEdited: sheet.controller.keypad.text = text
 
                 Accessible.role: Accessible.EditableText
                 Accessible.name: "Please dial a number"
@@ -97,9 +97,9 @@ Popup {
                 accessibleName: "Backspace"
                 onTapped: {
                     field.forceActiveFocus();
-                    sheet.controller.deleteLastDigit();
+                    sheet.controller.keypad.deleteLastDigit();
                 }
-                onLongPressed: sheet.controller.clearDigits()
+                onLongPressed: sheet.controller.keypad.clearDigits()
             }
         }
 
@@ -121,7 +121,7 @@ Popup {
                     width: 64
                     height: 64
                     accessibleName: modelData
-                    onTapped: sheet.controller.pressKey(modelData)
+                    onTapped: sheet.controller.keypad.pressKey(modelData)
 
                     Rectangle {
                         anchors.fill: parent

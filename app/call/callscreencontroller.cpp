@@ -20,11 +20,6 @@ std::optional<CallScreenServices> g_services;
 // How long a failed dialled call's screen says why before it closes.
 constexpr int kFailureShownMs = 2000;
 
-QString storedText(const OrderedMap& map, QLatin1String key) {
-    const QVariant value = map.value(QString(key));
-    return value.isNull() ? QString() : value.toString();
-}
-
 } // namespace
 
 CallScreenServices CallScreenServices::current() {
@@ -47,13 +42,10 @@ void CallScreenServices::install(std::optional<CallScreenServices> services) {
     g_services = std::move(services);
 }
 
-QByteArray dtmfRelayBody(const QString& key) {
-    return "Signal=" + key.toUtf8() + "\r\nDuration=10";
-}
-
 CallScreenController::CallScreenController(QObject* parent)
     : QObject(parent)
-    , m_services(CallScreenServices::current()) {
+    , m_services(CallScreenServices::current())
+    , m_devices(m_services.devices, *m_services.preferences) {
     m_durationTimer.setInterval(1000);
     connect(&m_durationTimer, &QTimer::timeout, this, &CallScreenController::tick);
     // The status line of an incoming call depends on whether anybody waits.
@@ -73,6 +65,7 @@ void CallScreenController::setCall(QObject* call) {
     if (m_call)
         return;
     m_call = qobject_cast<sipua::Call*>(call);
+    m_keypad.setCall(m_call);
     Consultation::Services consultation;
     if (m_services.dial) {
         consultation.dial = [this](const QString& target) {
@@ -138,7 +131,10 @@ void CallScreenController::open() {
         answered.kind = sipua::CallEvent::Accepted;
         onEvent(answered);
     }
-    QTimer::singleShot(0, this, &CallScreenController::applyStoredDevices);
+    QTimer::singleShot(0, this, [this] {
+        if (m_opened)
+            m_devices.applyStored();
+    });
 }
 
 void CallScreenController::onEvent(const sipua::CallEvent& event) {
@@ -220,7 +216,7 @@ void CallScreenController::finish(const QString& failure) {
 
 void CallScreenController::release() {
     m_durationTimer.stop();
-    closeAudioDialog();
+    m_devices.release();
     if (m_call)
         disconnect(m_call, nullptr, this, nullptr);
     m_localStream.reset();
@@ -291,43 +287,6 @@ void CallScreenController::toggleMute() {
     }
 }
 
-void CallScreenController::pressKey(const QString& key) {
-    m_dtmfText += key;
-    emit dtmfTextChanged();
-    if (m_call)
-        m_call->sendInfo("application/dtmf-relay", dtmfRelayBody(key));
-}
-
-void CallScreenController::typeDtmfText(const QString& text) {
-    if (text == m_dtmfText)
-        return;
-    const bool oneMoreDigit = text.size() == m_dtmfText.size() + 1 && text.startsWith(m_dtmfText);
-    if (oneMoreDigit) {
-        const QChar typed = text.back();
-        if (typed >= QLatin1Char('0') && typed <= QLatin1Char('9'))
-            pressKey(typed);
-        else
-            emit dtmfTextChanged();
-        return;
-    }
-    m_dtmfText = text;
-    emit dtmfTextChanged();
-}
-
-void CallScreenController::deleteLastDigit() {
-    if (m_dtmfText.isEmpty())
-        return;
-    m_dtmfText.chop(1);
-    emit dtmfTextChanged();
-}
-
-void CallScreenController::clearDigits() {
-    if (m_dtmfText.isEmpty())
-        return;
-    m_dtmfText.clear();
-    emit dtmfTextChanged();
-}
-
 void CallScreenController::startTransfer() {
     if (m_transferBusy)
         return;
@@ -347,111 +306,6 @@ void CallScreenController::startTransfer() {
 void CallScreenController::transferTo(const QString& target) {
     if (m_call && !target.isEmpty())
         m_call->refer(target);
-}
-
-void CallScreenController::applyStoredDevices() {
-    if (!m_services.devices || !m_opened)
-        return;
-    const QString microphone =
-        storedText(m_services.preferences->getAudioInput(), PreferenceKey::deviceIdAudioInput);
-    const QString speaker =
-        storedText(m_services.preferences->getAudioOutput(), PreferenceKey::deviceIdAudioOutput);
-    readDevices();
-    const QString input = chosen(m_inputs, microphone);
-    if (input.isEmpty())
-        return;
-    const QVariantMap exact{{QStringLiteral("deviceId"), QVariantMap{{QStringLiteral("exact"), input}}}};
-    const sipua::MediaStreamPtr stream = m_services.devices->capture({{QStringLiteral("audio"), exact}});
-    if (!stream)
-        return;
-    m_localStream = stream;
-    const QString output = chosen(m_outputs, speaker);
-    if (!output.isEmpty())
-        m_services.devices->selectAudioOutput(output);
-}
-
-void CallScreenController::readDevices() {
-    m_inputs.clear();
-    m_outputs.clear();
-    for (const media::MediaDevice& device : m_services.devices->devices()) {
-        if (device.kind == QLatin1String(media::MediaDevice::AudioOutput))
-            m_outputs.append({device.deviceId, device.label});
-        else if (device.kind == QLatin1String(media::MediaDevice::AudioInput))
-            m_inputs.append({device.deviceId, device.label});
-    }
-    emit devicesChanged();
-}
-
-QString CallScreenController::chosen(const QList<Device>& devices, const QString& remembered) {
-    for (const Device& device : devices)
-        if (device.id == remembered)
-            return remembered;
-    return devices.isEmpty() ? QString() : devices.first().id;
-}
-
-int CallScreenController::indexOf(const QList<Device>& devices, const QString& id) {
-    for (int index = 0; index < devices.size(); ++index)
-        if (devices.at(index).id == id)
-            return index;
-    return -1;
-}
-
-QVariantList CallScreenController::deviceEntries(const QList<Device>& devices) {
-    QVariantList entries;
-    for (const Device& device : devices)
-        entries.append(
-            QVariantMap{{QStringLiteral("deviceId"), device.id}, {QStringLiteral("label"), device.label}});
-    return entries;
-}
-
-QString CallScreenController::chosenMicrophone() const {
-    return chosen(m_inputs, m_rememberedMicrophone);
-}
-
-QString CallScreenController::chosenSpeaker() const {
-    return chosen(m_outputs, m_rememberedSpeaker);
-}
-
-void CallScreenController::openAudioDialog() {
-    if (!m_services.devices)
-        return;
-    m_rememberedMicrophone =
-        storedText(m_services.preferences->getAudioInput(), PreferenceKey::deviceIdAudioInput);
-    m_rememberedSpeaker =
-        storedText(m_services.preferences->getAudioOutput(), PreferenceKey::deviceIdAudioOutput);
-    disconnect(m_dialogFollow);
-    m_dialogFollow =
-        connect(m_services.devices, &CallDevices::devicesChanged, this, &CallScreenController::readDevices);
-    readDevices();
-}
-
-void CallScreenController::closeAudioDialog() {
-    disconnect(m_dialogFollow);
-}
-
-void CallScreenController::chooseMicrophone(const QString& deviceId) {
-    const auto found =
-        std::find_if(m_inputs.cbegin(), m_inputs.cend(), [&](const Device& d) { return d.id == deviceId; });
-    if (found == m_inputs.cend() || !m_services.devices)
-        return;
-    m_services.preferences->addAudioInput(found->id, found->label);
-    m_rememberedMicrophone = deviceId;
-    m_services.devices->selectAudioInput(deviceId);
-    const QVariantMap exact{{QStringLiteral("deviceId"), QVariantMap{{QStringLiteral("exact"), deviceId}}}};
-    if (const sipua::MediaStreamPtr stream = m_services.devices->capture({{QStringLiteral("audio"), exact}}))
-        m_localStream = stream;
-    emit devicesChanged();
-}
-
-void CallScreenController::chooseSpeaker(const QString& deviceId) {
-    const auto found =
-        std::find_if(m_outputs.cbegin(), m_outputs.cend(), [&](const Device& d) { return d.id == deviceId; });
-    if (found == m_outputs.cend() || !m_services.devices)
-        return;
-    m_services.preferences->addAudioOutput(found->id, found->label);
-    m_rememberedSpeaker = deviceId;
-    m_services.devices->selectAudioOutput(deviceId);
-    emit devicesChanged();
 }
 
 } // namespace merovox

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "calldevicechoice.h"
+#include "callkeypad.h"
 #include "callscreenstate.h"
 #include "consultationcontroller.h"
 
@@ -33,13 +35,10 @@ struct CallScreenServices {
     static void install(std::optional<CallScreenServices> services);
 };
 
-// The body of one DTMF key sent by INFO (application/dtmf-relay): "Signal=<key>\r\nDuration=10".
-QByteArray dtmfRelayBody(const QString& key);
-
 // The logic of one call screen: it follows its call's events, applies the stored devices when it opens,
 // runs the duration, and carries out the in-call controls (answer, hang up, take or reject a waiting call,
-// hold, mute, keypad, devices, transfer) by asking the agent; what it shows follows the events, never the
-// buttons. When its call ends it asks to close, or to hand over to a waiting call.
+// hold, mute, transfer) by asking the agent; the keypad and the devices are objects of their own. What it
+// shows follows the events, never the buttons. When its call ends it asks to close, or to hand over to a waiting call.
 class CallScreenController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -57,14 +56,9 @@ class CallScreenController : public QObject {
     Q_PROPERTY(bool audioMuted READ audioMuted NOTIFY stateChanged)
     Q_PROPERTY(bool onHold READ onHold NOTIFY stateChanged)
     Q_PROPERTY(QString timeLabel READ timeLabel NOTIFY timeLabelChanged)
-    Q_PROPERTY(QString dtmfText READ dtmfText WRITE typeDtmfText NOTIFY dtmfTextChanged)
     Q_PROPERTY(bool transferBusy READ transferBusy NOTIFY transferBusyChanged)
-    Q_PROPERTY(QVariantList microphones READ microphones NOTIFY devicesChanged)
-    Q_PROPERTY(QVariantList speakers READ speakers NOTIFY devicesChanged)
-    Q_PROPERTY(QString chosenMicrophone READ chosenMicrophone NOTIFY devicesChanged)
-    Q_PROPERTY(QString chosenSpeaker READ chosenSpeaker NOTIFY devicesChanged)
-    Q_PROPERTY(int chosenMicrophoneIndex READ chosenMicrophoneIndex NOTIFY devicesChanged)
-    Q_PROPERTY(int chosenSpeakerIndex READ chosenSpeakerIndex NOTIFY devicesChanged)
+    Q_PROPERTY(merovox::CallKeypad* keypad READ keypad CONSTANT)
+    Q_PROPERTY(merovox::CallDeviceChoice* devices READ devices CONSTANT)
     Q_PROPERTY(merovox::ConsultationController* consultation READ consultation CONSTANT)
 
 public:
@@ -91,7 +85,6 @@ public:
     bool audioMuted() const { return m_state.audioMuted(); }
     bool onHold() const { return m_state.onHold(); }
     QString timeLabel() const { return m_timeLabel; }
-    QString dtmfText() const { return m_dtmfText; }
     bool transferBusy() const { return m_transferBusy; }
     ConsultationController* consultation() { return &m_consultation; }
     const CallScreenState& state() const { return m_state; }
@@ -106,50 +99,27 @@ public:
     Q_INVOKABLE void rejectWaiting(int index);
     Q_INVOKABLE void toggleHold();
     Q_INVOKABLE void toggleMute();
-    // A key of the keypad: shown in the field and sent as one INFO.
-    Q_INVOKABLE void pressKey(const QString& key);
-    // The field typed into with the keyboard; a digit added at the end is sent like its key.
-    void typeDtmfText(const QString& text);
-    Q_INVOKABLE void deleteLastDigit();
-    Q_INVOKABLE void clearDigits();
+    CallKeypad* keypad() { return &m_keypad; }
+    CallDeviceChoice* devices() { return &m_devices; }
 
     // Builds the extension list; transferListReady follows unless a build is already running.
     Q_INVOKABLE void startTransfer();
     Q_INVOKABLE void transferTo(const QString& target);
 
-    // The audio dialog: it follows device changes while open.
-    Q_INVOKABLE void openAudioDialog();
-    Q_INVOKABLE void closeAudioDialog();
-    Q_INVOKABLE void chooseMicrophone(const QString& deviceId);
-    Q_INVOKABLE void chooseSpeaker(const QString& deviceId);
-    QVariantList microphones() const { return deviceEntries(m_inputs); }
-    QVariantList speakers() const { return deviceEntries(m_outputs); }
-    QString chosenMicrophone() const;
-    QString chosenSpeaker() const;
-    // Their places in microphones and speakers; -1 when a list is empty.
-    int chosenMicrophoneIndex() const { return indexOf(m_inputs, chosenMicrophone()); }
-    int chosenSpeakerIndex() const { return indexOf(m_outputs, chosenSpeaker()); }
 
 signals:
     void callChanged();
     void farPartyChanged();
     void stateChanged();
     void timeLabelChanged();
-    void dtmfTextChanged();
     void transferBusyChanged();
     void transferListReady();
-    void devicesChanged();
     // The call ended and nobody waits: the screen closes (a failed dialled call's after it said why).
     void closeRequested();
     // The call ended while calls wait: a screen for `next` replaces this one, answering it when asked to.
     void handOverRequested(QObject* next, bool acceptOnOpen);
 
 private:
-    struct Device {
-        QString id;
-        QString label;
-    };
-
     void onEvent(const sipua::CallEvent& event);
     void answerRequested(QObject* call);
     // Answers `call` (this screen's, or a waiting one) with the stored microphone.
@@ -157,11 +127,6 @@ private:
     void tick();
     void finish(const QString& failure);
     void release();
-    void applyStoredDevices();
-    void readDevices();
-    static QVariantList deviceEntries(const QList<Device>& devices);
-    static QString chosen(const QList<Device>& devices, const QString& remembered);
-    static int indexOf(const QList<Device>& devices, const QString& id);
 
     CallScreenServices m_services;
     QPointer<sipua::Call> m_call;
@@ -174,17 +139,13 @@ private:
     QTimer m_durationTimer;
     qint64 m_ticks = 0;
     QString m_timeLabel = QStringLiteral("00:00:00");
-    QString m_dtmfText;
     bool m_transferBusy = false;
     bool m_acceptWaiting = false;
     std::optional<int> m_indexCalls;
     sipua::MediaStreamPtr m_localStream;
     sipua::MediaStreamPtr m_remoteStream;
-    QList<Device> m_inputs;
-    QList<Device> m_outputs;
-    QString m_rememberedMicrophone;
-    QString m_rememberedSpeaker;
-    QMetaObject::Connection m_dialogFollow;
+    CallKeypad m_keypad;
+    CallDeviceChoice m_devices;
     ConsultationController m_consultation;
 };
 

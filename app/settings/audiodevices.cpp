@@ -37,10 +37,8 @@ void AudioDevices::setDevices(const media::MediaDeviceList& devices) {
 
 QStringList AudioDevices::labels(const char* kind) const {
     QStringList result;
-    for (const media::MediaDevice& device : m_devices) {
-        if (device.kind == QLatin1String(kind))
-            result.append(device.label);
-    }
+    for (const media::MediaDevice& device : media::devicesOfKind(m_devices, kind))
+        result.append(device.label);
     return result;
 }
 
@@ -49,13 +47,11 @@ void AudioDevices::storeDefaults() {
                                    auto store) {
         if (!stored.value(QString(idKey)).isNull())
             return false;
-        const auto first = std::find_if(m_devices.cbegin(), m_devices.cend(), [kind](const auto& device) {
-            return device.kind == QLatin1String(kind);
-        });
-        if (first == m_devices.cend())
+        const media::MediaDeviceList ofKind = media::devicesOfKind(m_devices, kind);
+        if (ofKind.isEmpty())
             (m_preferences.*store)(QString(), QString());
         else
-            (m_preferences.*store)(first->deviceId, first->label);
+            (m_preferences.*store)(ofKind.first().deviceId, ofKind.first().label);
         return true;
     };
     const bool input = storeFirst(m_preferences.getAudioInput(), PreferenceKey::deviceIdAudioInput,

@@ -279,22 +279,22 @@ private slots:
         sipua::Call* call = m_harness->incoming();
         auto screen = screenFor(call);
         sent("INFO");
-        screen->pressKey("5");
-        screen->pressKey("#");
+        screen->keypad()->pressKey("5");
+        screen->keypad()->pressKey("#");
         const auto infos = sent("INFO");
         QCOMPARE(infos.size(), 2);
         QCOMPARE(infos.at(0).header("Content-Type"), QByteArray("application/dtmf-relay"));
         QCOMPARE(infos.at(0).body(), QByteArray("Signal=5\r\nDuration=10"));
         QCOMPARE(infos.at(1).body(), QByteArray("Signal=#\r\nDuration=10"));
         QVERIFY(!infos.at(0).hasHeader("Content-Disposition"));
-        QCOMPARE(screen->dtmfText(), QStringLiteral("5#"));
-        screen->deleteLastDigit();
-        QCOMPARE(screen->dtmfText(), QStringLiteral("5"));
-        screen->typeDtmfText("57");
-        screen->typeDtmfText("57*");
-        QCOMPARE(screen->dtmfText(), QStringLiteral("57"));
-        screen->clearDigits();
-        QCOMPARE(screen->dtmfText(), QString());
+        QCOMPARE(screen->keypad()->text(), QStringLiteral("5#"));
+        screen->keypad()->deleteLastDigit();
+        QCOMPARE(screen->keypad()->text(), QStringLiteral("5"));
+        screen->keypad()->typeText("57");
+        screen->keypad()->typeText("57*");
+        QCOMPARE(screen->keypad()->text(), QStringLiteral("57"));
+        screen->keypad()->clearDigits();
+        QCOMPARE(screen->keypad()->text(), QString());
         const auto typed = sent("INFO");
         QCOMPARE(typed.size(), 1);
         QCOMPARE(typed.first().body(), QByteArray("Signal=7\r\nDuration=10"));
@@ -303,8 +303,8 @@ private slots:
     void keyOnARingingCallIsShownButNotSent() {
         auto screen = screenFor(m_harness->incoming("ringing"));
         sent("INFO");
-        screen->pressKey("1");
-        QCOMPARE(screen->dtmfText(), QStringLiteral("1"));
+        screen->keypad()->pressKey("1");
+        QCOMPARE(screen->keypad()->text(), QStringLiteral("1"));
         QVERIFY(sent("INFO").isEmpty());
     }
 
@@ -488,28 +488,28 @@ private slots:
     void audioDialogFollowsDevicesAndStoresTheChoice() {
         m_preferences->addAudioInput("mic-b", "Microphone B");
         auto screen = screenFor(m_harness->incoming());
-        screen->openAudioDialog();
-        QCOMPARE(screen->chosenMicrophone(), QStringLiteral("mic-b"));
-        QCOMPARE(screen->chosenMicrophoneIndex(), 1);
-        QCOMPARE(screen->chosenSpeakerIndex(), 0);
-        QCOMPARE(screen->microphones().size(), 2);
+        screen->devices()->openDialog();
+        QCOMPARE(screen->devices()->chosenMicrophone(), QStringLiteral("mic-b"));
+        QCOMPARE(screen->devices()->chosenMicrophoneIndex(), 1);
+        QCOMPARE(screen->devices()->chosenSpeakerIndex(), 0);
+        QCOMPARE(screen->devices()->microphones().size(), 2);
         m_devices->list.removeAt(1);
         emit m_devices->devicesChanged();
-        QCOMPARE(screen->chosenMicrophone(), QStringLiteral("mic-a"));
+        QCOMPARE(screen->devices()->chosenMicrophone(), QStringLiteral("mic-a"));
         QCOMPARE(m_preferences->getAudioInput().value("deviceIdAudioInput").toString(), QStringLiteral("mic-b"));
-        screen->chooseSpeaker("spk-a");
+        screen->devices()->chooseSpeaker("spk-a");
         QCOMPARE(m_preferences->getAudioOutput().value("lapelAudioOutput").toString(), QStringLiteral("Speaker A"));
-        screen->chooseMicrophone("mic-a");
+        screen->devices()->chooseMicrophone("mic-a");
         QCOMPARE(m_devices->inputs, QStringList{"mic-a"});
         QCOMPARE(m_devices->captures.last(), exactDevice("mic-a"));
         m_devices->list.clear();
         emit m_devices->devicesChanged();
-        QCOMPARE(screen->chosenMicrophone(), QString());
-        QCOMPARE(screen->chosenMicrophoneIndex(), -1);
-        screen->closeAudioDialog();
+        QCOMPARE(screen->devices()->chosenMicrophone(), QString());
+        QCOMPARE(screen->devices()->chosenMicrophoneIndex(), -1);
+        screen->devices()->closeDialog();
         m_devices->list.append({"mic-c", "audioinput", "C"});
         emit m_devices->devicesChanged();
-        QVERIFY(screen->microphones().isEmpty());
+        QVERIFY(screen->devices()->microphones().isEmpty());
     }
 
     void transferRefersTheCallToTheTextAsGiven() {
