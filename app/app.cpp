@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include "assets/fonts.h"
+#include "components/firstframe.h"
 #include "core/config.h"
 #include "core/localstore.h"
 #include "core/preferences.h"
@@ -41,7 +42,7 @@ void openBoxesAfterFirstFrame(QQuickWindow& window, LocalStore& store) {
         fallback->deleteLater();
         store.open(LocalStore::defaultFolder());
     };
-    QObject::connect(&window, &QQuickWindow::frameSwapped, fallback, openBoxes, Qt::SingleShotConnection);
+    afterNextFrame(window, fallback, openBoxes);
     QObject::connect(fallback, &QTimer::timeout, fallback, openBoxes);
     fallback->start(std::chrono::seconds(1));
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&store] { store.close(); });

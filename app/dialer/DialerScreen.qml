@@ -15,8 +15,6 @@ FocusScope {
     property string initialNumber
     readonly property alias number: field.text
     readonly property alias appBar: appBar
-    // The call history is listed again once the page is on screen.
-    property var firstFrameWindow
 
     signal callRequested(string number)
     signal addToContactsRequested
@@ -54,29 +52,18 @@ FocusScope {
         field.cursorPosition = field.length;
     }
 
-    function listHistoryOnce() {
-        page.firstFrameWindow.frameSwapped.disconnect(page.listHistoryOnce);
-        page.firstFrameWindow = undefined;
-        page.historyListingRequested();
-    }
-
     implicitWidth: 400
     implicitHeight: 614
 
     Accessible.role: Accessible.Pane
     Accessible.name: "Dialer"
 
-    Component.onCompleted: {
-        page.showNumber(page.initialNumber);
-        page.firstFrameWindow = page.Window.window;
-        if (page.firstFrameWindow)
-            page.firstFrameWindow.frameSwapped.connect(page.listHistoryOnce);
-        else
-            page.historyListingRequested();
-    }
-    Component.onDestruction: {
-        if (page.firstFrameWindow)
-            page.firstFrameWindow.frameSwapped.disconnect(page.listHistoryOnce);
+    Component.onCompleted: page.showNumber(page.initialNumber)
+
+    // The call history is listed again once the page is on screen.
+    FirstFrame {
+        window: page.Window.window
+        onPassed: page.historyListingRequested()
     }
 
     DialerContactMatch {

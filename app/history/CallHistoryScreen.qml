@@ -16,9 +16,6 @@ Item {
     property string chosenFilter
     property string expandedDay
     property int expandedIndex: -1
-    // The listing asked for after the first frame: the window it waits on and the one-shot handler.
-    property var firstFrameWindow
-    property var afterFirstFrame
 
     readonly property var filters: [
         { text: "All Calls", status: null, picture: "" },
@@ -100,26 +97,12 @@ Item {
     Accessible.role: Accessible.Pane
     Accessible.name: "Call History"
 
-    function stopWaitingForTheFirstFrame() {
-        if (page.firstFrameWindow)
-            page.firstFrameWindow.frameSwapped.disconnect(page.afterFirstFrame);
-        page.firstFrameWindow = undefined;
-    }
+    Component.onCompleted: page.missedCallsSeen()
 
-    Component.onCompleted: {
-        page.missedCallsSeen();
-        page.firstFrameWindow = page.Window.window;
-        if (!page.firstFrameWindow) {
-            page.listingRequested(null);
-            return;
-        }
-        page.afterFirstFrame = () => {
-            page.stopWaitingForTheFirstFrame();
-            page.listingRequested(null);
-        };
-        page.firstFrameWindow.frameSwapped.connect(page.afterFirstFrame);
+    FirstFrame {
+        window: page.Window.window
+        onPassed: page.listingRequested(null)
     }
-    Component.onDestruction: page.stopWaitingForTheFirstFrame()
 
     CustomAppbar {
         id: appBar
