@@ -96,6 +96,23 @@ class AttendedTransferTest(StackTestCase):
         app.wait_gone("Call screen", timeout=10)
         self.wait_history(app, [("901", 2), ("902", 2)])
 
+    def test_aConsultationToNobodyBringsTheFirstCallBack(self):
+        app = self.signed_in("consult-nobody")
+        app.dial("901")
+        app.wait_for("Hold", role="push button", timeout=15)
+        app.press(app.wait_for("Transfer call", role="push button", timeout=10))
+        app.click(app.wait_for("Type a name or number", role="text", timeout=10))
+        app.type_text("0044")
+        app.wait_for("Can’t find any contact with this number!", timeout=5)
+        app.press(app.find("Consult", role="push button"))
+        # Nobody answers to 0044: the consultation fails and the first call comes off hold.
+        app.wait_for("Hold", role="push button", timeout=20)
+        app.wait_gone("On-Hold", timeout=10)
+        self.assertTrue(self.hears(OWN_TONE), "the first call's audio did not come back")
+        app.press(app.find("Hang up", role="push button"))
+        app.wait_gone("Call screen", timeout=10)
+        self.wait_history(app, [("901", 2), ("0044", 2)])
+
     def test_aWaitingCallIsTheConsultation(self):
         self.stack.command("bot 902 transfers accept")
         try:
