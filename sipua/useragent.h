@@ -3,7 +3,7 @@
 #include "backoff.h"
 #include "callevent.h"
 #include "clock.h"
-#include "dialoginfo.h"
+#include "linestate.h"
 #include "events.h"
 #include "media.h"
 #include "message.h"

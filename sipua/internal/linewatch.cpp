@@ -1,6 +1,8 @@
 #include "linewatch.h"
 
+#include "dialoginfo.h"
 #include "logging.h"
+#include "reginfo.h"
 #include "servertransaction.h"
 #include "subscription.h"
 #include "targeturi.h"
@@ -10,13 +12,21 @@ namespace merovox::sipua {
 namespace {
 
 const EventPackage kDialogPackage{"dialog", "application/dialog-info+xml"};
+const EventPackage kRegistrationPackage{"reg", "application/reginfo+xml"};
+
+bool isLive(const Subscription& subscription) {
+    const auto state = subscription.state();
+    return state == Subscription::State::Active || state == Subscription::State::Pending;
+}
 
 } // namespace
 
 struct LineWatch::Line {
     QString name;
-    std::unique_ptr<Subscription> subscription;
-    DialogInfoState dialogs;
+    std::unique_ptr<Subscription> dialogs;
+    std::unique_ptr<Subscription> registrations;
+    DialogInfoState dialogState;
+    RegInfoState registrationState;
     LineState reported = LineState::Unknown;
 };
 
@@ -34,25 +44,28 @@ void LineWatch::setLines(const QStringList& lines) {
             ++it;
             continue;
         }
-        // A line no longer watched finishes its un-SUBSCRIBE on its own before it goes.
-        Subscription* leaving = it.value()->subscription.release();
-        leaving->disconnect(this);
-        leaving->setParent(this);
-        connect(leaving, &Subscription::stateChanged, leaving, [leaving](Subscription::State state) {
-            if (state == Subscription::State::Idle)
+        // A line no longer watched finishes its un-SUBSCRIBEs on its own before it goes.
+        for (std::unique_ptr<Subscription>* owned : {&it.value()->dialogs, &it.value()->registrations}) {
+            Subscription* leaving = owned->release();
+            leaving->disconnect(this);
+            leaving->setParent(this);
+            std::erase(m_waiting, leaving);
+            connect(leaving, &Subscription::stateChanged, leaving, [leaving](Subscription::State state) {
+                if (state == Subscription::State::Idle)
+                    leaving->deleteLater();
+            });
+            if (!leaving->unsubscribe())
                 leaving->deleteLater();
-        });
-        if (!leaving->unsubscribe())
-            leaving->deleteLater();
+        }
         it = m_lines.erase(it);
     }
     m_names.clear();
-    for (const QString& line : lines)
+    for (const QString& line : lines) {
         if (!m_lines.contains(line))
             add(line);
-    for (const QString& line : lines)
         if (m_lines.contains(line) && !m_names.contains(line))
             m_names.append(line);
+    }
     startWaiting();
 }
 
@@ -64,103 +77,126 @@ void LineWatch::add(const QString& name) {
     }
     auto line = std::make_shared<Line>();
     line->name = name;
-    line->subscription = std::make_unique<Subscription>(m_transactions, m_clock, m_identity, *resource,
-                                                        kDialogPackage);
+    line->dialogs = std::make_unique<Subscription>(m_transactions, m_clock, m_identity, *resource, kDialogPackage);
+    line->registrations =
+        std::make_unique<Subscription>(m_transactions, m_clock, m_identity, *resource, kRegistrationPackage);
     Line* raw = line.get();
-    connect(line->subscription.get(), &Subscription::restarted, this, [raw] { raw->dialogs.reset(); });
-    connect(line->subscription.get(), &Subscription::notified, this,
-            [this, raw](const QByteArray& body) { onNotified(*raw, body); });
-    connect(line->subscription.get(), &Subscription::stateChanged, this,
-            [this, raw](Subscription::State state) {
-                if (state == Subscription::State::Idle || state == Subscription::State::Failed)
-                    report(*raw, LineState::Unknown);
-                if (state != Subscription::State::Subscribing)
-                    startWaiting();
-            });
+    for (Subscription* subscription : {line->dialogs.get(), line->registrations.get()}) {
+        connect(subscription, &Subscription::stateChanged, this, [this, raw] {
+            update(*raw);
+            startWaiting();
+        });
+        m_waiting.push_back(subscription);
+    }
+    connect(line->dialogs.get(), &Subscription::restarted, this, [raw] { raw->dialogState.reset(); });
+    connect(line->registrations.get(), &Subscription::restarted, this, [raw] { raw->registrationState.reset(); });
+    connect(line->dialogs.get(), &Subscription::notified, this, [this, raw](const QByteArray& body) {
+        if (body.isEmpty())
+            return;
+        const auto document = readDialogInfo(body);
+        if (!document) {
+            qCDebug(lcSipua).noquote() << "unreadable dialog-info for" << raw->name;
+            return;
+        }
+        if (raw->dialogState.apply(*document) == DialogInfoState::Outcome::NeedsFullState)
+            raw->dialogs->refresh(); // the notifier answers a refresh with the whole state
+        update(*raw);
+    });
+    connect(line->registrations.get(), &Subscription::notified, this, [this, raw](const QByteArray& body) {
+        if (body.isEmpty()) {
+            raw->registrationState.applyNothingRegistered();
+            update(*raw);
+            return;
+        }
+        const auto document = readRegInfo(body);
+        if (!document) {
+            qCDebug(lcSipua).noquote() << "unreadable reginfo for" << raw->name;
+            return;
+        }
+        if (raw->registrationState.apply(*document) == RegInfoState::Outcome::NeedsFullState)
+            raw->registrations->refresh();
+        update(*raw);
+    });
     m_lines.insert(name, line);
-    m_waiting.push_back(name);
 }
 
 void LineWatch::resume() {
     m_resumed = true;
     m_waiting.clear();
-    for (const QString& name : std::as_const(m_names))
-        if (m_lines[name]->subscription->state() == Subscription::State::Idle)
-            m_waiting.push_back(name);
+    for (const QString& name : std::as_const(m_names)) {
+        const auto& line = m_lines[name];
+        for (Subscription* subscription : {line->dialogs.get(), line->registrations.get()})
+            if (subscription->state() == Subscription::State::Idle)
+                m_waiting.push_back(subscription);
+    }
     startWaiting();
 }
 
 void LineWatch::connectionLost() {
     m_resumed = false;
-    for (const std::shared_ptr<Line>& line : std::as_const(m_lines))
-        line->subscription->connectionLost();
+    for (const std::shared_ptr<Line>& line : std::as_const(m_lines)) {
+        line->dialogs->connectionLost();
+        line->registrations->connectionLost();
+    }
 }
 
 void LineWatch::unsubscribeAll() {
     m_resumed = false;
     m_waiting.clear();
-    for (const std::shared_ptr<Line>& line : std::as_const(m_lines))
-        line->subscription->unsubscribe();
+    for (const std::shared_ptr<Line>& line : std::as_const(m_lines)) {
+        line->dialogs->unsubscribe();
+        line->registrations->unsubscribe();
+    }
 }
 
 int LineWatch::subscribing() const {
     int count = 0;
     for (const std::shared_ptr<Line>& line : m_lines)
-        count += line->subscription->state() == Subscription::State::Subscribing;
+        count += (line->dialogs->state() == Subscription::State::Subscribing) +
+                 (line->registrations->state() == Subscription::State::Subscribing);
     return count;
 }
 
 void LineWatch::startWaiting() {
-    if (!m_resumed)
+    // Each SUBSCRIBE started reports its new state, which comes back here: the outer call does the counting.
+    if (!m_resumed || m_waiting.empty() || m_starting)
         return;
+    m_starting = true;
     int inFlight = subscribing();
     while (inFlight < kConcurrentSubscribes && !m_waiting.empty()) {
-        const QString name = m_waiting.front();
+        Subscription* next = m_waiting.front();
         m_waiting.pop_front();
-        const auto line = m_lines.value(name);
-        if (!line || line->subscription->state() != Subscription::State::Idle)
+        if (next->state() != Subscription::State::Idle)
             continue;
-        ++inFlight;
-        line->subscription->subscribe();
+        next->subscribe();
+        inFlight += next->state() == Subscription::State::Subscribing;
     }
+    m_starting = false;
 }
 
 bool LineWatch::receiveNotify(const std::shared_ptr<ServerTransaction>& transaction) {
     for (const std::shared_ptr<Line>& line : std::as_const(m_lines))
-        if (line->subscription->receiveNotify(transaction))
+        if (line->dialogs->receiveNotify(transaction) || line->registrations->receiveNotify(transaction))
             return true;
     return false;
 }
 
-void LineWatch::onNotified(Line& line, const QByteArray& body) {
-    const auto document = readDialogInfo(body);
-    if (!document) {
-        qCDebug(lcSipua).noquote() << "unreadable dialog-info for" << line.name;
-        return;
-    }
-    switch (line.dialogs.apply(*document)) {
-    case DialogInfoState::Outcome::Applied:
-        report(line, line.dialogs.lineState());
-        break;
-    case DialogInfoState::Outcome::Ignored:
-        break;
-    case DialogInfoState::Outcome::NeedsFullState:
-        // A refresh makes the notifier send the whole state again.
-        line.subscription->refresh();
-        break;
-    }
-}
-
-void LineWatch::report(Line& line, LineState state) {
+// What the two packages say together: no device registered is offline whatever the dialogs; otherwise the
+// dialogs tell, and a registered line whose notifier has sent no dialog document (an empty NOTIFY) is idle.
+void LineWatch::update(Line& line) {
+    const std::optional<bool> registered =
+        isLive(*line.registrations) ? line.registrationState.isRegistered() : std::nullopt;
+    LineState state = LineState::Unknown;
+    if (registered == false)
+        state = LineState::Offline;
+    else if (isLive(*line.dialogs))
+        state = line.dialogState.lineState();
+    if (state == LineState::Unknown && registered == true && isLive(*line.dialogs))
+        state = LineState::Idle;
     if (line.reported == state)
         return;
     line.reported = state;
     emit lineStateChanged(line.name, state);
-}
-
-LineState LineWatch::lineState(const QString& line) const {
-    const auto found = m_lines.value(line);
-    return found ? found->reported : LineState::Unknown;
 }
 
 } // namespace merovox::sipua

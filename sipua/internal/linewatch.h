@@ -3,7 +3,7 @@
 #include "identity.h"
 
 #include <sipua/clock.h>
-#include <sipua/dialoginfo.h>
+#include <sipua/linestate.h>
 
 #include <QHash>
 #include <QObject>
@@ -17,10 +17,11 @@ class ServerTransaction;
 class Subscription;
 class TransactionLayer;
 
-// The line states of the lines the member watches (colleagues' extensions), from one dialog event
-// subscription each (RFC 4235). Subscriptions start once the agent is registered, at most
-// kConcurrentSubscribes at a time, so a long list reaches the PBX spread over time; a lost connection ends
-// them all (every state Unknown) until the next registration.
+// The states of the lines the member watches (colleagues' extensions). Each line has two subscriptions: its
+// dialog event package (RFC 4235: idle, ringing, on a call) and its registration event package (RFC 3680:
+// offline while no device is registered). Subscriptions start once the agent is registered, at most
+// kConcurrentSubscribes initial SUBSCRIBEs at a time, so a long list reaches the PBX spread over time; a lost
+// connection ends them all (every state Unknown) until the next registration.
 class LineWatch final : public QObject {
     Q_OBJECT
 public:
@@ -34,32 +35,31 @@ public:
     // Registered: subscribes to every line that has no subscription.
     void resume();
     void connectionLost();
-    // Ends every subscription (Expires: 0); the NOTIFYs that follow are still answered.
+    // Ends every subscription (Expires: 0).
     void unsubscribeAll();
 
     // Takes a NOTIFY of one of the subscriptions; false when none knows it.
     bool receiveNotify(const std::shared_ptr<ServerTransaction>& transaction);
-
-    LineState lineState(const QString& line) const;
 
 signals:
     void lineStateChanged(const QString& line, sipua::LineState state);
 
 private:
     struct Line;
-    void add(const QString& line);
+    void add(const QString& name);
+    Subscription* watch(Line& line, bool registration);
     void startWaiting();
-    void onNotified(Line& line, const QByteArray& body);
-    void report(Line& line, LineState state);
+    void update(Line& line);
     int subscribing() const;
 
     TransactionLayer& m_transactions;
     Clock& m_clock;
     LocalIdentity& m_identity;
     QHash<QString, std::shared_ptr<Line>> m_lines;
-    QStringList m_names;           // the watched lines in the order they were named
-    std::deque<QString> m_waiting; // lines to subscribe to, in the order they were named
+    QStringList m_names;               // the watched lines in the order they were named
+    std::deque<Subscription*> m_waiting; // subscriptions to start, in that order
     bool m_resumed = false;
+    bool m_starting = false;
 };
 
 } // namespace merovox::sipua

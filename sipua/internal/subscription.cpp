@@ -312,7 +312,7 @@ bool Subscription::receiveNotify(const std::shared_ptr<ServerTransaction>& trans
 
     const std::weak_ptr<int> generation = m_generation;
     const int expected = *m_generation;
-    if (!notify.body().isEmpty() && mediaType(notify.header("Content-Type")) == m_package.accept)
+    if (notify.body().isEmpty() || mediaType(notify.header("Content-Type")) == m_package.accept)
         emit notified(notify.body());
     // A listener may have ended or restarted the subscription.
     const auto alive = generation.lock();

@@ -66,7 +66,7 @@ signals:
     void stateChanged(sipua::Subscription::State state);
     // A new dialog begins: the notifier numbers its documents afresh.
     void restarted();
-    // The body of a NOTIFY that carried one of the accepted type.
+    // The body of a NOTIFY, when it is of the accepted type or empty (the notifier has no state to tell).
     void notified(const QByteArray& body);
 
 private:

@@ -1,14 +1,38 @@
-// libFuzzer target: the dialog-info+xml reader on arbitrary NOTIFY bodies, and the state its documents build.
-// A document that reads keeps to the reader's limits; the same document applied twice changes nothing the
-// second time; a full document with no dialog leaves the line idle.
+// libFuzzer target: the readers of the line-state NOTIFY bodies (dialog-info+xml, reginfo+xml) on arbitrary
+// input, and the state their documents build. A document that reads keeps to the reader's limits; the same
+// document applied twice changes nothing the second time; a full document with no dialog leaves the line
+// idle, one with no active registration offline.
 #include <cstdint>
 #include <cstdlib>
-#include <sipua/dialoginfo.h>
+#include <sipua/internal/dialoginfo.h>
+#include <sipua/internal/reginfo.h>
 
 namespace sipua = merovox::sipua;
 
+namespace {
+
+void checkRegInfo(QByteArrayView body) {
+    const auto document = sipua::readRegInfo(body);
+    if (!document)
+        return;
+    if (body.size() > sipua::kMaxRegInfoBytes ||
+        document->registrations.size() > sipua::kMaxRegInfoRegistrations)
+        std::abort();
+    sipua::RegInfoState state;
+    const auto first = state.apply(*document);
+    const auto registered = state.isRegistered();
+    (void)state.apply(*document);
+    if (state.isRegistered() != registered)
+        std::abort();
+    if (first == sipua::RegInfoState::Outcome::Applied && document->registrations.isEmpty() && registered != false)
+        std::abort();
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArrayView body(reinterpret_cast<const char*>(data), qsizetype(size));
+    checkRegInfo(body);
     const auto document = sipua::readDialogInfo(body);
     if (!document)
         return 0;
@@ -21,9 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sipua::DialogInfoState state;
     const auto first = state.apply(*document);
     const sipua::LineState line = state.lineState();
-    if (first == sipua::DialogInfoState::Outcome::Applied &&
-        state.apply(*document) != sipua::DialogInfoState::Outcome::Ignored)
-        std::abort();
+    (void)state.apply(*document);
     if (state.lineState() != line)
         std::abort();
     if (first == sipua::DialogInfoState::Outcome::Applied && document->dialogs.isEmpty() &&

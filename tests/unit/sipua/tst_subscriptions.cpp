@@ -1,9 +1,11 @@
-// The dialog event subscriptions of watched lines on the manual clock against a scripted notifier: what goes
-// out, how the states follow the NOTIFYs, refreshes, refusals, terminations, reconnection and sign-out.
+// The subscriptions of watched lines (dialog and registration event packages) on the manual clock against a
+// scripted notifier: what goes out, how the states follow the NOTIFYs, refreshes, refusals, terminations,
+// reconnection and sign-out.
 #include "agentharness.h"
 
 #include <QTest>
 #include <sipua/internal/headerparams.h>
+#include <sipua/internal/linewatch.h>
 #include <sipua/internal/subscription.h>
 
 using namespace merovox::sipua;
@@ -19,6 +21,12 @@ QByteArray dialogInfo(int version, const QByteArray& state = {}) {
     return body + "</dialog-info>";
 }
 
+QByteArray regInfo(int version, const QByteArray& state) {
+    return "<reginfo xmlns=\"urn:ietf:params:xml:ns:reginfo\" version=\"" + QByteArray::number(version) +
+           "\" state=\"full\"><registration aor=\"sip:901@demo.merovox.test\" id=\"r1\" state=\"" + state +
+           "\"/></reginfo>";
+}
+
 // A user agent registered on a scripted PBX that also plays the presence server.
 class LineHarness : public AgentHarness {
 public:
@@ -31,6 +39,28 @@ public:
     }
 
     LineState last(const QString& line = QStringLiteral("901")) const { return agent.lineState(line); }
+
+    // The next SUBSCRIBE of that event package the agent sent; others wait for their turn.
+    std::optional<SipMessage> nextSubscribe(const QByteArray& event = "dialog") {
+        drain();
+        for (qsizetype i = 0; i < m_requests.size(); ++i)
+            if (m_requests[i].method() == "SUBSCRIBE" && m_requests[i].header("Event") == event)
+                return m_requests.takeAt(i);
+        return std::nullopt;
+    }
+
+    // The next request the agent sent, whatever it is.
+    std::optional<SipMessage> nextRequest() {
+        drain();
+        if (m_requests.isEmpty())
+            return std::nullopt;
+        return m_requests.takeFirst();
+    }
+
+    void forgetSent() {
+        drain();
+        m_requests.clear();
+    }
 
     // The 200 for a SUBSCRIBE, granting `expires`.
     void accept(const SipMessage& subscribe, int expires = 600) {
@@ -52,31 +82,44 @@ public:
         request.addHeader("Event", event);
         request.addHeader("Subscription-State", subscriptionState);
         if (!body.isEmpty())
-            request.setBody(body, "application/dialog-info+xml");
-        peer().clearSent();
+            request.setBody(body, event == "reg" ? "application/reginfo+xml" : "application/dialog-info+xml");
+        drain();
+        m_responses.clear();
         peer().sendMessage(request);
-        return nextResponse();
+        drain();
+        if (m_responses.isEmpty())
+            return std::nullopt;
+        return m_responses.takeLast();
     }
 
-    std::optional<SipMessage> nextResponse() {
-        while (auto message = peer().takeMessage())
-            if (message->isResponse())
-                return message;
-        return std::nullopt;
-    }
-
-    // Registered, watching 901, its SUBSCRIBE accepted and the first state notified.
+    // Registered, watching 901, both its SUBSCRIBEs accepted, 901 registered and its first dialog state
+    // notified; returns the dialog SUBSCRIBE.
     std::optional<SipMessage> watchingEcho(const QByteArray& state = {}) {
         agent.setWatchedLines({QStringLiteral("901")});
         if (!startRegistered())
             return std::nullopt;
-        auto subscribe = next("SUBSCRIBE");
-        if (!subscribe)
+        auto subscribe = nextSubscribe("dialog");
+        registration = nextSubscribe("reg");
+        if (!subscribe || !registration)
             return std::nullopt;
         accept(*subscribe);
+        accept(*registration);
+        notify(*registration, "active;expires=600", regInfo(0, "active"), "reg");
         notify(*subscribe, "active;expires=600", dialogInfo(0, state));
+        forgetSent();
         return subscribe;
     }
+
+    std::optional<SipMessage> registration; // the reg SUBSCRIBE of watchingEcho
+
+private:
+    void drain() {
+        while (auto message = peer().takeMessage())
+            (message->isResponse() ? m_responses : m_requests).append(*message);
+    }
+
+    QList<SipMessage> m_requests;
+    QList<SipMessage> m_responses;
 };
 
 } // namespace
@@ -91,9 +134,9 @@ private slots:
         h.peer().accept();
         const auto registerRequest = h.next("REGISTER");
         QVERIFY(registerRequest);
-        QVERIFY(!h.next("SUBSCRIBE")); // nothing before the registration
+        QVERIFY(!h.nextSubscribe()); // nothing before the registration
         h.peer().sendMessage(AgentHarness::registered(*registerRequest));
-        const auto subscribe = h.next("SUBSCRIBE");
+        const auto subscribe = h.nextSubscribe();
         QVERIFY(subscribe);
         QCOMPARE(subscribe->requestUri(), "sip:901@demo.merovox.test");
         QCOMPARE(NameAddr::parse(subscribe->header("To"))->uri.serialize(), "sip:901@demo.merovox.test");
@@ -122,13 +165,13 @@ private slots:
         LineHarness h;
         h.agent.setWatchedLines({QStringLiteral("901")});
         QVERIFY(h.startRegistered());
-        const auto subscribe = h.next("SUBSCRIBE");
+        const auto subscribe = h.nextSubscribe();
         QVERIFY(subscribe);
         h.accept(*subscribe, 120);
         h.clock.advance(104'000);
-        QVERIFY(!h.next("SUBSCRIBE"));
+        QVERIFY(!h.nextSubscribe());
         h.clock.advance(1'000);
-        const auto refresh = h.next("SUBSCRIBE");
+        const auto refresh = h.nextSubscribe();
         QVERIFY(refresh);
         QCOMPARE(refresh->requestUri(), "sip:presence@127.0.0.1:5066;transport=ws"); // the notifier's Contact
         QCOMPARE(refresh->callId(), subscribe->callId());
@@ -142,14 +185,14 @@ private slots:
         LineHarness h;
         h.agent.setWatchedLines({QStringLiteral("901")});
         QVERIFY(h.startRegistered());
-        const auto subscribe = h.next("SUBSCRIBE");
+        const auto subscribe = h.nextSubscribe();
         QVERIFY(subscribe);
         const auto response = h.notify(*subscribe, "active;expires=60", dialogInfo(0, "confirmed"));
         QCOMPARE(response->statusCode(), 200);
         QCOMPARE(h.last(), LineState::OnCall);
         h.accept(*subscribe, 60);
         h.clock.advance(45'000);
-        const auto refresh = h.next("SUBSCRIBE");
+        const auto refresh = h.nextSubscribe();
         QVERIFY(refresh);
         QCOMPARE(refresh->toTag(), "peer-tag");
     }
@@ -173,7 +216,7 @@ private slots:
         LineHarness h;
         h.agent.setWatchedLines({QStringLiteral("901")});
         QVERIFY(h.startRegistered());
-        const auto subscribe = h.next("SUBSCRIBE");
+        const auto subscribe = h.nextSubscribe();
         QVERIFY(subscribe);
         QList<HeaderField> extra;
         if (!retryAfter.isEmpty())
@@ -182,13 +225,13 @@ private slots:
         QCOMPARE(h.last(), LineState::Unknown);
         if (againAfterSeconds < 0) {
             h.clock.advance(qint64(Subscription::kMaxRetrySeconds) * 1000);
-            QVERIFY(!h.next("SUBSCRIBE"));
+            QVERIFY(!h.nextSubscribe());
             return;
         }
         h.clock.advance(qint64(againAfterSeconds) * 1000 - 1);
-        QVERIFY(!h.next("SUBSCRIBE"));
+        QVERIFY(!h.nextSubscribe());
         h.clock.advance(1);
-        const auto again = h.next("SUBSCRIBE");
+        const auto again = h.nextSubscribe();
         QVERIFY(again);
         QVERIFY(again->callId() != subscribe->callId());
         QVERIFY(again->toTag().isEmpty());
@@ -198,17 +241,17 @@ private slots:
         LineHarness h;
         h.agent.setWatchedLines({QStringLiteral("901")});
         QVERIFY(h.startRegistered());
-        const auto subscribe = h.next("SUBSCRIBE");
+        const auto subscribe = h.nextSubscribe();
         QVERIFY(subscribe);
         h.peer().sendMessage(answer(*subscribe, 407,
                                     {{"Proxy-Authenticate", R"(Digest realm="demo.merovox.test", nonce="n1")"}}));
-        const auto authorized = h.next("SUBSCRIBE");
+        const auto authorized = h.nextSubscribe();
         QVERIFY(authorized);
         QVERIFY(authorized->header("Proxy-Authorization").contains(R"(uri="sip:901@demo.merovox.test")"));
         QCOMPARE(authorized->cseq(), subscribe->cseq() + 1);
         QCOMPARE(authorized->callId(), subscribe->callId());
         h.peer().sendMessage(answer(*authorized, 423, {{"Min-Expires", "900"}}));
-        const auto longer = h.next("SUBSCRIBE");
+        const auto longer = h.nextSubscribe();
         QVERIFY(longer);
         QCOMPARE(longer->header("Expires"), "900");
     }
@@ -217,11 +260,11 @@ private slots:
         LineHarness h;
         h.agent.setWatchedLines({QStringLiteral("901")});
         QVERIFY(h.startRegistered());
-        const auto subscribe = h.next("SUBSCRIBE");
+        const auto subscribe = h.nextSubscribe();
         QVERIFY(subscribe);
         h.peer().sendMessage(
             answer(*subscribe, 407, {{"Proxy-Authenticate", R"(Digest realm="elsewhere.test", nonce="n1")"}}));
-        QVERIFY(!h.next("SUBSCRIBE"));
+        QVERIFY(!h.nextSubscribe());
     }
 
     // What the notifier's terminated NOTIFY makes of the subscription, after it has lasted a while.
@@ -250,14 +293,14 @@ private slots:
         QCOMPARE(h.last(), LineState::Unknown);
         if (againAfterSeconds < 0) {
             h.clock.advance(qint64(Subscription::kMaxRetrySeconds) * 1000);
-            QVERIFY(!h.next("SUBSCRIBE"));
+            QVERIFY(!h.nextSubscribe());
             return;
         }
         if (againAfterSeconds > 0) {
-            QVERIFY(!h.next("SUBSCRIBE"));
+            QVERIFY(!h.nextSubscribe());
             h.clock.advance(qint64(againAfterSeconds) * 1000);
         }
-        const auto again = h.next("SUBSCRIBE");
+        const auto again = h.nextSubscribe();
         QVERIFY(again);
         QVERIFY(again->callId() != subscribe->callId());
         QVERIFY(again->toTag().isEmpty());
@@ -268,9 +311,9 @@ private slots:
         const auto subscribe = h.watchingEcho();
         QVERIFY(subscribe);
         h.notify(*subscribe, "terminated;reason=deactivated");
-        QVERIFY(!h.next("SUBSCRIBE"));
+        QVERIFY(!h.nextSubscribe());
         h.clock.advance(qint64(Subscription::kRetrySeconds) * 1000);
-        QVERIFY(h.next("SUBSCRIBE"));
+        QVERIFY(h.nextSubscribe());
     }
 
     void aRefreshTheNotifierForgotStartsANewSubscription() {
@@ -278,11 +321,11 @@ private slots:
         const auto subscribe = h.watchingEcho();
         QVERIFY(subscribe);
         h.clock.advance(600'000);
-        const auto refresh = h.next("SUBSCRIBE");
+        const auto refresh = h.nextSubscribe();
         QVERIFY(refresh);
         QCOMPARE(refresh->toTag(), "peer-tag");
         h.peer().sendMessage(answer(*refresh, 481));
-        const auto again = h.next("SUBSCRIBE");
+        const auto again = h.nextSubscribe();
         QVERIFY(again);
         QVERIFY(again->toTag().isEmpty());
         QVERIFY(again->callId() != subscribe->callId());
@@ -312,12 +355,12 @@ private slots:
         LineHarness h;
         const auto subscribe = h.watchingEcho();
         QVERIFY(subscribe);
-        h.peer().clearSent();
+        h.forgetSent();
         const QByteArray partial = "<dialog-info xmlns=\"urn:ietf:params:xml:ns:dialog-info\" version=\"4\" "
                                    "state=\"partial\"><dialog id=\"x\"><state>early</state></dialog></dialog-info>";
         h.notify(*subscribe, "active", partial);
         QCOMPARE(h.last(), LineState::Idle);
-        const auto refresh = h.next("SUBSCRIBE");
+        const auto refresh = h.nextSubscribe();
         QVERIFY(refresh);
         QCOMPARE(refresh->toTag(), "peer-tag");
     }
@@ -332,9 +375,9 @@ private slots:
         h.peer().accept();
         const auto registerRequest = h.next("REGISTER");
         QVERIFY(registerRequest);
-        QVERIFY(!h.next("SUBSCRIBE"));
+        QVERIFY(!h.nextSubscribe());
         h.peer().sendMessage(AgentHarness::registered(*registerRequest));
-        const auto again = h.next("SUBSCRIBE");
+        const auto again = h.nextSubscribe();
         QVERIFY(again);
         QVERIFY(again->toTag().isEmpty());
         QVERIFY(again->callId() != subscribe->callId());
@@ -344,16 +387,19 @@ private slots:
         LineHarness h;
         const auto subscribe = h.watchingEcho("early");
         QVERIFY(subscribe);
-        h.peer().clearSent();
         h.agent.stop();
         QCOMPARE(h.last(), LineState::Unknown);
-        const auto first = h.peer().takeMessage();
-        QVERIFY(first);
-        QCOMPARE(first->method(), "SUBSCRIBE");
-        QCOMPARE(first->header("Expires"), "0");
-        QCOMPARE(first->toTag(), "peer-tag");
-        const auto unregister = h.next("REGISTER");
+        for (const QByteArray event : {"dialog", "reg"}) {
+            const auto ending = h.nextRequest();
+            QVERIFY(ending);
+            QCOMPARE(ending->method(), "SUBSCRIBE");
+            QCOMPARE(ending->header("Event"), event);
+            QCOMPARE(ending->header("Expires"), "0");
+            QCOMPARE(ending->toTag(), "peer-tag");
+        }
+        const auto unregister = h.nextRequest();
         QVERIFY(unregister);
+        QCOMPARE(unregister->method(), "REGISTER");
         QCOMPARE(unregister->header("Expires"), "0");
     }
 
@@ -364,33 +410,88 @@ private slots:
             lines.append(QString::number(1000 + i));
         h.agent.setWatchedLines(lines);
         QVERIFY(h.startRegistered());
-        QList<SipMessage> first;
-        while (auto subscribe = h.next("SUBSCRIBE"))
-            first.append(*subscribe);
-        QCOMPARE(first.size(), 8);
-        h.accept(first[0]);
-        QList<SipMessage> next;
-        while (auto subscribe = h.next("SUBSCRIBE"))
-            next.append(*subscribe);
-        QCOMPARE(next.size(), 1);
-        QCOMPARE(next[0].requestUri(), "sip:1008@demo.merovox.test");
+        // Both packages of the first four lines.
+        QList<SipMessage> dialogs;
+        QList<SipMessage> registrations;
+        while (auto subscribe = h.nextSubscribe("dialog"))
+            dialogs.append(*subscribe);
+        while (auto subscribe = h.nextSubscribe("reg"))
+            registrations.append(*subscribe);
+        QCOMPARE(dialogs.size(), LineWatch::kConcurrentSubscribes / 2);
+        QCOMPARE(registrations.size(), LineWatch::kConcurrentSubscribes / 2);
+        QCOMPARE(dialogs.last().requestUri(), "sip:1003@demo.merovox.test");
+        h.accept(dialogs[0]);
+        const auto fifth = h.nextSubscribe("dialog");
+        QVERIFY(fifth);
+        QCOMPARE(fifth->requestUri(), "sip:1004@demo.merovox.test");
+        QVERIFY(!h.nextRequest());
         // A refusal frees a place too.
-        h.peer().sendMessage(answer(first[1], 404));
-        QCOMPARE(h.next("SUBSCRIBE")->requestUri(), "sip:1009@demo.merovox.test");
+        h.peer().sendMessage(answer(registrations[1], 404));
+        QCOMPARE(h.nextSubscribe("reg")->requestUri(), "sip:1004@demo.merovox.test");
+    }
+
+    // The line state from what the registration and dialog packages say.
+    void registrationAndDialogsTogether_data() {
+        QTest::addColumn<QByteArray>("registration"); // the registration's state; "": empty NOTIFY, "-": none
+        QTest::addColumn<QByteArray>("dialog");       // the dialog's state; "-": no document, "": no dialog
+        QTest::addColumn<LineState>("expected");
+        QTest::newRow("registered, no call") << QByteArray("active") << QByteArray() << LineState::Idle;
+        QTest::newRow("registered, ringing") << QByteArray("active") << QByteArray("early") << LineState::Ringing;
+        QTest::newRow("registered, on a call") << QByteArray("active") << QByteArray("confirmed")
+                                               << LineState::OnCall;
+        QTest::newRow("not registered") << QByteArray("terminated") << QByteArray() << LineState::Offline;
+        QTest::newRow("never registered") << QByteArray("init") << QByteArray("-") << LineState::Offline;
+        QTest::newRow("registered, empty NOTIFYs") << QByteArray("active") << QByteArray("-") << LineState::Idle;
+        QTest::newRow("the registrar knows no registration")
+            << QByteArray() << QByteArray("confirmed") << LineState::Offline;
+        QTest::newRow("no registration, empty NOTIFYs") << QByteArray() << QByteArray("-") << LineState::Offline;
+        QTest::newRow("no word from the registrar yet") << QByteArray("-") << QByteArray("confirmed")
+                                                        << LineState::OnCall;
+        QTest::newRow("no word from anyone yet") << QByteArray("-") << QByteArray("-") << LineState::Unknown;
+    }
+
+    void registrationAndDialogsTogether() {
+        QFETCH(QByteArray, registration);
+        QFETCH(QByteArray, dialog);
+        QFETCH(LineState, expected);
+        LineHarness h;
+        h.agent.setWatchedLines({QStringLiteral("901")});
+        QVERIFY(h.startRegistered());
+        const auto dialogs = h.nextSubscribe("dialog");
+        const auto registrations = h.nextSubscribe("reg");
+        QVERIFY(dialogs && registrations);
+        h.accept(*dialogs);
+        h.accept(*registrations);
+        if (registration != "-")
+            h.notify(*registrations, "active", registration.isEmpty() ? QByteArray() : regInfo(0, registration),
+                     "reg");
+        h.notify(*dialogs, "active", dialog == "-" ? QByteArray() : dialogInfo(0, dialog));
+        QCOMPARE(h.last(), expected);
+    }
+
+    void aColleagueSigningOutGoesOffline() {
+        LineHarness h;
+        const auto subscribe = h.watchingEcho("confirmed");
+        QVERIFY(subscribe);
+        QCOMPARE(h.last(), LineState::OnCall);
+        h.notify(*h.registration, "active", regInfo(1, "terminated"), "reg");
+        QCOMPARE(h.last(), LineState::Offline);
+        h.notify(*h.registration, "active", regInfo(2, "active"), "reg");
+        QCOMPARE(h.last(), LineState::OnCall);
     }
 
     void aLineNoLongerWatchedIsUnsubscribed() {
         LineHarness h;
         const auto subscribe = h.watchingEcho("confirmed");
         QVERIFY(subscribe);
-        h.peer().clearSent();
+        h.forgetSent();
         h.agent.setWatchedLines({QStringLiteral("902")});
         QCOMPARE(h.last(), LineState::Unknown);
-        const auto ending = h.next("SUBSCRIBE");
+        const auto ending = h.nextSubscribe();
         QVERIFY(ending);
         QCOMPARE(ending->header("Expires"), "0");
         QCOMPARE(ending->callId(), subscribe->callId());
-        const auto other = h.next("SUBSCRIBE");
+        const auto other = h.nextSubscribe();
         QVERIFY(other);
         QCOMPARE(other->requestUri(), "sip:902@demo.merovox.test");
     }

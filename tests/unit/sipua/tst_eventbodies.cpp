@@ -1,7 +1,8 @@
-// The dialog-info+xml reader on bodies as notifiers send them and as an attacker would, and the state a
-// subscription's documents build up.
+// The readers of the line-state NOTIFY bodies (dialog-info+xml, reginfo+xml) on bodies as notifiers send
+// them and as an attacker would, and the state a subscription's documents build up.
 #include <QTest>
-#include <sipua/dialoginfo.h>
+#include <sipua/internal/dialoginfo.h>
+#include <sipua/internal/reginfo.h>
 
 using namespace merovox::sipua;
 using Phase = DialogInfoEntry::Phase;
@@ -36,7 +37,7 @@ DialogInfoEntry entry(const char* id, Phase phase,
 
 } // namespace
 
-class DialogInfoTest : public QObject {
+class EventBodiesTest : public QObject {
     Q_OBJECT
 private slots:
     void readsBodies_data() {
@@ -156,10 +157,14 @@ private slots:
                      doc(2, false, {entry("a", Phase::Terminated)}), doc(3, false, {entry("b", Phase::Terminated)})}
             << QList{int(Outcome::Applied), int(Outcome::Applied), int(Outcome::Applied), int(Outcome::Applied)}
             << QList{LineState::OnCall, LineState::OnCall, LineState::Ringing, LineState::Idle};
-        QTest::newRow("older and repeated versions are ignored")
-            << QList{doc(5, true, {entry("a", Phase::Confirmed)}), doc(4, true, {}), doc(5, true, {})}
-            << QList{int(Outcome::Applied), int(Outcome::Ignored), int(Outcome::Ignored)}
-            << QList{LineState::OnCall, LineState::OnCall, LineState::OnCall};
+        QTest::newRow("older versions and repeated partial ones are ignored")
+            << QList{doc(5, true, {entry("a", Phase::Confirmed)}), doc(4, true, {}),
+                     doc(6, false, {entry("b", Phase::Early)}), doc(6, false, {entry("a", Phase::Terminated)})}
+            << QList{int(Outcome::Applied), int(Outcome::Ignored), int(Outcome::Applied), int(Outcome::Ignored)}
+            << QList{LineState::OnCall, LineState::OnCall, LineState::OnCall, LineState::OnCall};
+        QTest::newRow("a full document of the same version is taken")
+            << QList{doc(0, true, {entry("a", Phase::Confirmed)}), doc(0, true, {})}
+            << QList{int(Outcome::Applied), int(Outcome::Applied)} << QList{LineState::OnCall, LineState::Idle};
         QTest::newRow("a partial document after a gap asks for the full state")
             << QList{doc(1, true, {}), doc(3, false, {entry("a", Phase::Confirmed)}),
                      doc(4, true, {entry("a", Phase::Early)})}
@@ -187,6 +192,67 @@ private slots:
         }
     }
 
+    void readsRegistrationBodies_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("registered"); // -1: unreadable, 0: not registered, 1: registered
+        const QByteArray open = R"(<?xml version="1.0"?><reginfo xmlns="urn:ietf:params:xml:ns:reginfo" )";
+        QTest::newRow("a registered device")
+            << open + R"(version="0" state="full"><registration aor="sip:901@demo.merovox.test" id="a" state="active"><contact id="c" state="active" event="registered"><uri>sip:x@y.invalid</uri></contact></registration></reginfo>)"
+            << 1;
+        QTest::newRow("registration ended")
+            << open + R"(version="3" state="full"><registration aor="sip:901@demo.merovox.test" id="a" state="terminated"/></reginfo>)"
+            << 0;
+        QTest::newRow("never registered")
+            << open + R"(version="0" state="full"><registration aor="sip:901@demo.merovox.test" id="a" state="init"/></reginfo>)"
+            << 0;
+        QTest::newRow("no registration at all") << open + R"(version="0" state="full"/>)" << 0;
+        QTest::newRow("a registration in an unknown state")
+            << open + R"(version="0" state="full"><registration aor="sip:a@b" id="a" state="up"/></reginfo>)" << -1;
+        QTest::newRow("a registration without id")
+            << open + R"(version="0" state="full"><registration aor="sip:a@b" state="active"/></reginfo>)" << -1;
+        QTest::newRow("a dialog-info body")
+            << document(R"(version="1" state="full")") << -1;
+        QTest::newRow("a DTD")
+            << QByteArray(R"(<!DOCTYPE reginfo [<!ENTITY a "x">]><reginfo xmlns="urn:ietf:params:xml:ns:reginfo" version="0" state="full"/>)")
+            << -1;
+        QTest::newRow("larger than the cap")
+            << open + R"(version="0" state="full">)" + QByteArray(kMaxRegInfoBytes, ' ') + "</reginfo>" << -1;
+    }
+
+    void readsRegistrationBodies() {
+        QFETCH(QByteArray, body);
+        QFETCH(int, registered);
+        const auto read = readRegInfo(body);
+        QCOMPARE(read.has_value(), registered >= 0);
+        if (!read)
+            return;
+        RegInfoState state;
+        QCOMPARE(state.apply(*read), RegInfoState::Outcome::Applied);
+        QCOMPARE(state.isRegistered(), std::optional<bool>(registered == 1));
+    }
+
+    void registrationsChangeByVersion() {
+        const auto registration = [](quint32 version, bool full, const char* id, RegistrationEntry::Phase phase) {
+            RegInfoDocument document;
+            document.version = version;
+            document.fullState = full;
+            document.registrations = {{QString::fromLatin1(id), QStringLiteral("sip:901@demo.merovox.test"), phase}};
+            return document;
+        };
+        using Phase = RegistrationEntry::Phase;
+        using Outcome = RegInfoState::Outcome;
+        RegInfoState state;
+        QCOMPARE(state.isRegistered(), std::nullopt);
+        QCOMPARE(state.apply(registration(0, true, "a", Phase::Active)), Outcome::Applied);
+        QCOMPARE(state.apply(registration(1, false, "b", Phase::Terminated)), Outcome::Applied);
+        QCOMPARE(state.isRegistered(), true); // another registration ended, "a" is still there
+        QCOMPARE(state.apply(registration(0, true, "a", Phase::Terminated)), Outcome::Ignored);
+        QCOMPARE(state.apply(registration(1, false, "a", Phase::Terminated)), Outcome::Ignored);
+        QCOMPARE(state.apply(registration(5, false, "a", Phase::Terminated)), Outcome::NeedsFullState);
+        QCOMPARE(state.apply(registration(2, false, "a", Phase::Terminated)), Outcome::Applied);
+        QCOMPARE(state.isRegistered(), false);
+    }
+
     void aNewSubscriptionNumbersAfresh() {
         DialogInfoState state;
         QCOMPARE(state.apply(doc(9, true, {entry("a", Phase::Confirmed)})), DialogInfoState::Outcome::Applied);
@@ -197,5 +263,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(DialogInfoTest)
-#include "tst_dialoginfo.moc"
+QTEST_APPLESS_MAIN(EventBodiesTest)
+#include "tst_eventbodies.moc"

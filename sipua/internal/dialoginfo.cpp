@@ -1,5 +1,7 @@
 #include "dialoginfo.h"
 
+#include "eventxml.h"
+
 #include <QXmlStreamReader>
 
 namespace merovox::sipua {
@@ -7,15 +9,6 @@ namespace merovox::sipua {
 namespace {
 
 constexpr QStringView kNamespace = u"urn:ietf:params:xml:ns:dialog-info";
-
-std::optional<quint32> readVersion(QStringView text) {
-    bool ok = false;
-    const quint32 version = text.toUInt(&ok);
-    // Digits only: no sign, no spaces.
-    if (!ok || text.isEmpty() || !std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }))
-        return std::nullopt;
-    return version;
-}
 
 std::optional<DialogInfoEntry::Phase> readPhase(QStringView text) {
     using Phase = DialogInfoEntry::Phase;
@@ -41,18 +34,6 @@ DialogInfoEntry::Direction readDirection(QStringView text) {
     return DialogInfoEntry::Direction::Unstated;
 }
 
-bool isOurs(const QXmlStreamReader& reader, QStringView name) {
-    return reader.namespaceUri() == kNamespace && reader.name() == name;
-}
-
-// An attribute without a namespace of its own (the document's attributes are unqualified).
-QStringView plainAttribute(const QXmlStreamReader& reader, QStringView name) {
-    for (const QXmlStreamAttribute& attribute : reader.attributes())
-        if (attribute.namespaceUri().isEmpty() && attribute.name() == name)
-            return attribute.value();
-    return {};
-}
-
 // Reads a <dialog> up to its end element; nullopt when it has no id or no state we know.
 std::optional<DialogInfoEntry> readDialog(QXmlStreamReader& reader) {
     DialogInfoEntry entry;
@@ -60,7 +41,7 @@ std::optional<DialogInfoEntry> readDialog(QXmlStreamReader& reader) {
     entry.direction = readDirection(plainAttribute(reader, u"direction"));
     std::optional<DialogInfoEntry::Phase> phase;
     while (reader.readNextStartElement()) {
-        if (isOurs(reader, u"state") && !phase) {
+        if (isElement(reader, kNamespace, u"state") && !phase) {
             phase = readPhase(reader.readElementText(QXmlStreamReader::SkipChildElements));
             if (!phase)
                 return std::nullopt;
@@ -77,53 +58,34 @@ std::optional<DialogInfoEntry> readDialog(QXmlStreamReader& reader) {
 } // namespace
 
 std::optional<DialogInfoDocument> readDialogInfo(QByteArrayView body) {
-    if (body.size() > kMaxDialogInfoBytes)
+    QXmlStreamReader reader;
+    const auto root = openEventDocument(reader, body, kMaxDialogInfoBytes, kNamespace, u"dialog-info");
+    if (!root)
         return std::nullopt;
-    QXmlStreamReader reader(body.toByteArray());
-    // Anything before the root that declares a DTD ends the reading: no entity is declared, none expanded.
-    while (!reader.atEnd() && !reader.isStartElement()) {
-        reader.readNext();
-        if (reader.isDTD())
-            return std::nullopt;
-    }
-    if (!reader.isStartElement() || !isOurs(reader, u"dialog-info"))
-        return std::nullopt;
-
     DialogInfoDocument document;
-    const auto version = readVersion(plainAttribute(reader, u"version"));
-    const QStringView state = plainAttribute(reader, u"state");
-    if (!version || (state != u"full" && state != u"partial"))
-        return std::nullopt;
-    document.version = *version;
-    document.fullState = state == u"full";
+    document.version = root->version;
+    document.fullState = root->fullState;
     document.entity = plainAttribute(reader, u"entity").toString();
 
     while (reader.readNextStartElement()) {
-        if (!isOurs(reader, u"dialog")) {
+        if (!isElement(reader, kNamespace, u"dialog")) {
             reader.skipCurrentElement();
             continue;
         }
         const auto dialog = readDialog(reader);
-        if (!dialog)
-            return std::nullopt;
-        if (document.dialogs.size() == kMaxDialogInfoDialogs)
+        if (!dialog || document.dialogs.size() == kMaxDialogInfoDialogs)
             return std::nullopt;
         document.dialogs.append(*dialog);
     }
-    // The rest must be well-formed too (nothing but comments and white space after the root).
-    while (!reader.atEnd())
-        reader.readNext();
-    if (reader.hasError())
+    if (!finishEventDocument(reader))
         return std::nullopt;
     return document;
 }
 
 DialogInfoState::Outcome DialogInfoState::apply(const DialogInfoDocument& document) {
-    if (m_version && document.version <= *m_version)
-        return Outcome::Ignored;
-    if (!document.fullState && (!m_version || document.version != *m_version + 1))
-        return Outcome::NeedsFullState;
-    m_version = document.version;
+    const Outcome outcome = m_versions.accept({document.version, document.fullState});
+    if (outcome != Outcome::Applied)
+        return outcome;
     if (document.fullState)
         m_dialogs.clear();
     for (const DialogInfoEntry& dialog : document.dialogs) {
@@ -136,12 +98,12 @@ DialogInfoState::Outcome DialogInfoState::apply(const DialogInfoDocument& docume
 }
 
 void DialogInfoState::reset() {
-    m_version.reset();
+    m_versions.reset();
     m_dialogs.clear();
 }
 
 LineState DialogInfoState::lineState() const {
-    if (!m_version)
+    if (!m_versions.hasDocument())
         return LineState::Unknown;
     bool ringing = false;
     for (const auto& [id, dialog] : m_dialogs) {
