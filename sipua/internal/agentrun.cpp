@@ -105,6 +105,9 @@ void AgentRun::onTransportEvent(const TransportEvent& event) {
         break;
     case TransportEvent::Connected:
         if (!m_stopping) {
+            // The notifiers send to the connection a subscription was made on: a new one needs new ones,
+            // made once registered.
+            m_lineWatch.connectionLost();
             m_registrator.registerNow();
             // The calls' re-INVITEs need no registration: they follow the dialog's route.
             m_recovery.connected();
