@@ -13,6 +13,8 @@ Button {
     font.pixelSize: Theme.fontBody
     font.weight: Font.DemiBold
     Accessible.onPressAction: button.clicked()
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
 
     contentItem: PlainText {
         text: button.text

@@ -22,6 +22,10 @@ Popup {
 
     onOpened: field.forceActiveFocus()
 
+    readonly property FocusReturn focusReturn: FocusReturn {
+        popup: sheet
+    }
+
     T.Overlay.modal: Rectangle {
         color: Qt.rgba(0.078, 0.145, 0.29, 0.35)
     }

@@ -55,6 +55,8 @@ DialogFrame {
             font.pixelSize: Theme.fontTitle
             font.weight: Font.Bold
             Accessible.onPressAction: yes.clicked()
+            Keys.onReturnPressed: yes.clicked()
+            Keys.onEnterPressed: yes.clicked()
 
             contentItem: PlainText {
                 text: yes.text

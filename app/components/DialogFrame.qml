@@ -29,6 +29,31 @@ Popup {
     topPadding: closeButton ? 36 : 20
     closePolicy: dismissible ? Popup.CloseOnEscape | Popup.CloseOnPressOutside : Popup.NoAutoClose
 
+    readonly property FocusReturn focusReturn: FocusReturn {
+        popup: frame
+    }
+
+    // The first control of the dialog in Tab order: the close cross where there is one.
+    function firstControl(): Item {
+        if (frame.closeButton)
+            return frame.closeCross;
+        const first = frame.contentItem.nextItemInFocusChain(true);
+        for (let item = first; item; item = item.parent) {
+            if (item === frame.contentItem.parent)
+                return first;
+        }
+        return null;
+    }
+
+    // A dialog that puts the keyboard nowhere itself starts it on its first control: Return then answers
+    // it (on the close cross, as Escape does) and Tab goes on from there.
+    onOpened: {
+        const holder = frame.contentItem.Window.activeFocusItem;
+        const first = frame.firstControl();
+        if (first && (holder === null || holder === frame.contentItem.parent))
+            first.forceActiveFocus(Qt.TabFocusReason);
+    }
+
     T.Overlay.modal: Rectangle {
         color: frame.lightBarrier ? Qt.rgba(0, 0, 0, 0.04) : Qt.rgba(0.078, 0.145, 0.29, 0.45)
     }

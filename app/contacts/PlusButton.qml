@@ -57,6 +57,12 @@ CustomInkWell {
         y: -height - 8
         width: 170
         padding: 4
+        // The keyboard starts on the first entry, and returns to the button when the menu closes.
+        onOpened: menu.currentIndex = 0
+
+        readonly property FocusReturn focusReturn: FocusReturn {
+            popup: menu
+        }
 
         background: Rectangle {
             radius: 8

@@ -89,6 +89,36 @@ TestCase {
         compare(confirmations.count, 0);
     }
 
+    Component {
+        id: openerComponent
+
+        MainButton {
+            text: "Sign out"
+        }
+    }
+
+    // From the keyboard: the question starts on its close cross, Tab reaches "Yes", Return answers, and the
+    // control that asked gets the keyboard back, whichever way the question closed.
+    function test_keyboardAnswersAndFocusComesBack_data() {
+        return [
+            {tag: "Return on the cross", keys: [Qt.Key_Return], confirmed: 0},
+            {tag: "Escape", keys: [Qt.Key_Escape], confirmed: 0},
+            {tag: "Tab, Return on Yes", keys: [Qt.Key_Tab, Qt.Key_Return], confirmed: 1},
+        ];
+    }
+
+    function test_keyboardAnswersAndFocusComesBack(data) {
+        const opener = createTemporaryObject(openerComponent, testCase, {y: 600});
+        opener.forceActiveFocus();
+        const dialog = openConfirm();
+        tryVerify(() => dialog.closeCross.activeFocus);
+        for (const key of data.keys)
+            keyClick(key);
+        tryCompare(dialog, "visible", false);
+        compare(confirmations.count, data.confirmed);
+        tryVerify(() => opener.activeFocus);
+    }
+
     function test_undismissibleFrameStaysOpen() {
         const dialog = openConfirm();
         dialog.dismissible = false;
