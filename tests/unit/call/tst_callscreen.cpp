@@ -8,10 +8,10 @@
 #include "call/callscreenstate.h"
 #include "callharness.h"
 #include "core/preferences.h"
+#include "scratchpreferences.h"
 #include "phone/callcontroller.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <sipua/call.h>
 
@@ -66,7 +66,6 @@ class CallScreenTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Preferences> m_preferences;
     std::unique_ptr<CallHarness> m_harness;
     std::unique_ptr<CallController> m_calls;
@@ -205,9 +204,7 @@ private slots:
     }
 
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_preferences = std::make_unique<Preferences>(m_dir->filePath("preferences.ini"),
-                                                      QStringLiteral("merovox-test-callscreen"));
+        m_preferences = std::make_unique<testing::ScratchPreferences>(QStringLiteral("merovox-test-callscreen"));
         QVERIFY(!m_preferences->open());
         m_harness = std::make_unique<CallHarness>();
         QVERIFY(m_harness->startRegistered());

@@ -5,6 +5,7 @@
 #include "account/singledeviceguard.h"
 #include "agentharness.h"
 #include "core/preferences.h"
+#include "scratchpreferences.h"
 #include "phone/connectionhandler.h"
 #include "phone/connectionindicator.h"
 #include "phone/networkreachability.h"
@@ -12,7 +13,6 @@
 #include "phone/sipaccount.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <merovox/version.h>
 #include <sipua/call.h>
@@ -82,7 +82,6 @@ class PhoneTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Preferences> m_preferences;
     std::unique_ptr<AgentHarness> m_harness;
     std::unique_ptr<sipua::testing::FakeMediaFactory> m_media;
@@ -123,9 +122,7 @@ private:
 
 private slots:
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_preferences = std::make_unique<Preferences>(m_dir->filePath("preferences.ini"),
-                                                      QStringLiteral("merovox-test-phone"));
+        m_preferences = std::make_unique<testing::ScratchPreferences>(QStringLiteral("merovox-test-phone"));
         QVERIFY(!m_preferences->open());
         m_harness = std::make_unique<AgentHarness>();
         m_media = std::make_unique<sipua::testing::FakeMediaFactory>(&m_harness->clock);

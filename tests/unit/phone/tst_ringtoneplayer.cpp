@@ -2,11 +2,11 @@
 // resources, and that sounds play on the stored speaker, looping only for the ringtone.
 
 #include "core/preferences.h"
+#include "scratchpreferences.h"
 #include "phone/ringtoneplayer.h"
 
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <media/soundplayer.h>
 #include <memory>
@@ -18,17 +18,13 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 class RingtonePlayerTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
     std::unique_ptr<Preferences> m_preferences;
     std::unique_ptr<media::SoundPlayer> m_sound;
     std::unique_ptr<RingtonePlayer> m_player;
 
 private slots:
     void init() {
-        static int run = 0;
-        m_preferences =
-            std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("preferences-%1.ini").arg(++run)),
-                                          QStringLiteral("merovox-test-ringtones"));
+        m_preferences = std::make_unique<testing::ScratchPreferences>(QStringLiteral("merovox-test-ringtones"));
         QVERIFY(!m_preferences->open());
         m_sound = std::make_unique<media::SoundPlayer>();
         m_player = std::make_unique<RingtonePlayer>(*m_preferences, *m_sound);

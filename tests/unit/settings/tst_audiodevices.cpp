@@ -2,10 +2,10 @@
 // as chosen, and what choosing a label stores.
 
 #include "core/preferences.h"
+#include "scratchpreferences.h"
 #include "settings/audiodevices.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -31,7 +31,6 @@ const MediaDeviceList kThreeMicrophones = {microphone("a", "A"), microphone("b",
 class AudioDevicesTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
     std::unique_ptr<Preferences> m_preferences;
     std::unique_ptr<AudioDevices> m_devices;
 
@@ -47,10 +46,7 @@ class AudioDevicesTest : public QObject {
 
 private slots:
     void init() {
-        static int run = 0;
-        m_preferences =
-            std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("preferences-%1.ini").arg(++run)),
-                                          QStringLiteral("merovox-test-audio"));
+        m_preferences = std::make_unique<testing::ScratchPreferences>(QStringLiteral("merovox-test-audio"));
         QVERIFY(!m_preferences->open());
         m_devices = std::make_unique<AudioDevices>(*m_preferences);
     }

@@ -3,11 +3,11 @@
 // page closes, but never stops the ringing of a call.
 
 #include "core/preferences.h"
+#include "scratchpreferences.h"
 #include "phone/ringtoneplayer.h"
 #include "settings/calloptions.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <media/soundplayer.h>
 #include <memory>
@@ -17,7 +17,6 @@ using namespace merovox;
 class CallOptionsTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
     std::unique_ptr<Preferences> m_preferences;
     std::unique_ptr<media::SoundPlayer> m_sound;
     std::unique_ptr<RingtonePlayer> m_player;
@@ -31,10 +30,7 @@ class CallOptionsTest : public QObject {
 
 private slots:
     void init() {
-        static int run = 0;
-        m_preferences =
-            std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("preferences-%1.ini").arg(++run)),
-                                          QStringLiteral("merovox-test-options"));
+        m_preferences = std::make_unique<testing::ScratchPreferences>(QStringLiteral("merovox-test-options"));
         QVERIFY(!m_preferences->open());
         m_sound = std::make_unique<media::SoundPlayer>();
         m_player = std::make_unique<RingtonePlayer>(*m_preferences, *m_sound);
