@@ -89,6 +89,6 @@ public slots:
     }
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(shell_pages, Setup)
+QUICK_TEST_MAIN_WITH_SETUP(pages, Setup)
 
 #include "tst_shellpages.moc"
