@@ -7,21 +7,23 @@ the phone's own event socket:
   arrival; goal: 50 ms);
 - from pressing "Answer" to a call from the phone until its 600 Hz is heard (goal: 200 ms);
 - the packets the relay could not relay over a call of MEROVOX_BENCH_DESK_CALL_SECONDS (default 5; 60 for
-  the full run; goal: none beyond those of the call's set-up, the phone's packets that arrive before the
-  program's DTLS handshake has given the relay its keys).
+  the full run; goal: none, set-up included).
 
 The tree is polled every 5 ms and the speaker judged over 50 ms windows, which the figures include. Medians of
 MEROVOX_BENCH_ROUNDS rounds (default 1).
 
     bench_deskphone.py --program PATH --stack PATH --out DIR
 
-Release build, loaded 2-core machine, 5 rounds of 60 s calls
-(MEROVOX_BENCH_ROUNDS=5 MEROVOX_BENCH_DESK_CALL_SECONDS=60 scripts/test-env ctest --preset release -R bench.deskphone -V):
-dial press to ringing median 14 ms (18, 14, 14, 15, 13); answer to tone median 239 ms (238, 1227, 1230, 239,
-239); relay errors median 3 (3, 3, 134, 3, 3), the 3 all from the set-up. Before the phone dropped its
-ringback and the dial waited for the phone to close its last call, a dial after the phone's own call waited
-in baresip for up to 1.7 s (its main loop held while it closes a PulseAudio player): 390-499 ms. In the
-debug build the answer took 243 ms; with the relay offering DTLS setup:passive it took 1.25 s.
+Release build, 15-core machine at a load average of ~63, 10 rounds of 60 s calls
+(MEROVOX_BENCH_ROUNDS=10 MEROVOX_BENCH_DESK_CALL_SECONDS=60 scripts/test-env ctest --preset release -R bench.deskphone -V):
+dial press to ringing median 35 ms (19-85); answer to tone median 202 ms (159-217); relay errors 0 in every
+call. Before the relay became an ICE-lite agent toward the program (it nominated only 100 ms after its first
+working pair) and held the phone's packets until the program's first media (NAT-wait), five-round series
+gave 246 and 245 ms and 3 errors a call; with the relay as DTLS client toward the offering program, two calls
+in nineteen stalled 1.5 s in the handshake (66-89 errors). The first figures, on a loaded 2-core machine:
+answer 239 ms (238, 1227, 1230, 239, 239), errors 3 (one round 134). Before the phone dropped its ringback and
+the dial waited for the phone to close its last call, a dial after the phone's own call waited in baresip for
+up to 1.7 s (its main loop held while it closes a PulseAudio player): 390-499 ms.
 """
 import argparse
 import json
