@@ -4,10 +4,13 @@
 
 namespace merovox::media {
 
-// The receive jitter buffer's depth for a call. It starts at the configured minimum (the smallest delay) and
-// follows what the buffer sees, a step at a time: deeper at once when packets came too late to be played or
-// the network's jitter nears the depth, one step shallower after a quiet half minute. Packets that never
+// The receive jitter buffer's depth for a call. It follows what the buffer sees, a step at a time: deeper at
+// once when packets came too late to be played or the network's jitter nears the depth, one step shallower
+// after a quiet half minute, never below the configured minimum (the smallest delay). Packets that never
 // came leave it alone: waiting longer does not bring them.
+//
+// A call starts one step above the minimum, since its set-up (ICE, DTLS, the decoder joining) jitters more
+// than the call after it; a quiet first report takes the step off at once.
 class JitterBufferDepth {
 public:
     // What the jitter buffer reports: running totals since the call began and its current average jitter.
@@ -37,6 +40,7 @@ private:
     int m_depth;
     std::uint64_t m_lateSoFar = 0;
     int m_quietReports = 0;
+    bool m_settingUp = true;
 };
 
 } // namespace merovox::media

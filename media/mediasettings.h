@@ -10,9 +10,9 @@ struct MediaSettings {
     QString stunServer;
     // Host addresses ICE gathers on; empty means every interface.
     QStringList localAddresses;
-    // Receive jitter buffer depth at the start of a call: half a 20 ms packet of network jitter; the depth
-    // grows when packets come later than that (those are concealed by Opus until it does). Every millisecond
-    // here is one of mouth-to-ear delay.
+    // The smallest receive jitter buffer depth: half a 20 ms packet of network jitter. A call starts a step
+    // deeper while it is set up, and the depth grows when packets come later than it allows (those are
+    // concealed by Opus until it does). Every millisecond here is one of mouth-to-ear delay.
     int jitterBufferMs = 10;
     bool echoCancellation = true;
     // The SDP goes out this long after the first candidate if gathering has not completed by then ...

@@ -29,6 +29,10 @@ void JitterBufferDepthTest::follows_data() {
     QTest::addColumn<int>("depth");
 
     const int quiet = JitterBufferDepth::QuietReportsBeforeShrinking;
+    // A first report without late packets: the call's set-up is over.
+    const Reports setUp = repeated(1, 0, 1);
+    QTest::newRow("a quiet set-up takes the starting step off") << 20 << setUp << 20;
+    QTest::newRow("late packets during set-up keep the starting step") << 20 << repeated(2, 1, 1) << 40;
     QTest::newRow("a quiet network keeps the minimum") << 20 << repeated(40, 0, 2) << 20;
     QTest::newRow("a late packet deepens by one step") << 20 << repeated(1, 0, 1) + repeated(1, 1, 1) << 30;
     QTest::newRow("jitter sets the depth at once") << 20 << repeated(1, 0, 15) << 50;
@@ -38,10 +42,12 @@ void JitterBufferDepthTest::follows_data() {
         worsening.append(Report{late, 5});
     QTest::newRow("never deeper than the maximum") << 20 << worsening << JitterBufferDepth::MaximumMs;
     QTest::newRow("a quiet half minute takes one step off")
-        << 20 << repeated(1, 1, 1) + repeated(quiet, 1, 1) << 20;
-    QTest::newRow("not before the half minute") << 20 << repeated(1, 1, 1) + repeated(quiet - 1, 1, 1) << 30;
+        << 20 << setUp + repeated(1, 1, 1) + repeated(quiet, 1, 1) << 20;
+    QTest::newRow("not before the half minute")
+        << 20 << setUp + repeated(1, 1, 1) + repeated(quiet - 1, 1, 1) << 30;
     QTest::newRow("one step per quiet half minute")
-        << 20 << repeated(1, 1, 1) + repeated(1, 2, 1) + repeated(1, 3, 1) + repeated(quiet, 3, 1) << 40;
+        << 20 << setUp + repeated(1, 1, 1) + repeated(1, 2, 1) + repeated(1, 3, 1) + repeated(quiet, 3, 1)
+        << 40;
     QTest::newRow("kept while the jitter needs it") << 20 << repeated(3 * quiet, 0, 10) << 30;
     QTest::newRow("never below the configured minimum")
         << 30 << repeated(1, 1, 1) + repeated(3 * quiet, 1, 1) << 30;
@@ -53,7 +59,7 @@ void JitterBufferDepthTest::follows() {
     QFETCH(int, depth);
 
     JitterBufferDepth depthOfCall(minimum);
-    QCOMPARE(depthOfCall.depthMs(), minimum);
+    QCOMPARE(depthOfCall.depthMs(), minimum + JitterBufferDepth::StepMs);
     for (const Report& report : reports) {
         const int before = depthOfCall.depthMs();
         const bool changed = depthOfCall.update(report);
