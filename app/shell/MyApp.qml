@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Window
 import Merovox.Account
-import Merovox.Call
 import Merovox.Components
 import Merovox.Shell
 
@@ -13,9 +12,75 @@ Window {
     // The first start's dial link, waiting for the dialer; nothing is dialled by itself.
     readonly property string initialNumber: DialLinks.initialNumber(launchArguments)
 
+    // The screens after the splash are compiled in the background once the first frame is on screen, so
+    // that the first frame waits for none of them.
+    property Component signInScreen: null
+    property Component homePage: null
+    property Component callScreen: null
+
+    function loadScreens() {
+        if (homePage)
+            return;
+        signInScreen = Qt.createComponent("qrc:/qt/qml/Merovox/Account/SignInScreen.qml", Component.Asynchronous);
+        homePage = Qt.createComponent("qrc:/qt/qml/Merovox/Shell/HomePage.qml", Component.Asynchronous);
+        callScreen = Qt.createComponent("qrc:/qt/qml/Merovox/Call/CallScreen.qml", Component.Asynchronous);
+    }
+
+    // Runs `action` once `component` has been compiled; a screen asked for sooner comes up then.
+    function whenReady(component, action) {
+        if (component.status !== Component.Loading) {
+            if (component.status === Component.Error)
+                console.warn(component.errorString());
+            action();
+            return;
+        }
+        const ready = () => {
+            component.statusChanged.disconnect(ready);
+            whenReady(component, action);
+        };
+        component.statusChanged.connect(ready);
+    }
+
     // Replaces the whole navigation stack with one screen.
     function showOnly(component, properties) {
-        screens.replace(null, component, properties === undefined ? {} : properties, StackView.Immediate);
+        return screens.replace(null, component, properties === undefined ? {} : properties, StackView.Immediate);
+    }
+
+    function pushScreen(component, properties) {
+        return screens.push(component, properties, StackView.Immediate);
+    }
+
+    // The sign-in screen and the home shell are opened with `open`: showOnly, or pushScreen over the splash.
+    function showSignIn(open, properties) {
+        loadScreens();
+        whenReady(signInScreen, () => {
+            const screen = open(signInScreen, properties);
+            screen.signedIn.connect(() => root.showHome(root.showOnly, {"freshSignIn": true}));
+        });
+    }
+
+    function showHome(open, properties) {
+        loadScreens();
+        whenReady(homePage, () => {
+            const home = open(homePage, properties);
+            home.signedOut.connect(() => root.showSignIn(root.showOnly, {}));
+            home.callScreenRequested.connect(call => root.showCall(call));
+            home.waitingCallRefused.connect(displayName => missedCallBar.show("Missed call", displayName,
+                                                                              "qrc:/assets/images/missed_call.png"));
+        });
+    }
+
+    function showCall(call) {
+        loadScreens();
+        whenReady(callScreen, () => root.wireCallScreen(screens.push(callScreen, {"call": call}, StackView.Immediate)));
+    }
+
+    function wireCallScreen(screen) {
+        // The call ended: back to the screen below, or on to a waiting call on a screen of its own.
+        screen.closeRequested.connect(() => screens.pop(StackView.Immediate));
+        screen.handOverRequested.connect((next, accept) => root.wireCallScreen(
+                                             screens.replace(callScreen, {"call": next, "acceptOnOpen": accept},
+                                                             StackView.Immediate)));
     }
 
     title: "Merovox"
@@ -33,8 +98,9 @@ Window {
         if (initialNumber.length > 0)
             NavigationState.pendingNumber = initialNumber;
         // The session was taken over on another device: back to signing in, blocked for a while.
-        SingleDeviceGuard.forcedLogout.connect(() => root.showOnly(signInScreen, {"forcedLogout": true}));
+        SingleDeviceGuard.forcedLogout.connect(() => root.showSignIn(root.showOnly, {"forcedLogout": true}));
     }
+    onFrameSwapped: loadScreens()
 
     StackView {
         id: screens
@@ -64,39 +130,9 @@ Window {
 
         SplashScreen {
             Component.onCompleted: start()
-            onDecided: destination => screens.push(destination === SplashController.Home ? homePage : signInScreen,
-                                                   {}, StackView.Immediate)
+            onDecided: destination => (destination === SplashController.Home ? root.showHome : root.showSignIn)(
+                           root.pushScreen, {})
             onRestartRequested: root.showOnly(splashScreen)
-        }
-    }
-
-    Component {
-        id: signInScreen
-
-        SignInScreen {
-            onSignedIn: root.showOnly(homePage, {"freshSignIn": true})
-        }
-    }
-
-    Component {
-        id: homePage
-
-        HomePage {
-            onSignedOut: root.showOnly(signInScreen)
-            onCallScreenRequested: call => screens.push(callScreen, {"call": call}, StackView.Immediate)
-            onWaitingCallRefused: displayName => missedCallBar.show("Missed call", displayName,
-                                                                    "qrc:/assets/images/missed_call.png")
-        }
-    }
-
-    Component {
-        id: callScreen
-
-        CallScreen {
-            // The call ended: back to the screen below, or on to a waiting call on a screen of its own.
-            onCloseRequested: screens.pop(StackView.Immediate)
-            onHandOverRequested: (next, accept) => screens.replace(callScreen, {"call": next, "acceptOnOpen": accept},
-                                                                   StackView.Immediate)
         }
     }
 }
