@@ -12,9 +12,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
-#include <optional>
 #include <benchmark/benchmark.h>
 #include <csignal>
+#include <optional>
 
 using namespace merovox::testing;
 using namespace std::chrono_literals;
