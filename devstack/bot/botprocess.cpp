@@ -48,6 +48,8 @@ bool BotProcess::start(QString* error, int timeoutMs) {
         arguments << QStringLiteral("--display-name") << m_options.displayName;
     if (!m_options.caFile.isEmpty())
         arguments << QStringLiteral("--ca-file") << m_options.caFile;
+    for (const QString& address : m_options.mediaAddresses)
+        arguments << QStringLiteral("--media-address") << address;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("MEROVOX_BOT_PASSWORD"), m_options.password);
     environment.insert(QStringLiteral("LSAN_OPTIONS"),

@@ -20,6 +20,8 @@ public:
         int toneFrequency = 1000;
         QString displayName;
         QString caFile;
+        // The addresses its ICE gathers on; empty: loopback alone.
+        QStringList mediaAddresses;
     };
 
     explicit BotProcess(Options options);

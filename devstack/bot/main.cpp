@@ -32,6 +32,7 @@ struct Options {
     BotAudio::Mode mode = BotAudio::Mode::Echo;
     int toneFrequency = 1000;
     quint16 controlPort = 0;
+    QStringList mediaAddresses{QStringLiteral("127.0.0.1")};
 };
 
 std::optional<Options> readOptions(const QCoreApplication& app, QString* error) {
@@ -65,7 +66,12 @@ std::optional<Options> readOptions(const QCoreApplication& app, QString* error) 
     const QCommandLineOption control(QStringLiteral("control-port"),
                                      QStringLiteral("Control port on 127.0.0.1 (default: any free port)."),
                                      QStringLiteral("port"), QStringLiteral("0"));
-    parser.addOptions({url, user, realm, password, name, userAgent, caFile, mode, frequency, control});
+    const QCommandLineOption mediaAddress(
+        QStringLiteral("media-address"),
+        QStringLiteral("An address ICE gathers on; repeat for more (default: 127.0.0.1 alone)."),
+        QStringLiteral("address"));
+    parser.addOptions(
+        {url, user, realm, password, name, userAgent, caFile, mode, frequency, control, mediaAddress});
     parser.process(app);
 
     Options options;
@@ -112,6 +118,8 @@ std::optional<Options> readOptions(const QCoreApplication& app, QString* error) 
         return std::nullopt;
     }
     options.controlPort = quint16(port);
+    if (parser.isSet(mediaAddress))
+        options.mediaAddresses = parser.values(mediaAddress);
     return options;
 }
 
@@ -135,7 +143,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     merovox::media::MediaSettings mediaSettings;
-    mediaSettings.localAddresses = {QStringLiteral("127.0.0.1")};
+    mediaSettings.localAddresses = options->mediaAddresses;
     // An echo canceller would remove exactly what an echo bot is for.
     mediaSettings.echoCancellation = false;
     merovox::media::MediaEngine engine(mediaSettings);

@@ -81,6 +81,8 @@ bool PbxProcess::start(QString* error) {
         arguments << QStringLiteral("--udp-port") << QString::number(m_udpPort);
     if (m_options.relayControlPort != 0)
         arguments << QStringLiteral("--relay-port") << QString::number(m_options.relayControlPort);
+    if (!m_options.hostAddress.isEmpty())
+        arguments << QStringLiteral("--host-address") << m_options.hostAddress;
     m_process.start(startScript(), arguments);
     if (!m_process.waitForStarted(5000))
         return fail(QStringLiteral("cannot start %1").arg(startScript()));

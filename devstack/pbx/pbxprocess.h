@@ -19,6 +19,8 @@ public:
         bool udp = false;
         // The control port of a media relay on loopback for calls between WebSocket and plain-SIP members.
         int relayControlPort = 0;
+        // An address of this computer besides loopback that the wss:// listener also serves.
+        QString hostAddress;
     };
 
     explicit PbxProcess(QString databaseFile);

@@ -24,6 +24,7 @@ bool Stack::start(QString* error, Options options) {
     PbxProcess::Options primary;
     primary.udp = true;
     primary.relayControlPort = m_relay.controlPort();
+    primary.hostAddress = options.pbxHostAddress;
     m_primary = std::make_unique<PbxProcess>(m_seed.databaseFile(), primary);
     if (!m_primary->start(error))
         return false;

@@ -22,6 +22,8 @@ public:
 
     struct Options {
         bool failover = false;
+        // An address of this computer the primary PBX's wss:// listener serves besides loopback.
+        QString pbxHostAddress = QString();
     };
 
     bool start(QString* error, Options options);
