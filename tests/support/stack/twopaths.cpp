@@ -102,26 +102,30 @@ sipua::Call* TwoPathCall::call() {
 std::optional<qint64> TwoPathCall::moveTo(int path, QString* error) {
     m_agent->clearEvents();
     const media::testing::ToneMeter& heard = m_agent->heard();
-    const auto echoHeard = [&heard] { return heard.toneShare(TestAgent::kOwnTone) > 0.5 && heard.level() > 0.01; };
     QElapsedTimer sinceMove;
     sinceMove.start();
     if (!TwoPaths::moveTo(path, error))
         return std::nullopt;
-    // The echo of the old path fades first; then it is heard again over the new one.
-    bool silent = false;
-    std::optional<qint64> back;
-    (void)QTest::qWaitFor(
+    // Once the call is restored its old transport is closed: an echo from then on comes over the new path.
+    // It counts from the first of 200 ms heard without a break (a decoder's concealment of the lost path
+    // sounds for a moment too).
+    constexpr qint64 kSteadyMs = 200;
+    std::optional<qint64> heardSince;
+    const bool back = QTest::qWaitFor(
         [&] {
-            if (!silent)
-                silent = !echoHeard();
-            else if (echoHeard())
-                back = sinceMove.elapsed();
-            return back.has_value();
+            const bool echo = heard.toneShare(TestAgent::kOwnTone) > 0.5 && heard.level() > 0.01;
+            if (!echo || !m_agent->waitForEvent(sipua::CallEvent::Reconnected, 0))
+                heardSince.reset();
+            else if (!heardSince)
+                heardSince = sinceMove.elapsed();
+            return heardSince && sinceMove.elapsed() - *heardSince >= kSteadyMs;
         },
         15000);
-    if (!back)
+    if (!back) {
         *error = QStringLiteral("the echo did not come back after the move to path %1").arg(path);
-    return back;
+        return std::nullopt;
+    }
+    return heardSince;
 }
 
 } // namespace merovox::testing

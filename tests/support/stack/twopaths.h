@@ -35,8 +35,8 @@ public:
     bool start(QString* error);
     // Calls the echo bot and waits for the agent's tone to come back; null when it did not.
     sipua::Call* call();
-    // Moves the program's host to `path` and waits for the call to be restored and the echo heard again.
-    // The milliseconds from the move to the echo heard again, nullopt when it did not come back.
+    // Moves the program's host to `path` and waits for the call to be restored and the echo heard over the new
+    // path: the milliseconds from the move until then, nullopt when it did not come back.
     std::optional<qint64> moveTo(int path, QString* error);
 
     TestAgent& agent() { return *m_agent; }
