@@ -16,7 +16,9 @@
 // trimmed in the background and that had not finished 300 ms after the list was drawn. From the refresh to
 // the list drawn took longer: 6.6 and 8.0 s (3.7 to 4.4 s), as the book is made only once the cache is
 // written. The peak while the answer is read stays at 517 to 543 MB (553 to 558 MB): QJsonDocument holds
-// the whole answer as a tree beside the list made from it.
+// the whole answer as a tree beside the list made from it. With the answer read while it arrives, and held
+// back in the connection while the reader is behind (2 rounds): stall median 20 ms, 6.9 s to drawn, 132 MB
+// listed, peak 194 MB; more runs in docs/performance.md.
 #include "accountfixture.h"
 #include "assets/fonts.h"
 #include "median.h"
