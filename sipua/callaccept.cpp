@@ -96,7 +96,7 @@ void Call::sendAnswer(const QByteArray& sdp) {
     SipMessage ok = m_inviteTransaction->makeResponse(200);
     ok.addHeader("Contact", m_context->identity.contactHeader());
     ok.addHeader("Allow", kAllowedMethods.toByteArray());
-    ok.addHeader("Supported", "timer");
+    ok.addHeader("Supported", "timer, replaces");
     readSessionTimer(m_inviteTransaction->request(), false);
     addSessionTimer(ok, true);
     ok.addHeader("User-Agent", m_context->identity.userAgent);

@@ -72,7 +72,7 @@ void Call::sendInvite(const QByteArray& sdp) {
     if (m_state != State::Idle || !m_context)
         return;
     SipMessage invite = withCommonHeaders(m_initialRequest);
-    invite.addHeader("Supported", "timer");
+    invite.addHeader("Supported", "timer, replaces");
     invite.addHeader("Session-Expires", QByteArray::number(kSessionExpiresSeconds));
     invite.addHeader("Min-SE", QByteArray::number(kMinSessionExpiresSeconds));
     invite.setBody(sdp, "application/sdp");

@@ -112,6 +112,22 @@ private slots:
         QVERIFY(!consultation->isEnded());
     }
 
+    // RFC 3891 section 6: a session we set up, either way, says we take Replaces.
+    void ourSessionsSayTheyTakeReplaces() {
+        CallHarness h;
+        QVERIFY(h.startRegistered());
+        QVERIFY(h.outgoing());
+        QVERIFY(h.ourInvite.header("Supported").contains("replaces"));
+        QVERIFY(h.incoming("ringing"));
+        h.callEvents.last().first->answer(std::make_shared<testing::FakeStream>());
+        std::optional<SipMessage> ok;
+        while (auto message = h.peer().takeMessage())
+            if (message->isResponse() && message->statusCode() == 200 && message->cseqMethod() == "INVITE")
+                ok = message;
+        QVERIFY(ok);
+        QVERIFY(ok->header("Supported").contains("replaces"));
+    }
+
     void aReferNeedsTwoEstablishedCalls() {
         CallHarness h;
         QVERIFY(h.startRegistered());
