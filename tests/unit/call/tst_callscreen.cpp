@@ -115,6 +115,15 @@ private slots:
                                             << true << false << "Muted" << true;
         QTest::newRow("refer is connected") << L{Kind::Accepted, Kind::Refer} << false << true << false << ""
                                             << false;
+        QTest::newRow("reconnecting") << L{Kind::Accepted, Kind::Reconnecting} << false << true << false
+                                      << "Reconnecting…" << true;
+        QTest::newRow("mute while reconnecting") << L{Kind::Accepted, Kind::Reconnecting, Kind::Muted} << false
+                                                 << true << false << "Reconnecting…" << true;
+        QTest::newRow("reconnected") << L{Kind::Accepted, Kind::Reconnecting, Kind::Reconnected} << false << true
+                                     << false << "" << false;
+        QTest::newRow("reconnected while muted")
+            << L{Kind::Accepted, Kind::Muted, Kind::Reconnecting, Kind::Reconnected} << false << true << false
+            << "Muted" << true;
         QTest::newRow("ended") << L{Kind::Accepted, Kind::Ended} << false << true << false << "" << false;
         QTest::newRow("failed before answer") << L{Kind::Failed} << true << true << false << "Incoming Call"
                                               << false;
@@ -138,6 +147,9 @@ private slots:
         QCOMPARE(state.apply(Kind::Stream), CallScreenState::Effect::AttachStream);
         QCOMPARE(state.apply(Kind::Accepted), CallScreenState::Effect::StartTimer);
         QCOMPARE(state.apply(Kind::Confirmed), CallScreenState::Effect::None);
+        // Restoring the path neither ends the call nor starts its timer again.
+        QCOMPARE(state.apply(Kind::Reconnecting), CallScreenState::Effect::None);
+        QCOMPARE(state.apply(Kind::Reconnected), CallScreenState::Effect::None);
         QCOMPARE(state.apply(Kind::Connecting), CallScreenState::Effect::HangUp);
         QCOMPARE(state.apply(Kind::Ended), CallScreenState::Effect::End);
     }
