@@ -1,7 +1,9 @@
 import QtQuick
 import Merovox.Components
+import Merovox.Contacts
 
-// One extension in the transfer search: picture, name and "Extension <number>"; the whole row is tappable.
+// One extension in the transfer search: picture, name, the line's state and "Extension <number>"; the whole
+// row is tappable.
 CustomInkWell {
     id: card
 
@@ -9,7 +11,7 @@ CustomInkWell {
     property string memberExtension
 
     implicitHeight: 54
-    accessibleName: memberName + " Extension " + memberExtension
+    accessibleName: memberName + " Extension " + memberExtension + (lineBadge.visible ? ", " + lineBadge.stateText : "")
 
     Rectangle {
         anchors.fill: parent
@@ -32,7 +34,7 @@ CustomInkWell {
     PlainText {
         anchors.left: picture.right
         anchors.leftMargin: 10
-        anchors.right: number.left
+        anchors.right: lineBadge.visible ? lineBadge.left : number.left
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
         text: card.memberName
@@ -40,6 +42,15 @@ CustomInkWell {
         font.pixelSize: Theme.fontBody
         font.weight: Font.Medium
         elide: Text.ElideRight
+    }
+
+    LineStateBadge {
+        id: lineBadge
+
+        anchors.right: number.left
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        number: card.memberExtension
     }
 
     PlainText {

@@ -1,8 +1,9 @@
 import QtQuick
 import Merovox.Components
 
-// One entry of the address book: the picture of its kind, the name over the number, the company in
-// italics and, for a contact shared with the team, the "Shared" tag. Expanded, it shows "Call" and, on the
+// One entry of the address book: the picture of its kind, the name over the number (and, for a colleague,
+// the state of their line), the company in italics and, for a contact shared with the team, the "Shared"
+// tag. Expanded, it shows "Call" and, on the
 // user's own contacts, "Edit".
 Rectangle {
     id: card
@@ -39,7 +40,7 @@ Rectangle {
         objectName: "cardRow"
         width: parent.width
         height: 64
-        accessibleName: card.displayName
+        accessibleName: card.describedWith(card.displayName, lineBadge.visible ? lineBadge.stateText : "")
         accessibleDescription: card.describedWith(card.describedWith(card.phoneNumber, company.text),
                                                   tag.visible ? tagText.text : "")
         onTapped: card.tapped()
@@ -62,7 +63,8 @@ Rectangle {
             anchors.left: kindPicture.right
             anchors.leftMargin: 12
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(Math.max(nameText.implicitWidth, numberText.implicitWidth),
+            width: Math.min(Math.max(nameText.implicitWidth,
+                                     numberText.implicitWidth + (lineBadge.visible ? lineBadge.implicitWidth + 8 : 0)),
                             parent.width - kindPicture.width - 40 - (company.visible ? 70 : 0)
                             - (tag.visible ? tag.width + 8 : 0))
             spacing: 3
@@ -78,14 +80,26 @@ Rectangle {
                 elide: Text.ElideRight
             }
 
-            PlainText {
-                id: numberText
-
+            Row {
                 width: parent.width
-                text: card.phoneNumber
-                color: Theme.textSecondary
-                font.pixelSize: Theme.fontSmall
-                elide: Text.ElideRight
+                spacing: 8
+
+                PlainText {
+                    id: numberText
+
+                    width: Math.min(implicitWidth, parent.width - (lineBadge.visible ? lineBadge.width + 8 : 0))
+                    text: card.phoneNumber
+                    color: Theme.textSecondary
+                    font.pixelSize: Theme.fontSmall
+                    elide: Text.ElideRight
+                }
+
+                LineStateBadge {
+                    id: lineBadge
+
+                    anchors.verticalCenter: parent.verticalCenter
+                    number: card.phoneNumber
+                }
             }
         }
 

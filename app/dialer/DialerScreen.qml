@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Window
 import Merovox.Components
+import Merovox.Contacts
 import Merovox.Dialer
 
 // The dialer: the number being dialled, typed (digits, '-', '*' and '#' only) or put in with the keypad;
@@ -177,19 +178,33 @@ FocusScope {
                         }
                     }
 
-                    PlainText {
-                        objectName: "matchedName"
+                    // The name, and a colleague's line state beside it.
+                    Row {
                         anchors.centerIn: parent
-                        width: parent.width - 32
-                        horizontalAlignment: Text.AlignHCenter
-                        elide: Text.ElideRight
-                        visible: !match.showAddToContacts && text.length > 0
-                        text: match.matchedContactName
-                        color: Theme.textSecondary
-                        font.pixelSize: Theme.fontBody
+                        spacing: 10
+                        visible: !match.showAddToContacts && matchedName.text.length > 0
 
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
+                        PlainText {
+                            id: matchedName
+
+                            objectName: "matchedName"
+                            width: Math.min(implicitWidth, page.width - 64
+                                            - (matchLine.visible ? matchLine.width + 10 : 0))
+                            elide: Text.ElideRight
+                            text: match.matchedContactName
+                            color: Theme.textSecondary
+                            font.pixelSize: Theme.fontBody
+
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: matchLine.visible ? text + ", " + matchLine.stateText : text
+                        }
+
+                        LineStateBadge {
+                            id: matchLine
+
+                            anchors.verticalCenter: parent.verticalCenter
+                            number: field.text
+                        }
                     }
                 }
 

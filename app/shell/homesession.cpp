@@ -2,6 +2,7 @@
 
 #include "account/userservice.h"
 #include "call/transfersearch.h"
+#include "colleaguelinefeed.h"
 #include "core/config.h"
 #include "core/preferences.h"
 #include "core/whenfinished.h"
@@ -102,6 +103,7 @@ void HomeSession::start() {
     m_reachability = std::make_unique<ReachabilityWatch>(account, indicator, *m_network,
                                                          Config::current().reachabilityHost, *m_user);
     m_reachability->start();
+    m_lines = std::make_unique<ColleagueLineFeed>(account.helper(), m_user->username.value_or(QString()));
 }
 
 bool HomeSession::signInInBackground() {
@@ -121,6 +123,7 @@ void HomeSession::signOut() {
         } catch (...) {
             return;
         }
+        m_lines.reset();
         m_reachability.reset();
         m_connection.reset();
         m_router.reset();

@@ -11,6 +11,7 @@
 namespace merovox {
 
 class CallRouter;
+class ColleagueLineFeed;
 class ConnectionHandler;
 class ReachabilityWatch;
 class NetworkReachability;
@@ -19,7 +20,7 @@ class NetworkReachability;
 // background (a fresh token); it fetches the contacts once, starts the agent with the stored user (which keeps
 // the registration a sign-in just made), follows its connection (server switch,
 // online strip) and the network, routes the calls (ringing, waiting, refusing, the call screen and the
-// history), and signs out. Closing the shell ends the following.
+// history), feeds the colleagues' line states, and signs out. Closing the shell ends the following.
 class HomeSession : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -54,6 +55,7 @@ private:
     std::unique_ptr<ConnectionHandler> m_connection;
     std::unique_ptr<NetworkReachability> m_network;
     std::unique_ptr<ReachabilityWatch> m_reachability;
+    std::unique_ptr<ColleagueLineFeed> m_lines;
 };
 
 } // namespace merovox

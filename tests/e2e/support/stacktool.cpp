@@ -6,6 +6,7 @@
 //   start-bot <user> echo|tone [Hz] [primary|failover]   a bot member registered with that PBX (the
 //                                     primary unless named); "ok <control port>"
 //   bot-events <user>                 every call event of that bot so far (JSON)
+//   stop-bot <user>                   stops that bot, which un-registers on its way out
 //   start-desk-phone <user> <name> <Hz> <codecs>   a plain-SIP desk phone (baresip) registered over UDP with
 //                                     the primary, answering by itself with that tone; codecs in baresip's
 //                                     terms; "ok <source>": the monitor of the sink it plays what it hears into
@@ -261,6 +262,8 @@ QString run(Stack& stack, const QStringList& words, const QString& line) {
         bots()[words.value(1)] = std::move(bot);
         return QStringLiteral("ok %1").arg(port);
     }
+    if (command == QLatin1String("stop-bot"))
+        return bots().erase(words.value(1)) ? QStringLiteral("ok") : QStringLiteral("error no such bot");
     if (command == QLatin1String("bot-events")) {
         const auto bot = bots().find(words.value(1));
         if (bot == bots().end())
