@@ -5,8 +5,6 @@ screen and dialog go to --out.
 
     signin_test.py --program PATH --stack PATH --out DIR
 """
-import os
-import re
 import socket
 import subprocess
 import time
@@ -66,36 +64,28 @@ class SignInTest(StackTestCase):
         email, user, name = ALEX
         app = self.program("registers-once").start()
         self.stack.command("clear-requests")
-        log = self.stack.command("pbx-log primary")
-        # Connections of earlier programs may still close; only those opened from here on are this one's.
-        earlier = self.pbx_connections()
-        log_start = os.path.getsize(log)
         self.sign_in(app, email, self.password)
         wait_until(lambda: self.stack.registered(user), timeout=20, interval=0.05, message="never registered")
+        first = self.connections_of(app)
         self.stack.command(f"bot 901 call {user}")
         app.wait_for("Incoming Call", timeout=15)
         wait_until(lambda: self.stack.requests("/public/api/mobile/contacts"), message="no contact list asked for")
-        self.assertEqual(self.closed_since(log, log_start) - earlier, set())
+        # The connection that carried the first registration still carries everything: none closed, none added.
+        self.assertEqual(len(first), 1, f"connections to the PBX at registration: {first}")
+        self.assertEqual(self.connections_of(app), first)
         self.assertEqual(len(self.stack.requests("/public/api/mobile/login_mobile")), 1)
         self.assertEqual(len(self.stack.requests("/public/api/mobile/contacts")), 1)
         self.assertTrue(self.stack.registered(user))
         self.stack.hang_up("901")
         app.wait_for(f"Online - {name}", timeout=20)
 
-    def pbx_connections(self):
-        """The client ports of the connections the primary PBX holds (open or closing)."""
+    def connections_of(self, app):
+        """The local ports of the program's own established connections to the primary PBX."""
         port = urllib.parse.urlparse(self.stack.addresses["primary"]).port
-        listing = subprocess.run(["ss", "-tanH", f"( sport = :{port} )"], capture_output=True, text=True,
-                                 check=True).stdout
-        return {fields[4].rsplit(":", 1)[1] for fields in map(str.split, listing.splitlines())
-                if len(fields) >= 5 and fields[0] != "LISTEN"}
-
-    @staticmethod
-    def closed_since(log, offset):
-        """The client ports of the WebSocket connections the PBX logged as closed after `offset`."""
-        with open(log, encoding="utf-8", errors="replace") as text:
-            text.seek(offset)
-            return set(re.findall(r"WebSocket connection from \S+:(\d+) has closed", text.read()))
+        listing = subprocess.run(["ss", "-tnpH", "state", "established", f"( dport = :{port} )"],
+                                 capture_output=True, text=True, check=True).stdout
+        return {line.split()[2].rsplit(":", 1)[1] for line in listing.splitlines()
+                if f"pid={app.process.pid}," in line}
 
     def test_wrongCredentialsThenLockout(self):
         app = self.program("lockout").start()
