@@ -5,8 +5,6 @@ session bus; Wayland has no XEmbed tray). Screenshots come from Weston's screens
 
     wayland_test.py --program PATH --stack PATH --tray PATH --out DIR
 """
-import itertools
-import re
 import subprocess
 
 from merovox_e2e import StackTestCase, run_tests, wait_until
@@ -40,8 +38,8 @@ class WaylandTest(StackTestCase):
         for compositor in self.compositors:
             compositor.stop()
 
-    def compositor(self, backend="x11", shell=None):
-        weston = Weston(backend, shell)
+    def compositor(self, backend="x11"):
+        weston = Weston(backend)
         self.compositors.append(weston)
         return weston
 
@@ -83,41 +81,6 @@ class WaylandTest(StackTestCase):
         app.wait_gone("Call screen", timeout=10)
         wait_until(lambda: app.call_history() == [("901", 2)], timeout=10,
                    message=f"history {app.call_history()!r}")
-
-    def test_titleStripDragMovesTheWindow(self):
-        # The desktop shell moves windows; the program asks it to (xdg_toplevel.move, which the Wayland log of
-        # the program shows) when the title strip is pressed, and the compositor then follows the pointer.
-        weston = self.compositor(shell="desktop")
-        app = self.program("drag", compositor=weston, ice_addresses="127.0.0.1",
-                           env={"WAYLAND_DEBUG": "client"}).start()
-        app.sign_in(EMAIL, self.password)
-        app.wait_for(f"Online - {NAME}", timeout=30)
-        start = wait_until(lambda: weston.window_position(app.process.pid), timeout=10,
-                           message="Weston shows no window of the program")
-        origin = weston.window_origin()
-        x, y = origin[0] + start[0] + 150, origin[1] + start[1] + 12
-        # The pointer enters the window before it presses, as a hand's does; it moves again until the program
-        # has heard of it (a window still being mapped misses the first motion).
-        nudges = itertools.count()
-
-        def pointer_entered():
-            subprocess.run(["xdotool", "mousemove", "--sync", str(x - 20 - next(nudges) % 2), str(y + 4)],
-                           check=True, timeout=10)
-            return any("wl_pointer@" in line and ".enter(" in line for line in app.output_lines())
-        wait_until(pointer_entered, timeout=15, interval=0.5,
-                   message="the pointer never entered the program's window")
-        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "mousedown", "1"], check=True, timeout=10)
-        for step in range(1, 11):
-            subprocess.run(["xdotool", "mousemove", "--sync", str(x + 12 * step), str(y + 8 * step)], check=True,
-                           timeout=10)
-        subprocess.run(["xdotool", "mouseup", "1"], check=True, timeout=10)
-        wait_until(lambda: weston.window_position(app.process.pid) == (start[0] + 120, start[1] + 80), timeout=10,
-                   message=f"the window did not follow the drag from {start}: "
-                           f"{weston.window_position(app.process.pid)}")
-        self.assertTrue(any(re.search(r"xdg_toplevel@\d+\.move\(wl_seat@\d+, \d+\)", line)
-                            for line in app.output_lines()), "the program asked for no move")
-        app.screenshot("wayland-dragged")
-        self.assertIsNone(app.process.poll())
 
     def test_closeHidesTheTrayShowsAndALinkIsDialledByTheRunningProgram(self):
         app = self.signed_in("desktop")

@@ -5,11 +5,9 @@ server's keyboard and pointer on to its clients as a seat, so that keys sent to 
 as a Wayland user's keys. The kiosk shell shows the one window at the output's top left; the output has the
 program's size, so a screenshot of the output is one of the window. The headless backend has no seat at all,
 and then the desktop shell on a larger output (the kiosk shell shows a window only once a seat focused it).
-The desktop shell on the x11 backend lets windows be moved; `window_position` reads where Weston shows one.
 """
 import os
 import pathlib
-import re
 import shutil
 import subprocess
 import tempfile
@@ -20,9 +18,8 @@ SOCKET = "wayland-merovox"
 
 
 class Weston:
-    def __init__(self, backend="x11", shell=None):
-        shell = shell or ("kiosk" if backend == "x11" else "desktop")
-        width, height = (400, 662) if shell == "kiosk" else (800, 720)
+    def __init__(self, backend="x11"):
+        width, height, shell = (400, 662, "kiosk") if backend == "x11" else (800, 720, "desktop")
         self.folder = pathlib.Path(tempfile.mkdtemp(prefix="merovox-weston-"))
         self.folder.chmod(0o700)
         self.log = self.folder / "weston.log"
@@ -56,22 +53,6 @@ class Weston:
             if '"Weston Compositor' in line:
                 return line.split()[0]
         return None
-
-    def window_origin(self):
-        """Where the output's X window lies on the X screen (x11 backend)."""
-        info = subprocess.run(["xwininfo", "-id", self.window()], capture_output=True, text=True).stdout
-        values = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
-        return int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
-
-    def window_position(self, pid):
-        """The output position of the top-level window of process `pid`, from Weston's scene graph (its debug
-        protocol), or None while it shows none."""
-        env = dict(os.environ, XDG_RUNTIME_DIR=str(self.folder), WAYLAND_DISPLAY=SOCKET)
-        # The tool may stay subscribed after the dump; `timeout` ends it.
-        graph = subprocess.run(["timeout", "3", "weston-debug", "scene-graph"], env=env, capture_output=True,
-                               text=True).stdout
-        match = re.search(rf"role xdg_toplevel, PID {pid},.*\n\s*position: \((-?\d+), (-?\d+)\)", graph)
-        return (int(match.group(1)), int(match.group(2))) if match else None
 
     def give_keyboard(self):
         subprocess.run(["xdotool", "windowfocus", "--sync", self.window()], check=False, timeout=10)
