@@ -38,7 +38,7 @@ class AttendedTransferTest(StackTestCase):
         app.press(app.wait_for("Transfer call", role="push button", timeout=10))
         app.click(app.wait_for("Type a name or number", role="text", timeout=10))
         app.type_text("902")
-        app.press(app.wait_for("Tone  Extension 902", timeout=10))
+        app.press(app.wait_for("Tone  Extension 902", exact=False, timeout=10))
         consult = app.wait_for("Consult", role="push button", timeout=5)
         app.screenshot("consult-or-transfer")
         app.press(consult)

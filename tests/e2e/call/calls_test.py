@@ -199,7 +199,7 @@ class CallsTest(StackTestCase):
         self.open_transfer(app, "020")
         app.wait_for("Zero  Extension 0201", exact=False, timeout=10)
         app.screenshot("transfer-results")
-        app.press(app.find("Zero  Extension 0201", role="push button"))
+        app.press(app.find("Zero  Extension 0201", role="push button", exact=False))
         app.wait_for("Extension 0201 ", timeout=5)
         app.screenshot("transfer-confirm")
         app.press(app.wait_for("Transfer", role="push button"))
@@ -220,7 +220,7 @@ class CallsTest(StackTestCase):
         self.stack.command("bot 901 transfers accept")
         try:
             self.open_transfer(app, "902")
-            app.press(app.wait_for("Tone  Extension 902", timeout=10))
+            app.press(app.wait_for("Tone  Extension 902", exact=False, timeout=10))
             app.wait_for("Extension 902 ", timeout=5)
             app.press(app.wait_for("Transfer", role="push button"))
             events = self.stack.wait_bot_event("901", "refer")

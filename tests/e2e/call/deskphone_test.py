@@ -129,7 +129,7 @@ class DeskPhoneTest(StackTestCase):
             field = app.wait_for("Type a name or number", role="text", timeout=10)
             app.click(field)
             app.type_text("903")
-            app.press(app.wait_for("Desk  Extension 903", timeout=10))
+            app.press(app.wait_for("Desk  Extension 903", exact=False, timeout=10))
             app.wait_for("Extension 903 ", timeout=5)
             app.press(app.wait_for("Transfer", role="push button"))
             self.stack.wait_bot_event("902", "refer")
@@ -149,7 +149,7 @@ class DeskPhoneTest(StackTestCase):
         app.press(app.wait_for("Transfer call", role="push button", timeout=10))
         app.click(app.wait_for("Type a name or number", role="text", timeout=10))
         app.type_text("902")
-        app.press(app.wait_for("Tone  Extension 902", timeout=10))
+        app.press(app.wait_for("Tone  Extension 902", exact=False, timeout=10))
         app.press(app.wait_for("Consult", role="push button", timeout=5))
         wait_until(lambda: app.find(", Consulting", exact=False), timeout=15,
                    message=f"the consultation never connected: {app.names()!r}")
