@@ -23,6 +23,8 @@ ALEX = ("alex@demo.merovox.test", "Alex Morgan")
 KIM = ("kim@demo.merovox.test", "Kim Lee")
 API = "/public/api/mobile"
 IMPORTED = 500
+# A colleague's card names the line's state after the name; the cases compare the names alone.
+LINE_STATE = r", (Offline|Idle|Ringing|On a call)$"
 
 
 def inside(node, area):
@@ -135,7 +137,8 @@ class ContactsPagesTest(StackTestCase):
         """The contact cards on screen, top to bottom: the name and what the card says besides (the only
         buttons with a description)."""
         cards = [node for node in app.nodes() if node.getRoleName() == "push button" and node.description]
-        return [(node.name, node.description) for node in sorted(cards, key=lambda n: extents(n).y)]
+        return [(re.sub(LINE_STATE, "", node.name), node.description)
+                for node in sorted(cards, key=lambda n: extents(n).y)]
 
     def wait_cards(self, app, predicate, message):
         cards = until(lambda: (lambda shown: predicate(shown) and shown)(self.card_names(app)),
@@ -377,7 +380,7 @@ class ContactsPagesTest(StackTestCase):
         # Echo called from its card: the bot is reached and answers.
         self.open_contacts(app)
         self.search(app, "echo")
-        app.click(app.wait_for("Echo ", role="push button"))
+        app.click(app.wait_for("Echo , Idle", role="push button"))
         app.wait_for("Call", role="push button")
         self.assertIsNone(app.find("Edit", role="push button"), "a company member's card offers Edit")
         app.screenshot("contacts-card-expanded")
